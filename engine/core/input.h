@@ -1,0 +1,84 @@
+// Input state the game reads each frame: keys, pointer, touches, gamepad axes and device tilt.
+// Backends (the window, the headless script) queue events; the frame's input phase applies them,
+// so "pressed" and "released" hold for exactly one frame.
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+
+// Key names are SDL's key names ("Escape", "Space", "Return", "Up", "A", "F1"), compared without case.
+std::string NormalizeKeyName(std::string_view name);
+
+struct Touch {
+  int fingerId = 0;
+  glm::vec2 position{0.0f};  // window pixels, origin top-left
+  enum class Phase { Began, Moved, Stationary, Ended } phase = Phase::Began;
+};
+
+class Input {
+ public:
+  // --- queried by the game ---
+  bool GetKey(std::string_view name) const;
+  bool GetKeyDown(std::string_view name) const;
+  bool GetKeyUp(std::string_view name) const;
+  bool AnyKeyDown() const { return !pressed_.empty(); }
+
+  // -1..1 from the arrow keys / WASD and the gamepad's left stick (the larger magnitude wins).
+  float GetAxis(std::string_view axis) const;
+
+  glm::vec2 MousePosition() const { return mousePosition_; }
+  bool GetMouseButton(int button) const;
+  bool GetMouseButtonDown(int button) const;
+  bool GetMouseButtonUp(int button) const;
+  const std::vector<Touch>& Touches() const { return touches_; }
+  // Device acceleration in g, as a phone reports it lying flat: (0, 0, -1). Zero without a sensor.
+  glm::vec3 Acceleration() const { return acceleration_; }
+  bool HasTiltSensor() const { return hasTilt_; }
+
+  // --- fed by backends; applied at the next frame's input phase ---
+  void QueueKey(std::string_view name, bool down);
+  void QueueMouseMove(glm::vec2 position);
+  void QueueMouseButton(int button, bool down, glm::vec2 position);
+  void SetTouches(std::vector<Touch> touches) { pendingTouches_ = std::move(touches); touchesDirty_ = true; }
+  void SetGamepadAxis(std::string_view axis, float value) { gamepadAxes_[std::string(axis)] = value; }
+  void SetAcceleration(glm::vec3 a, bool hasSensor = true) { acceleration_ = a; hasTilt_ = hasSensor; }
+  void ReleaseAll();  // focus loss: nothing stays held
+
+  // Called by the frame loop first thing in a frame.
+  void BeginFrame();
+
+ private:
+  struct KeyEvent {
+    std::string key;
+    bool down;
+  };
+  struct MouseEvent {
+    int button;
+    bool down;
+    glm::vec2 position;
+  };
+
+  std::vector<KeyEvent> pendingKeys_;
+  std::vector<MouseEvent> pendingMouse_;
+  std::unordered_set<std::string> held_, pressed_, released_;
+  glm::vec2 mousePosition_{0.0f}, pendingMousePosition_{0.0f};
+  bool mouseMoved_ = false;
+  bool mouseHeld_[3] = {false, false, false};
+  bool mousePressed_[3] = {false, false, false};
+  bool mouseReleased_[3] = {false, false, false};
+  std::vector<Touch> touches_, pendingTouches_;
+  bool touchesDirty_ = false;
+  std::unordered_map<std::string, float> gamepadAxes_;
+  glm::vec3 acceleration_{0.0f};
+  bool hasTilt_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+// The engine's log.
+#include "engine/core/log.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+namespace engine {
+namespace {
+
+struct LogState {
+  bool enabled = true;
+  bool toStderr = true;
+  std::ofstream file;
+  std::map<int, Log::Sink> sinks;
+  int nextSink = 1;
+};
+
+LogState& State() {
+  static LogState state;
+  return state;
+}
+
+}  // namespace
+
+const char* LogLevelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+  }
+  return "?";
+}
+
+void Log::Write(LogLevel level, std::string_view message) {
+  LogState& s = State();
+  if (!s.enabled) return;
+  if (s.toStderr) {
+    std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(message.size()), message.data());
+  }
+  if (s.file.is_open()) {
+    s.file << '[' << LogLevelName(level) << "] " << message << '\n';
+    s.file.flush();
+  }
+  // Copy: a sink may add or remove sinks.
+  auto sinks = s.sinks;
+  for (auto& [id, sink] : sinks) sink(level, message);
+}
+
+void Log::SetEnabled(bool enabled) { State().enabled = enabled; }
+bool Log::Enabled() { return State().enabled; }
+void Log::SetStderr(bool on) { State().toStderr = on; }
+
+void Log::SetFile(const std::filesystem::path& path) {
+  LogState& s = State();
+  if (s.file.is_open()) s.file.close();
+  if (!path.empty()) s.file.open(path, std::ios::app);
+}
+
+int Log::AddSink(Sink sink) {
+  LogState& s = State();
+  int id = s.nextSink++;
+  s.sinks[id] = std::move(sink);
+  return id;
+}
+
+void Log::RemoveSink(int id) { State().sinks.erase(id); }
+
+LogCapture::LogCapture(bool silenceStderr) {
+  if (silenceStderr && State().toStderr) {
+    State().toStderr = false;
+    restoreStderr_ = true;
+  }
+  sinkId_ = Log::AddSink([this](LogLevel level, std::string_view message) {
+    entries_.push_back({level, std::string(message)});
+  });
+}
+
+LogCapture::~LogCapture() {
+  Log::RemoveSink(sinkId_);
+  if (restoreStderr_) State().toStderr = true;
+}
+
+bool LogCapture::Contains(std::string_view substring) const { return CountContaining(substring) > 0; }
+
+bool LogCapture::Contains(LogLevel level, std::string_view substring) const {
+  for (const auto& e : entries_)
+    if (e.level == level && e.message.find(substring) != std::string::npos) return true;
+  return false;
+}
+
+int LogCapture::Count(LogLevel level) const {
+  int n = 0;
+  for (const auto& e : entries_) n += e.level == level;
+  return n;
+}
+
+int LogCapture::CountContaining(std::string_view substring) const {
+  int n = 0;
+  for (const auto& e : entries_) n += e.message.find(substring) != std::string::npos;
+  return n;
+}
+
+}  // namespace engine

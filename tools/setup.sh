@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Busway builds, tests and runs with; does nothing when all are present.
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake pkg-config
+  libsdl2-dev libepoxy-dev libstb-dev libimgui-dev
+  libbullet-dev librecast-dev nlohmann-json3-dev libglm-dev
+  libssl-dev libsqlite3-dev libgtest-dev libbenchmark-dev
+  libgl1-mesa-dri xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}" >&2
+SUDO=()
+if [ "$(id -u)" -ne 0 ]; then SUDO=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${SUDO[@]}" apt-get update -qq
+"${SUDO[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
