@@ -1,0 +1,60 @@
+// The application facade: quit, URL opening, frame-rate and screen-sleep settings, device facts.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// Values of Application::ScreenSleepTimeout() besides a number of seconds.
+struct SleepTimeout {
+  static constexpr int NeverSleep = -1;
+  static constexpr int SystemSetting = -2;
+};
+
+class Application {
+ public:
+  // Asks the frame loop to stop after the current frame.
+  static void Quit();
+  static bool QuitRequested();
+
+  // Opens an http://, https:// or market:// address with the system opener, started with
+  // an argument vector (no shell) and not waited for. Anything else is logged and refused.
+  static bool OpenURL(std::string_view url);
+  static bool IsOpenableURL(std::string_view url);
+  // The opener program: the value set here, else $BUSWAY_URL_OPENER, else "xdg-open".
+  // An empty value clears the setting.
+  static void SetUrlOpener(std::string program);
+  static std::string UrlOpener();
+  // Collects openers that have finished, so none is left a zombie. OpenURL calls it too;
+  // the frame loop calls it once a frame. Returns how many are still running.
+  static int ReapOpeners();
+
+  // Frames per second the loop paces to; -1 is the platform's default.
+  static int TargetFrameRate();
+  static void SetTargetFrameRate(int framesPerSecond);
+
+  // Seconds of inactivity before the screen may sleep, or a SleepTimeout value.
+  static int ScreenSleepTimeout();
+  static void SetScreenSleepTimeout(int timeout);
+
+  // The device's memory in MiB (MemTotal of /proc/meminfo); 0 when unknown.
+  static int SystemMemorySizeMB();
+  // MemTotal of a /proc/meminfo text, in MiB; 0 when it has none.
+  static int ParseMemTotalMB(std::string_view meminfo);
+
+  // The application's package identifier, set by the app from its configuration.
+  static std::string Identifier();
+  static void SetIdentifier(std::string identifier);
+
+  static std::string Platform();
+  static bool isMobilePlatform();
+
+  // The data folder as text.
+  static std::string PersistentDataPath();
+
+  // Back to the start-up values: no quit request, default settings and opener.
+  static void ResetForTests();
+};
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+// Whole-file reading and writing for files the game keeps: atomic replace, bounded reads, bounded JSON.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+// Replaces `target` with `bytes` so that a crash at any moment leaves either the old or
+// the new file: a uniquely named temporary in the same folder, written and fsynced,
+// renamed over the target, then the folder fsynced. On failure the temporary is removed,
+// the old file is left as it was, `error` (if given) says why, and false is returned.
+// Never throws.
+bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
+                     std::string* error = nullptr);
+
+enum class ReadStatus {
+  Ok,
+  Missing,     // no such file (or a folder on the way is missing)
+  TooLarge,    // more than the caller's bound
+  Unreadable,  // exists but cannot be read: permissions, not a regular file, I/O error
+};
+
+const char* ReadStatusName(ReadStatus status);
+
+struct ReadResult {
+  ReadStatus status = ReadStatus::Unreadable;
+  std::string content;  // only for Ok
+  std::string error;    // why, for anything but Ok
+  bool ok() const { return status == ReadStatus::Ok; }
+};
+
+// Reads a whole regular file of at most `maxBytes` bytes. Never throws.
+ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t maxBytes);
+
+// Nothing, or why `text` nests arrays/objects deeper than `maxDepth` (a top-level
+// object or array is depth 1). A flat scan: it never recurses.
+std::optional<std::string> CheckJsonDepth(std::string_view text, int maxDepth);
+
+template <class Json>
+struct JsonParseResult {
+  std::optional<Json> value;
+  std::string error;  // set when value is empty
+};
+
+// Parses outside text after bounding its nesting depth. Never throws.
+template <class Json = nlohmann::ordered_json>
+JsonParseResult<Json> ParseJsonBounded(std::string_view text, int maxDepth = 64) {
+  JsonParseResult<Json> result;
+  if (auto tooDeep = CheckJsonDepth(text, maxDepth)) {
+    result.error = *tooDeep;
+    return result;
+  }
+  try {
+    result.value = Json::parse(text.begin(), text.end());
+  } catch (const std::exception& e) {
+    result.error = e.what();
+  }
+  return result;
+}
+
+}  // namespace engine
