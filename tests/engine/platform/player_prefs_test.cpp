@@ -1,0 +1,106 @@
+// The preference store persists every change and reads a damaged file as empty with an error.
+#include "engine/platform/player_prefs.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/platform/data_folder.h"
+#include "platform_test_support.h"
+
+namespace engine {
+namespace {
+
+using testing::ReadText;
+using testing::TempDir;
+using testing::WriteText;
+
+class PlayerPrefsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DataFolder::SetOverride(dir_.path());
+    PlayerPrefs::Reload();
+  }
+  void TearDown() override { DataFolder::SetOverride({}); }
+  TempDir dir_;
+};
+
+TEST_F(PlayerPrefsTest, EveryChangeSurvivesAReload) {
+  EXPECT_FALSE(PlayerPrefs::HasKey("IsFirsttime"));
+  EXPECT_EQ(PlayerPrefs::GetInt("IsFirsttime"), 0);
+  EXPECT_EQ(PlayerPrefs::GetInt("IsFirsttime", 42), 42);
+
+  PlayerPrefs::SetInt("IsFirsttime", 1);
+  PlayerPrefs::SetInt("SHOW_GARAGE", -7);
+  PlayerPrefs::SetInt("UnlockEverything", 2147483647);
+  PlayerPrefs::Reload();  // no Save() in between: SetInt wrote through
+  EXPECT_TRUE(PlayerPrefs::HasKey("IsFirsttime"));
+  EXPECT_EQ(PlayerPrefs::GetInt("IsFirsttime"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("SHOW_GARAGE"), -7);
+  EXPECT_EQ(PlayerPrefs::GetInt("UnlockEverything"), 2147483647);
+
+  PlayerPrefs::DeleteKey("SHOW_GARAGE");
+  PlayerPrefs::Reload();
+  EXPECT_FALSE(PlayerPrefs::HasKey("SHOW_GARAGE"));
+  EXPECT_EQ(PlayerPrefs::GetInt("IsFirsttime"), 1);
+
+  PlayerPrefs::DeleteAll();
+  PlayerPrefs::Reload();
+  EXPECT_FALSE(PlayerPrefs::HasKey("IsFirsttime"));
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "prefs.json"));
+}
+
+TEST_F(PlayerPrefsTest, DamagedFileReadsAsEmptyAndLogsAnError) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"not JSON", "{\"UnlockAllLevels\": 1"},
+      {"not an object", "[1, 2]"},
+      {"string value", "{\"UnlockAllLevels\": \"1\"}"},
+      {"fraction", "{\"UnlockAllLevels\": 1.5}"},
+      {"beyond int", "{\"UnlockAllLevels\": 4294967296}"},
+      {"nested", "{\"UnlockAllLevels\": {\"a\": 1}}"},
+      {"too deep", std::string(100, '[') + std::string(100, ']')},
+      {"too big", "{\"UnlockAllLevels\": 1}" + std::string(2 << 20, ' ')},
+      {"empty", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(dir_ / "prefs.json", c.text);
+    LogCapture log;
+    PlayerPrefs::Reload();
+    EXPECT_FALSE(PlayerPrefs::HasKey("UnlockAllLevels"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "prefs.json")) << c.name;
+    // The store still works, and the next change replaces the damaged file with a sound one.
+    PlayerPrefs::SetInt("UnlockAllPlayers", 1);
+    PlayerPrefs::Reload();
+    EXPECT_EQ(PlayerPrefs::GetInt("UnlockAllPlayers"), 1);
+  }
+}
+
+TEST_F(PlayerPrefsTest, FollowsTheDataFolder) {
+  PlayerPrefs::SetInt("IsFirsttime", 1);
+  TempDir other;
+  DataFolder::SetOverride(other.path());
+  EXPECT_FALSE(PlayerPrefs::HasKey("IsFirsttime"));
+  PlayerPrefs::SetInt("IsFirsttime", 5);
+  DataFolder::SetOverride(dir_.path());
+  EXPECT_EQ(PlayerPrefs::GetInt("IsFirsttime"), 1);
+}
+
+TEST_F(PlayerPrefsTest, UnwritableStoreLogsAndKeepsValuesInMemory) {
+  PlayerPrefs::SetInt("IsFirsttime", 1);
+  // A regular file where the data folder should be: fails for root as well.
+  WriteText(dir_ / "blocked", "x");
+  DataFolder::SetOverride(dir_ / "blocked");
+  LogCapture log;
+  PlayerPrefs::SetInt("SHOW_GARAGE", 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot save preferences"));
+  EXPECT_FALSE(PlayerPrefs::Save());
+  EXPECT_EQ(PlayerPrefs::GetInt("SHOW_GARAGE"), 1);
+  EXPECT_EQ(ReadText(dir_ / "blocked"), "x");
+}
+
+}  // namespace
+}  // namespace engine
