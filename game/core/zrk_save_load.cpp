@@ -1,0 +1,101 @@
+// The save file: digest, atomic save, checked load and the reset to a new game.
+#include "game/core/zrk_save_load.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "engine/core/log.h"
+#include "engine/platform/data_folder.h"
+#include "engine/platform/file_io.h"
+#include "engine/platform/sha256.h"
+
+namespace game {
+
+using engine::Log;
+
+std::string ZRK_SaveLoad::GetSavePath() { return (engine::DataFolder::Path() / "SavedGame.json").string(); }
+
+std::string ZRK_SaveLoad::HashGenerator(std::string_view saveContent) { return engine::Sha256Hex(saveContent); }
+
+SaveData ZRK_SaveLoad::SaveObjectCreator() {
+  const SaveData* s = SaveData::Instance();
+  if (!s) return SaveData();
+  return SaveData(s->RemoveAds, s->Sounds, s->Musics, s->Quality, s->Controls, s->CityLevel, s->HighWayLevel,
+                  s->OffRoadLevel, s->Cleared_CityLevel, s->Cleared_HighWayLevel, s->Cleared_OffRoadLevel, s->Coins,
+                  s->players);
+}
+
+bool ZRK_SaveLoad::SaveProgress() {
+  SaveData* record = SaveData::Instance();
+  if (!record) {
+    Log::Error("SaveProgress called before the save record exists; nothing saved");
+    return false;
+  }
+  // The digest covers a fresh serialisation of the values with the digest member empty.
+  record->hashOfSaveData = HashGenerator(SaveObjectCreator().ToText());
+  const std::string path = GetSavePath();
+  std::string error;
+  if (!engine::WriteFileAtomic(path, record->ToText(), &error)) {
+    Log::Error("Cannot write the save file " + path + " (" + error +
+               "); the previous file is kept and the game goes on with the progress in memory");
+    return false;
+  }
+  return true;
+}
+
+void ZRK_SaveLoad::DeleteProgress() {
+  const std::string path = GetSavePath();
+  std::error_code ec;
+  std::filesystem::remove(path, ec);
+  if (ec) Log::Error("Cannot delete the save file " + path + ": " + ec.message());
+}
+
+void ZRK_SaveLoad::ResetProgress() {
+  SaveData::SetInstance(std::make_unique<SaveData>());
+  DeleteProgress();
+  SaveProgress();
+  Log::Warning("Save file modification detected, Resetting your progress !");
+}
+
+void ZRK_SaveLoad::LoadProgress() {
+  if (!SaveData::Instance()) SaveData::SetInstance(std::make_unique<SaveData>());
+  const std::string path = GetSavePath();
+
+  engine::ReadResult read = engine::ReadFileBounded(path, kMaxSaveBytes);
+  if (read.status == engine::ReadStatus::Missing) {
+    Log::Info("New Game Creation Successful --> " + path);
+    SaveProgress();
+    return;
+  }
+
+  // A file that cannot be taken as a record is kept aside for a person to look at;
+  // the player gets a new game, exactly as after a failed digest.
+  std::string damage;
+  if (!read.ok()) {
+    damage = read.error;
+  } else if (auto parsed = engine::ParseJsonBounded<nlohmann::json>(read.content, kMaxSaveDepth); !parsed.value) {
+    damage = "not valid JSON: " + parsed.error;
+  } else if (std::string typeError; !SaveData::Instance()->ReadFrom(*parsed.value, &typeError)) {
+    damage = typeError;
+  }
+
+  if (!damage.empty()) {
+    const std::string corrupt = path + ".corrupt";
+    std::error_code ec;
+    std::filesystem::rename(path, corrupt, ec);
+    if (ec) {
+      Log::Error("Save file " + path + " is damaged (" + damage + ") and could not be moved to " + corrupt + ": " +
+                 ec.message());
+    } else {
+      Log::Error("Save file " + path + " is damaged (" + damage + "); moved it aside to " + corrupt);
+    }
+    ResetProgress();
+  } else {
+    const std::string expected = HashGenerator(SaveObjectCreator().ToText());
+    if (expected != SaveData::Instance()->hashOfSaveData) ResetProgress();
+  }
+  Log::Info("Game Load Successful --> " + path);
+}
+
+}  // namespace game

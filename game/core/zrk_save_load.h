@@ -1,0 +1,37 @@
+// Writing, reading and deleting the save file "SavedGame.json", with its SHA-256 self-check.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "game/core/save_data.h"
+
+namespace game {
+
+class ZRK_SaveLoad {
+ public:
+  // A save file bigger or deeper than this is damaged, not progress.
+  static constexpr std::size_t kMaxSaveBytes = 1 << 20;
+  static constexpr int kMaxSaveDepth = 64;
+
+  // Digests the current record, stores the digest in it and replaces the file atomically.
+  // When the file cannot be written the error is logged, the old file stays as it was
+  // and false is returned; the game goes on with the record in memory.
+  static bool SaveProgress();
+  // Reads the file into the current record and checks its digest; a missing file starts a
+  // new game, a mismatch resets the progress, and a damaged file (not JSON, wrong types,
+  // too big or too deep) is moved aside to "SavedGame.json.corrupt" before the reset.
+  static void LoadProgress();
+  static void DeleteProgress();
+  static std::string GetSavePath();
+  // A copy of the current record with an empty digest.
+  static SaveData SaveObjectCreator();
+  // SHA-256 of the UTF-8 bytes, 64 lowercase hexadecimal characters.
+  static std::string HashGenerator(std::string_view saveContent);
+
+ private:
+  static void ResetProgress();
+};
+
+}  // namespace game
