@@ -1,0 +1,185 @@
+#!/usr/bin/env python3
+"""Synthesises the game's sound effects and music loops into content/sounds/ (mono 22050 Hz, 16-bit)."""
+import math
+import os
+import random
+import struct
+import sys
+import wave
+
+RATE = 22050
+
+
+def tone(freq, t, shape="sine"):
+    phase = (freq * t) % 1.0
+    if shape == "sine":
+        return math.sin(2 * math.pi * phase)
+    if shape == "saw":
+        return 2.0 * phase - 1.0
+    if shape == "square":
+        return 1.0 if phase < 0.5 else -1.0
+    if shape == "tri":
+        return 4.0 * abs(phase - 0.5) - 1.0
+    raise ValueError(shape)
+
+
+def env(t, length, attack=0.01, release=0.05):
+    """Linear attack/release so notes start and end at zero (no clicks)."""
+    if t < 0 or t > length:
+        return 0.0
+    a = min(1.0, t / attack) if attack > 0 else 1.0
+    r = min(1.0, (length - t) / release) if release > 0 else 1.0
+    return a * r
+
+
+def note_hz(semitones_from_a4):
+    return 440.0 * 2 ** (semitones_from_a4 / 12.0)
+
+
+def render(seconds, voices):
+    """voices: list of (start, length, fn(t_local) -> sample). Mixed and normalised to 0.8 peak."""
+    n = int(seconds * RATE)
+    buf = [0.0] * n
+    for start, length, fn in voices:
+        i0 = max(0, int(start * RATE))
+        i1 = min(n, int((start + length) * RATE) + 1)
+        for i in range(i0, i1):
+            buf[i] += fn(i / RATE - start)
+    peak = max(1e-9, max(abs(s) for s in buf))
+    return [s * 0.8 / peak for s in buf]
+
+
+def write(path, samples):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(b"".join(struct.pack("<h", int(max(-1.0, min(1.0, s)) * 32767)) for s in samples))
+
+
+def pluck(freq, length, shape="tri", attack=0.005, decay=4.0, level=1.0):
+    return lambda t: level * env(t, length, attack, 0.03) * math.exp(-decay * t) * tone(freq, t, shape)
+
+
+def pad(freq, length, level=0.3):
+    return lambda t: level * env(t, length, 0.3, 0.3) * (tone(freq, t) + 0.3 * tone(2 * freq, t))
+
+
+def noise_hit(length, decay, level, rng):
+    samples = [rng.uniform(-1, 1) for _ in range(int(length * RATE) + 2)]
+    return lambda t: level * math.exp(-decay * t) * env(t, length, 0.001, 0.01) * samples[min(len(samples) - 1, int(t * RATE))]
+
+
+def music_menu():
+    # C - Am - F - G, two seconds each; an 8-second loop with every note ending inside it.
+    chords = [[-9, -5, -2], [-12, -9, -5], [-16, -12, -9], [-14, -10, -7]]
+    voices = []
+    for bar, chord in enumerate(chords):
+        t0 = bar * 2.0
+        for s in chord:
+            voices.append((t0, 2.0, pad(note_hz(s), 2.0, 0.25)))
+        voices.append((t0, 2.0, pad(note_hz(chord[0] - 12), 2.0, 0.3)))
+        for step in range(8):
+            s = chord[step % 3] + (12 if step >= 4 else 0)
+            voices.append((t0 + step * 0.25, 0.24, pluck(note_hz(s), 0.24, "tri", decay=6.0, level=0.35)))
+    return render(8.0, voices)
+
+
+def music_gameplay():
+    rng = random.Random(7)
+    bpm = 120
+    beat = 60.0 / bpm
+    bars = 6  # 12 seconds
+    roots = [-21, -21, -16, -14, -21, -14]
+    melody = [0, 3, 5, 7, 5, 3, 0, -2]
+    voices = []
+    for bar in range(bars):
+        t0 = bar * 4 * beat
+        root = roots[bar]
+        for b in range(8):  # driving eighth-note bass
+            voices.append((t0 + b * beat / 2, beat / 2 - 0.02, pluck(note_hz(root), beat / 2 - 0.02, "saw", decay=3.0, level=0.35)))
+        for b in range(4):
+            voices.append((t0 + b * beat, 0.15, lambda t: 0.8 * env(t, 0.15, 0.001, 0.02) * math.exp(-18 * t) * math.sin(2 * math.pi * (50 + 60 * math.exp(-30 * t)) * t)))
+            voices.append((t0 + b * beat + beat / 2, 0.05, noise_hit(0.05, 60.0, 0.25, rng)))
+        for i, s in enumerate(melody):
+            if (bar + i) % 3 == 2:
+                continue
+            voices.append((t0 + i * beat / 2, beat / 2, pluck(note_hz(root + 24 + s), beat / 2, "square", decay=5.0, level=0.12)))
+    return render(bars * 4 * beat, voices)
+
+
+def level_complete():
+    steps = [3, 7, 10, 15]
+    voices = [(i * 0.12, 0.5, pluck(note_hz(s), 0.5, "square", decay=3.0, level=0.25)) for i, s in enumerate(steps)]
+    for s in (3, 7, 10, 15):
+        voices.append((0.5, 1.4, lambda t, f=note_hz(s): 0.25 * env(t, 1.4, 0.02, 0.6) * (tone(f, t, "tri") + 0.2 * tone(2 * f, t))))
+    return render(2.0, voices)
+
+
+def level_failed():
+    steps = [7, 6, 5, 4]
+    voices = [(i * 0.35, 0.5 if i < 3 else 1.2, pluck(note_hz(s - 12), 0.5 if i < 3 else 1.2, "saw", decay=1.5, level=0.3)) for i, s in enumerate(steps)]
+    return render(2.4, voices)
+
+
+def click():
+    return render(0.05, [(0.0, 0.05, lambda t: env(t, 0.05, 0.0005, 0.02) * math.exp(-90 * t) * tone(1800, t))])
+
+
+def horn():
+    # Two detuned reeds, like a bus's twin horn.
+    def f(t):
+        wobble = 1.0 + 0.004 * math.sin(2 * math.pi * 5 * t)
+        return env(t, 1.0, 0.03, 0.12) * (tone(311 * wobble, t, "saw") + 0.8 * tone(370 * wobble, t, "saw")) * 0.5
+    return render(1.0, [(0.0, 1.0, f)])
+
+
+def engine_loop():
+    # Whole-number frequencies over exactly one second: the loop joins without a seam.
+    def f(t):
+        firing = 0.5 + 0.5 * math.sin(2 * math.pi * 30 * t)
+        return (0.6 * tone(30, t, "saw") + 0.3 * tone(60, t) + 0.15 * tone(90, t, "square")) * (0.6 + 0.4 * firing)
+    return render(1.0, [(0.0, 1.0, f)])
+
+
+def door():
+    rng = random.Random(3)
+    hiss = [rng.uniform(-1, 1) for _ in range(RATE * 2)]
+    state = {"y": 0.0}
+
+    def f(t):
+        # Softened noise for the air, a low thump as the door closes.
+        x = hiss[int(t * RATE) % len(hiss)]
+        state["y"] += 0.25 * (x - state["y"])
+        air = state["y"] * env(t, 0.9, 0.02, 0.4) * 0.9
+        thump_t = t - 0.9
+        thump = 0.0
+        if 0 <= thump_t < 0.25:
+            thump = math.exp(-20 * thump_t) * math.sin(2 * math.pi * 70 * thump_t) * env(thump_t, 0.25, 0.002, 0.05)
+        return air + thump
+    return render(1.2, [(0.0, 1.2, f)])
+
+
+SOUNDS = {
+    "music_menu.wav": music_menu,
+    "music_gameplay.wav": music_gameplay,
+    "level_complete.wav": level_complete,
+    "level_failed.wav": level_failed,
+    "click.wav": click,
+    "horn.wav": horn,
+    "engine_loop.wav": engine_loop,
+    "door.wav": door,
+}
+
+
+def main():
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "content", "sounds")
+    os.makedirs(out, exist_ok=True)
+    for name, fn in SOUNDS.items():
+        write(os.path.join(out, name), fn())
+        print(name, os.path.getsize(os.path.join(out, name)), "bytes")
+
+
+if __name__ == "__main__":
+    main()
