@@ -1,0 +1,173 @@
+// GameObject and Scene: hierarchy queries; activation and ownership changes go through the World.
+#include "engine/core/game_object.h"
+
+#include <cxxabi.h>
+
+#include "engine/core/log.h"
+#include "engine/core/reflection.h"
+#include "engine/core/world.h"
+
+namespace engine {
+namespace {
+
+GameObject* WalkPath(const std::vector<std::unique_ptr<GameObject>>& level, std::string_view path) {
+  const size_t slash = path.find('/');
+  const std::string_view head = path.substr(0, slash);
+  for (const auto& g : level) {
+    if (g->name() != head) continue;
+    if (slash == std::string_view::npos) return g.get();
+    if (GameObject* found = WalkPath(g->children(), path.substr(slash + 1))) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+
+GameObject::~GameObject() {
+  // Children and components go first, while this object is still whole.
+  children_.clear();
+  components_.clear();
+}
+
+void GameObject::SetActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  world_->OnActiveChanged(*this);
+}
+
+bool GameObject::IsTemplate() const { return scene_ && scene_->kind() == Scene::Kind::Templates; }
+
+void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
+  if (newParent == parent_) return;
+  for (GameObject* p = newParent; p; p = p->parent_)
+    if (p == this) {
+      Log::Error("SetParent: " + Path() + " cannot become a child of its own descendant");
+      return;
+    }
+  const glm::vec3 pos = transform_.Position();
+  const glm::quat rot = transform_.Rotation();
+  auto& from = parent_ ? parent_->children_ : scene_->roots_;
+  std::unique_ptr<GameObject> self;
+  for (auto it = from.begin(); it != from.end(); ++it)
+    if (it->get() == this) {
+      self = std::move(*it);
+      from.erase(it);
+      break;
+    }
+  if (!self) return;
+  Scene* target = newParent ? newParent->scene_ : &world_->ActiveScene();
+  parent_ = newParent;
+  if (newParent) newParent->children_.push_back(std::move(self));
+  else target->roots_.push_back(std::move(self));
+  if (worldPositionStays) {
+    transform_.SetPosition(pos);
+    transform_.SetRotation(rot);
+  }
+  world_->OnReparented(*this, target);
+}
+
+GameObject* GameObject::FindChild(std::string_view path) const {
+  if (path.empty()) return const_cast<GameObject*>(this);
+  return WalkPath(children_, path);
+}
+
+bool GameObject::IsChildOf(const GameObject& ancestor) const {
+  for (const GameObject* p = this; p; p = p->parent_)
+    if (p == &ancestor) return true;
+  return false;
+}
+
+std::string GameObject::Path() const { return parent_ ? parent_->Path() + "/" + name_ : name_; }
+
+Component* GameObject::GetComponentByTypeName(std::string_view typeName) const {
+  for (const auto& c : components_)
+    if (c->TypeName() == typeName) return c.get();
+  return nullptr;
+}
+
+Component& GameObject::Attach(std::unique_ptr<Component> c, uint8_t callbacks, const TypeInfo* type) {
+  Component& ref = *c;
+  ref.owner_ = this;
+  ref.callbacks_ = callbacks;
+  ref.type_ = type ? type : TypeRegistry::Get().Find(std::type_index(typeid(ref)));
+  components_.push_back(std::move(c));
+  world_->AttachComponent(*this, ref);
+  return ref;
+}
+
+GameObject* Scene::FindPath(std::string_view path) const { return WalkPath(roots_, path); }
+
+// ---- Component ----
+
+Transform& Component::transform() const { return owner_->transform(); }
+World& Component::world() const { return owner_->world(); }
+const Time& Component::time() const { return owner_->world().time(); }
+const std::string& Component::name() const { return owner_->name(); }
+
+const std::string& Component::TypeName() const {
+  if (type_) return type_->name;
+  thread_local std::string demangled;
+  int status = 0;
+  char* n = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
+  demangled = status == 0 && n ? n : typeid(*this).name();
+  std::free(n);
+  const size_t colon = demangled.rfind("::");
+  if (colon != std::string::npos) demangled = demangled.substr(colon + 2);
+  return demangled;
+}
+
+std::string Component::DebugName() const {
+  return TypeName() + " on " + (owner_ ? owner_->Path() : std::string("?"));
+}
+
+void Component::SetEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  world().OnComponentEnabledChanged(*this);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_->activeInHierarchy(); }
+
+void Component::Invoke(std::string name, std::function<void()> call, double delay) {
+  world().ScheduleInvoke(*this, std::move(name), std::move(call), delay, -1);
+}
+
+void Component::InvokeRepeating(std::string name, std::function<void()> call, double delay, double rate) {
+  if (rate <= 0) {
+    Log::Error("InvokeRepeating " + name + " on " + DebugName() + ": the rate must be above 0");
+    return;
+  }
+  world().ScheduleInvoke(*this, std::move(name), std::move(call), delay, rate);
+}
+
+static std::function<void()> MethodCall(Component& c, const std::string& method) {
+  const MethodInfo* m = c.Type() ? c.Type()->FindMethod(method) : nullptr;
+  if (!m || m->arg != ArgKind::None) {
+    Log::Error("Invoke: " + c.DebugName() + " has no method " + method + " without arguments");
+    return nullptr;
+  }
+  auto call = m->call;
+  Component* self = &c;  // the scheduler skips calls whose component is gone
+  return [call, self] { call(*self, Json()); };
+}
+
+void Component::Invoke(std::string methodName, double delay) {
+  if (auto fn = MethodCall(*this, methodName)) Invoke(methodName, std::move(fn), delay);
+}
+
+void Component::InvokeRepeating(std::string methodName, double delay, double rate) {
+  if (auto fn = MethodCall(*this, methodName)) InvokeRepeating(methodName, std::move(fn), delay, rate);
+}
+
+void Component::CancelInvoke() { world().CancelInvokes(*this, "", true); }
+void Component::CancelInvoke(std::string_view name) { world().CancelInvokes(*this, name, false); }
+bool Component::IsInvoking(std::string_view name) const { return world().HasInvoke(*this, name, false); }
+bool Component::IsInvoking() const { return world().HasInvoke(*this, "", true); }
+
+RoutineId Component::StartCoroutine(Routine routine) { return world().StartRoutine(*this, std::move(routine)); }
+void Component::StopCoroutine(RoutineId id) { world().StopRoutine(id); }
+void Component::StopAllCoroutines() { world().StopRoutinesOf(*this); }
+
+}  // namespace engine

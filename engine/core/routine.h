@@ -1,0 +1,121 @@
+// Waiting routines: C++20 coroutines owned by a component and resumed by the frame loop.
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <utility>
+
+namespace engine {
+
+struct WaitForSeconds { double seconds; };          // scaled game time
+struct WaitForSecondsRealtime { double seconds; };  // real time, runs while paused
+struct NextFrame {};
+struct WaitUntil { std::function<bool()> predicate; };
+
+class Routine;
+
+namespace detail {
+
+enum class WaitKind { None, Scaled, Realtime, Frame, Until, Child };
+
+struct RoutinePromise;
+
+// What a suspended routine waits for; the scheduler reads it each frame.
+struct WaitState {
+  WaitKind kind = WaitKind::None;
+  double until = 0;
+  long long frame = 0;
+  std::function<bool()> predicate;
+  std::coroutine_handle<RoutinePromise> child;
+};
+
+// Set by the scheduler around each resume so awaits can read the clocks.
+struct RoutineClock {
+  double time = 0;
+  double realtime = 0;
+  long long frame = 0;
+};
+RoutineClock& CurrentRoutineClock();
+
+template <class W>
+struct Suspend {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<>) const noexcept {}
+  void await_resume() const noexcept {}
+};
+
+struct RoutinePromise {
+  WaitState wait;
+  std::exception_ptr error;
+
+  Routine get_return_object();
+  std::suspend_always initial_suspend() noexcept { return {}; }
+  std::suspend_always final_suspend() noexcept { return {}; }
+  void return_void() noexcept {}
+  void unhandled_exception() noexcept { error = std::current_exception(); }
+
+  Suspend<WaitForSeconds> await_transform(WaitForSeconds w) {
+    wait = {WaitKind::Scaled, CurrentRoutineClock().time + w.seconds, 0, {}, {}};
+    return {};
+  }
+  Suspend<WaitForSecondsRealtime> await_transform(WaitForSecondsRealtime w) {
+    wait = {WaitKind::Realtime, CurrentRoutineClock().realtime + w.seconds, 0, {}, {}};
+    return {};
+  }
+  Suspend<NextFrame> await_transform(NextFrame) {
+    wait = {WaitKind::Frame, 0, CurrentRoutineClock().frame, {}, {}};
+    return {};
+  }
+  Suspend<WaitUntil> await_transform(WaitUntil w) {
+    wait = {WaitKind::Until, 0, 0, std::move(w.predicate), {}};
+    return {};
+  }
+  // co_await on another routine runs it nested; the parent goes on when it ends.
+  Suspend<Routine> await_transform(Routine&& child);
+};
+
+}  // namespace detail
+
+// Move-only owner of a coroutine frame. Destroying it kills the routine.
+class Routine {
+ public:
+  using promise_type = detail::RoutinePromise;
+  using Handle = std::coroutine_handle<promise_type>;
+
+  Routine() = default;
+  explicit Routine(Handle h) : handle_(h) {}
+  Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}
+  Routine& operator=(Routine&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      handle_ = std::exchange(o.handle_, {});
+    }
+    return *this;
+  }
+  Routine(const Routine&) = delete;
+  Routine& operator=(const Routine&) = delete;
+  ~Routine() { Reset(); }
+
+  bool Valid() const { return bool(handle_); }
+  bool Done() const { return !handle_ || handle_.done(); }
+  Handle Release() { return std::exchange(handle_, {}); }
+
+ private:
+  void Reset() {
+    if (handle_) handle_.destroy();
+    handle_ = {};
+  }
+  Handle handle_;
+};
+
+inline Routine detail::RoutinePromise::get_return_object() {
+  return Routine(std::coroutine_handle<RoutinePromise>::from_promise(*this));
+}
+
+inline detail::Suspend<Routine> detail::RoutinePromise::await_transform(Routine&& child) {
+  wait = {WaitKind::Child, 0, 0, {}, child.Release()};
+  return {};
+}
+
+}  // namespace engine

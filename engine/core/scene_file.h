@@ -1,0 +1,58 @@
+// Scene and prefab files: JSON under content/, read into objects and components as data.
+//
+// A scene file:   {"objects": [ <object>, ... ]}
+// An object:      {"name": "Canvas", "tag": "Untagged", "layer": 0, "active": true,
+//                  "position": [x, y, z], "rotation": [x, y, z] (degrees), "scale": [x, y, z],
+//                  "components": [{"type": "Button", "enabled": true, <declared fields>}],
+//                  "children": [ <object>, ... ]}
+// A prefab instance, wherever an object may stand:
+//                 {"prefab": "prefabs/level_1.json", "name": ..., "active": ..., "position": ...,
+//                  "overrides": {"Child/Path:Type": {<fields>}, "Child/Path": {"active": false}},
+//                  "components": [...], "children": [...]}     (added to the prefab's root)
+//   A prefab file holds one object. Overrides are merged into the prefab's text before it is built.
+// References: "@A/B" (an object by scene path, inactive ones too), "@A/B:Type" (a component),
+//   "@./A" (from the root of the prefab the field stands in), {"prefab": "prefabs/x.json"} (a
+//   template to copy). Listeners: [{"target": "@Menu:ZRK_MainMenu", "method": "GiveCoins", "arg": 500}].
+// Every fault (unknown type or field, wrong value, broken reference) is logged with the file and
+// the object path, and the rest still loads.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+class SceneBuild {
+ public:
+  SceneBuild(World& world, Scene& target, std::filesystem::path file);
+  void Parse();  // read and expand prefabs
+  void Build();  // make the objects (asleep) and resolve references
+  void SetDocument(Json doc);  // instead of Parse: a document made in code
+  int Errors() const { return errors_; }
+
+  // Used for prefab templates too: reads one file relative to the content root.
+  static bool ReadJsonFile(const std::filesystem::path& path, Json& out, std::string& error);
+
+ private:
+  void ExpandObject(Json& object, const std::string& file, int depth);
+  void BuildObject(const Json& object, GameObject* parent, LoadContext ctx);
+  void ApplyOverrides(Json& prefabRoot, const Json& overrides, const std::string& file);
+
+  World& world_;
+  Scene& target_;
+  std::filesystem::path file_;
+  std::string fileLabel_;
+  Json doc_;
+  bool parsed_ = false;
+  int errors_ = 0;
+  std::vector<std::function<void()>> deferred_;
+};
+
+// Builds a scene file without waking anything; returns the number of authoring errors.
+int ValidateSceneFile(World& world, const std::filesystem::path& file);
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+// Persistent listener binding: resolved and checked against the target's declared methods at load.
+#include "engine/core/ui_event.h"
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace engine {
+namespace {
+
+bool ArgMatches(ArgKind kind, const Json& arg) {
+  switch (kind) {
+    case ArgKind::None: return arg.is_null();
+    case ArgKind::Bool: return arg.is_boolean();
+    case ArgKind::Int: return arg.is_number_integer();
+    case ArgKind::Float: return arg.is_number() || arg.is_null();
+    case ArgKind::String: return arg.is_string();
+  }
+  return false;
+}
+
+void CallOne(const PersistentCall& call, float value) {
+  Object* o = Object::Resolve(call.target);
+  World* world = World::Current();
+  if (!o) {
+    Log::Error("UI listener target of " + call.method + " is gone");
+    return;
+  }
+  auto run = [&] {
+    if (auto* go = dynamic_cast<GameObject*>(o)) {
+      if (call.method == "SetActive" && call.arg.is_boolean()) go->SetActive(call.arg.get<bool>());
+      return;
+    }
+    auto* c = static_cast<Component*>(o);
+    const MethodInfo* m = c->Type() ? c->Type()->FindMethod(call.method) : nullptr;
+    if (!m) {
+      Log::Error("UI listener: " + c->DebugName() + " has no method " + call.method);
+      return;
+    }
+    if (m->arg == ArgKind::Float && call.arg.is_null()) m->call(*c, Json(value));
+    else m->call(*c, call.arg);
+  };
+  if (world) world->SafeCall(o, call.method, run);
+  else run();
+}
+
+}  // namespace
+
+void UIEvent::Invoke(float value) const {
+  // Copies: a listener may change this event (a panel rebinding its own buttons).
+  const auto persistent_copy = persistent;
+  const auto listeners = listeners_;
+  const auto valueListeners = valueListeners_;
+  for (const auto& call : persistent_copy) CallOne(call, value);
+  World* world = World::Current();
+  for (const auto& fn : listeners) {
+    if (world) world->SafeCall(nullptr, "UI listener", fn);
+    else fn();
+  }
+  for (const auto& fn : valueListeners) {
+    auto bound = [&] { fn(value); };
+    if (world) world->SafeCall(nullptr, "UI value listener", bound);
+    else bound();
+  }
+}
+
+void FieldCodec<UIEvent>::Read(const Json& v, UIEvent& out, LoadContext& ctx) {
+  if (!v.is_array()) {
+    ctx.Error("expected an array of listeners");
+    return;
+  }
+  out.persistent.clear();
+  out.persistent.resize(v.size());
+  for (size_t i = 0; i < v.size(); ++i) {
+    const Json& e = v[i];
+    PersistentCall* slot = &out.persistent[i];
+    if (ctx.mode == LoadContext::Mode::Copy) {
+      slot->target = ReadCopiedId(e.value("target", Json()), ctx);
+      slot->method = e.value("method", "");
+      slot->arg = e.value("arg", Json());
+      continue;
+    }
+    if (!e.is_object() || !e.contains("target") || !e["target"].is_string() || !e.contains("method") ||
+        !e["method"].is_string()) {
+      ctx.Error("a listener needs \"target\" and \"method\"");
+      continue;
+    }
+    slot->method = e["method"].get<std::string>();
+    slot->arg = e.contains("arg") ? e["arg"] : Json();
+    if (!ctx.deferred) continue;
+    LoadContext where = ctx;
+    std::string spec = e["target"].get<std::string>();
+    ctx.deferred->push_back([where, spec, slot] {
+      std::string type, error;
+      GameObject* go = ResolveObjectPath(where, spec, &type, &error);
+      if (!go) {
+        where.Error(error);
+        return;
+      }
+      if (type.empty()) {
+        if (slot->method != "SetActive" || !slot->arg.is_boolean())
+          where.Error("an object target only takes SetActive with true or false: " + spec);
+        slot->target = go->Id();
+        return;
+      }
+      Component* c = go->GetComponentByTypeName(type);
+      if (!c) {
+        where.Error("no component " + type + " at " + spec);
+        return;
+      }
+      const MethodInfo* m = c->Type() ? c->Type()->FindMethod(slot->method) : nullptr;
+      if (!m) {
+        where.Error(type + " has no bindable method " + slot->method);
+        return;
+      }
+      if (!ArgMatches(m->arg, slot->arg)) {
+        where.Error(type + "." + slot->method + " takes " + ArgKindName(m->arg) + ", not " + slot->arg.dump());
+        return;
+      }
+      slot->target = c->Id();
+    });
+  }
+}
+
+Json FieldCodec<UIEvent>::Write(const UIEvent& e, const SaveContext& ctx) {
+  Json a = Json::array();
+  for (const auto& c : e.persistent) {
+    Json o = Json::object();
+    o["target"] = WriteRef(c.target, ctx);
+    o["method"] = c.method;
+    if (!c.arg.is_null()) o["arg"] = c.arg;
+    a.push_back(o);
+  }
+  return a;
+}
+
+}  // namespace engine

@@ -1,0 +1,211 @@
+// Scene files, prefabs, references, listeners, asynchronous loads and Instantiate.
+#include <gtest/gtest.h>
+
+#include "engine/core/log.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/ui_event.h"
+#include "probe.h"
+
+using namespace engine;
+
+namespace {
+
+enum class Mode { City, HighWay, OffRoad };
+constexpr auto EnumEntries(Mode) {
+  return std::array{std::pair{Mode::City, "City"}, std::pair{Mode::HighWay, "HighWay"},
+                    std::pair{Mode::OffRoad, "OffRoad"}};
+}
+
+struct Stop {
+  std::string Name;
+  int Passengers = 0;
+  Ref<GameObject> Point;
+  static void Describe(RecordBuilder<Stop>& r) {
+    r.Field("Name", &Stop::Name).Field("Passengers", &Stop::Passengers).Field("Point", &Stop::Point);
+  }
+};
+
+class Everything : public Component {
+ public:
+  bool Flag = false;
+  int Count = 0;
+  float Speed = 0;
+  std::string Title;
+  glm::vec3 Offset{0};
+  Color Tint;
+  Mode GameMode = Mode::City;
+  std::vector<int> Numbers;
+  Stop First;
+  std::vector<Stop> Stops;
+  Ref<GameObject> Target;
+  Ref<busway_test::Probe> Watcher;
+  Ref<GameObject> Template;
+  AssetPath Sprite;
+  UIEvent onClick;
+  int coins = 0;
+  std::string said;
+  void GiveCoins(int n) { coins += n; }
+  void Say(const std::string& s) { said = s; }
+
+  static void Describe(TypeBuilder<Everything>& t) {
+    t.Field("Flag", &Everything::Flag)
+        .Field("Count", &Everything::Count)
+        .Field("Speed", &Everything::Speed)
+        .Field("Title", &Everything::Title)
+        .Field("Offset", &Everything::Offset)
+        .Field("Tint", &Everything::Tint)
+        .Field("GameMode", &Everything::GameMode)
+        .Field("Numbers", &Everything::Numbers)
+        .Field("First", &Everything::First)
+        .Field("Stops", &Everything::Stops)
+        .Field("Target", &Everything::Target)
+        .Field("Watcher", &Everything::Watcher)
+        .Field("Template", &Everything::Template)
+        .Field("Sprite", &Everything::Sprite)
+        .Field("onClick", &Everything::onClick)
+        .Method("GiveCoins", &Everything::GiveCoins)
+        .Method("Say", &Everything::Say);
+  }
+};
+
+struct SceneFiles : ::testing::Test {
+  void SetUp() override {
+    busway_test::RegisterProbes();
+    RegisterComponent<Everything>("Everything");
+    busway_test::Trace().clear();
+    world.SetContentRoot(BUSWAY_TEST_DATA);
+  }
+  World world;
+};
+
+TEST_F(SceneFiles, FieldsOfEveryKindLoad) {
+  LogCapture log;
+  ASSERT_TRUE(world.LoadSceneNow("fields"));
+  EXPECT_EQ(world.AuthoringErrors(), 0) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+  auto* e = world.Find("Holder")->GetComponent<Everything>();
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->Flag);
+  EXPECT_EQ(e->Count, 7);
+  EXPECT_FLOAT_EQ(e->Speed, 2.5f);
+  EXPECT_EQ(e->Title, "Hello");
+  EXPECT_EQ(e->Offset, glm::vec3(1, 2, 3));
+  EXPECT_EQ(e->Tint, (Color{0, 1, 0, 0.5f}));
+  EXPECT_EQ(e->GameMode, Mode::HighWay);
+  EXPECT_EQ(e->Numbers, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(e->First.Name, "Depot");
+  ASSERT_EQ(e->Stops.size(), 2u);
+  EXPECT_EQ(e->Stops[1].Passengers, 4);
+  EXPECT_EQ(e->Stops[1].Point.Get(), world.FindPath("Route/Stop2"));
+  EXPECT_EQ(e->Target.Get(), world.FindPath("Route/Hidden")) << "references reach inactive objects";
+  EXPECT_EQ(e->Watcher.Get(), world.Find("Route")->GetComponent<busway_test::Probe>());
+  EXPECT_EQ(e->Sprite.path, "sprites/bus.png");
+  ASSERT_TRUE(e->Template);
+  EXPECT_TRUE(e->Template->IsTemplate());
+  EXPECT_EQ(world.Find(e->Template->name()), nullptr) << "templates are never found";
+
+  e->onClick.Invoke();
+  EXPECT_EQ(e->coins, 500);
+  EXPECT_EQ(e->said, "hi");
+  EXPECT_FALSE(world.FindPath("Route/Stop2")->activeSelf()) << "an object target takes SetActive";
+}
+
+TEST_F(SceneFiles, FaultsAreLoggedWithFileAndPathAndTheRestLoads) {
+  LogCapture log;
+  ASSERT_TRUE(world.LoadSceneNow("broken"));
+  const struct {
+    const char* text;
+  } expected[] = {
+      {"broken.json: Root/Child: unknown component type NoSuchType"},
+      {"broken.json: Root/Child .Nope: unknown field of Everything"},
+      {"broken.json: Root/Child .Count: expected a whole number"},
+      {"broken.json: Root/Child .GameMode: expected one of: City, HighWay, OffRoad"},
+      {"broken.json: Root/Child .Target: broken reference @Nowhere"},
+      {"broken.json: Root/Child .onClick: Everything has no bindable method Fly"},
+      {"broken.json: Root/Child .onClick: Everything.GiveCoins takes an int, not \"x\""},
+  };
+  for (const auto& e : expected) EXPECT_TRUE(log.Contains(LogLevel::Error, e.text)) << e.text;
+  EXPECT_EQ(world.AuthoringErrors(), int(std::size(expected)));
+  auto* e = world.Find("Root/Child")->GetComponent<Everything>();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Title, "still read") << "good fields next to bad ones load";
+  EXPECT_NE(world.Find("Root/Sibling"), nullptr);
+}
+
+TEST_F(SceneFiles, PrefabInstancesTakeOverridesAndRelativeReferences) {
+  ASSERT_TRUE(world.LoadSceneNow("prefabs"));
+  EXPECT_EQ(world.AuthoringErrors(), 0);
+  auto* a = world.Find("LevelA");
+  auto* b = world.Find("LevelB");
+  ASSERT_TRUE(a && b);
+  auto* ea = a->GetComponent<Everything>();
+  auto* eb = b->GetComponent<Everything>();
+  EXPECT_EQ(ea->Count, 1);
+  EXPECT_EQ(eb->Count, 99) << "override";
+  EXPECT_EQ(ea->Target.Get(), a->FindChild("Finish")) << "@./ is relative to the instance root";
+  EXPECT_EQ(eb->Target.Get(), b->FindChild("Finish"));
+  EXPECT_FALSE(b->FindChild("Finish")->activeSelf()) << "object override";
+  EXPECT_EQ(b->transform().LocalPosition(), glm::vec3(100, 0, 0));
+  EXPECT_NE(b->FindChild("Extra"), nullptr) << "children added by the instance";
+}
+
+TEST_F(SceneFiles, InstantiateCopiesFieldsAndRemapsInnerReferences) {
+  ASSERT_TRUE(world.LoadSceneNow("fields"));
+  auto* e = world.Find("Holder")->GetComponent<Everything>();
+  GameObject* copy = world.Instantiate(*e->Template, glm::vec3(5, 0, 0), glm::quat(1, 0, 0, 0));
+  ASSERT_NE(copy, nullptr);
+  EXPECT_TRUE(copy->activeInHierarchy());
+  auto* ce = copy->GetComponent<Everything>();
+  ASSERT_NE(ce, nullptr);
+  EXPECT_EQ(ce->Count, 3);
+  EXPECT_EQ(ce->Target.Get(), copy->FindChild("Wheel")) << "inner reference points into the copy";
+  EXPECT_NE(ce->Target.Get(), e->Template->FindChild("Wheel"));
+  EXPECT_EQ(copy->transform().Position(), glm::vec3(5, 0, 0));
+  // A second copy of a live object is independent and outer references stay as they were.
+  ce->Count = 42;
+  ce->Watcher = world.Find("Route")->GetComponent<busway_test::Probe>();
+  GameObject* second = world.Instantiate(*copy);
+  auto* se = second->GetComponent<Everything>();
+  EXPECT_EQ(se->Count, 42);
+  EXPECT_EQ(se->Watcher.Get(), ce->Watcher.Get());
+  EXPECT_EQ(second->name(), copy->name() + "(Clone)");
+}
+
+TEST_F(SceneFiles, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
+  ASSERT_TRUE(world.LoadSceneNow("prefabs"));
+  auto op = world.LoadSceneAsync("fields");
+  op->allowSceneActivation = false;
+  float last = 0;
+  for (int i = 0; i < 20; ++i) {
+    world.Step(1.0 / 60);
+    EXPECT_GE(op->progress(), last);
+    last = op->progress();
+  }
+  EXPECT_FLOAT_EQ(op->progress(), 0.9f);
+  EXPECT_FALSE(op->isDone());
+  EXPECT_EQ(world.ActiveSceneName(), "prefabs");
+  EXPECT_EQ(world.Find("Holder"), nullptr) << "the new scene is not seen before activation";
+  op->allowSceneActivation = true;
+  world.Step(1.0 / 60);
+  EXPECT_TRUE(op->isDone());
+  EXPECT_EQ(world.ActiveSceneName(), "fields");
+  EXPECT_NE(world.Find("Holder"), nullptr);
+  EXPECT_EQ(world.Find("LevelA"), nullptr);
+}
+
+TEST_F(SceneFiles, ValidatorCountsFaultsWithoutWakingAnything) {
+  LogCapture log;
+  EXPECT_EQ(ValidateSceneFile(world, std::string(BUSWAY_TEST_DATA) + "/scenes/fields.json"), 0);
+  EXPECT_EQ(busway_test::CountOf("p.Awake"), 0);
+  EXPECT_EQ(ValidateSceneFile(world, std::string(BUSWAY_TEST_DATA) + "/scenes/broken.json"), 7);
+  EXPECT_GT(ValidateSceneFile(world, std::string(BUSWAY_TEST_DATA) + "/scenes/not_json.json"), 0);
+}
+
+TEST_F(SceneFiles, ReloadRebuildsTheActiveScene) {
+  ASSERT_TRUE(world.LoadSceneNow("fields"));
+  world.Find("Holder")->GetComponent<Everything>()->Count = 1000;
+  world.ReloadActiveScene();
+  world.Step(1.0 / 60);
+  EXPECT_EQ(world.Find("Holder")->GetComponent<Everything>()->Count, 7);
+}
+
+}  // namespace
