@@ -241,12 +241,10 @@ void Network::Tick(double realSeconds) {
   s.now += realSeconds;
   AdvanceShowing(realSeconds);
 
-  // Only what was queued before this pass and is due; what handlers queue now waits a tick.
-  const std::uint64_t limit = s.nextSeq;
+  // Take out what is due before running any of it: what handlers queue now waits a tick.
   std::vector<Pending> due;
-  auto split = std::stable_partition(s.queue.begin(), s.queue.end(), [&](const Pending& p) {
-    return !(p.seq < limit && p.due <= s.now + kEpsilon);
-  });
+  auto split = std::stable_partition(s.queue.begin(), s.queue.end(),
+                                     [&](const Pending& p) { return p.due > s.now + kEpsilon; });
   due.assign(std::make_move_iterator(split), std::make_move_iterator(s.queue.end()));
   s.queue.erase(split, s.queue.end());
   std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {

@@ -1,0 +1,266 @@
+// The analytics SDK: what reaches analytics.db, what the limits reject, and the dependency check.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/sdk/analytics/analytics.h"
+#include "engine/sdk/analytics/event_store.h"
+#include "sdk_test_support.h"
+
+namespace {
+
+using namespace engine::analytics;
+using engine::LogLevel;
+using Row = std::vector<std::string>;
+using Rows = std::vector<Row>;
+
+// Reads the store the way any other tool would: a separate connection, plain SQL.
+Rows Query(const std::filesystem::path& db, const std::string& sql) {
+  sqlite3* handle = nullptr;
+  Rows rows;
+  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << "cannot open " << db << ": " << sqlite3_errmsg(handle);
+    sqlite3_close(handle);
+    return rows;
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
+  } else {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      Row row;
+      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        auto text = sqlite3_column_text(statement, c);
+        row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
+      }
+      rows.push_back(row);
+    }
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(handle);
+  return rows;
+}
+
+// 2024-05-01T12:00:00Z, then one second later on every reading.
+EventStore::Clock SteppingClock() {
+  auto time = std::make_shared<std::chrono::system_clock::time_point>(std::chrono::sys_days{
+      std::chrono::year{2024} / 5 / 1} + std::chrono::hours{12});
+  return [time] {
+    auto now = *time;
+    *time += std::chrono::seconds{1};
+    return now;
+  };
+}
+
+class AnalyticsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    db_ = dir_.Path() / "analytics.db";
+    Analytics::Start(db_, {true, SteppingClock()});
+  }
+  void TearDown() override { Analytics::Stop(); }
+
+  // What the game's one reporting call does.
+  static void Event(const std::string& name, const std::string& identifier, const std::string& value) {
+    Analytics::SetUserProperty(identifier, value);
+    Analytics::LogEvent(name, identifier, value);
+  }
+  Rows Events() { return Query(db_, "SELECT time, name, parameter, value FROM events ORDER BY id"); }
+  Rows Properties() { return Query(db_, "SELECT name, value, updated FROM user_properties ORDER BY name"); }
+
+  engine::LogCapture log_;
+  sdk_test::TempDir dir_;
+  std::filesystem::path db_;
+};
+
+TEST_F(AnalyticsTest, EventsAndUserPropertiesAreReadBackFromTheStore) {
+  Event("main_menu_started", "main_menu_started", "started");
+  Event("startlevel_23_gameplaylevel", "startlevel_23_gameplaylevel", "_startgameplaylevel");
+  Event("main_menu_started", "main_menu_started", "again");
+
+  EXPECT_EQ(Events(), (Rows{
+                          {"2024-05-01T12:00:01.000Z", "main_menu_started", "main_menu_started", "started"},
+                          {"2024-05-01T12:00:03.000Z", "startlevel_23_gameplaylevel", "startlevel_23_gameplaylevel",
+                           "_startgameplaylevel"},
+                          {"2024-05-01T12:00:05.000Z", "main_menu_started", "main_menu_started", "again"},
+                      }));
+  // One row per property, holding the latest value and when it was set.
+  EXPECT_EQ(Properties(), (Rows{
+                              {"main_menu_started", "again", "2024-05-01T12:00:04.000Z"},
+                              {"startlevel_23_gameplaylevel", "_startgameplaylevel", "2024-05-01T12:00:02.000Z"},
+                          }));
+  EXPECT_TRUE(log_.Entries().empty());
+}
+
+TEST_F(AnalyticsTest, TheStoreKeepsWhatEarlierRunsRecorded) {
+  Event("main_menu_started", "main_menu_started", "started");
+  Analytics::Stop();
+  Analytics::Start(db_);
+  Event("level_selection_started", "level_selection_started", "started");
+  Rows events = Events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0][1], "main_menu_started");
+  EXPECT_EQ(events[1][1], "level_selection_started");
+  EXPECT_EQ(Properties().size(), 2u);
+}
+
+TEST_F(AnalyticsTest, TextThatLooksLikeSqlIsStoredLiterallyOrRejectedAsAName) {
+  const std::string injection = "x'); DROP TABLE events;--";
+  Event("gameplay_3_failed", "gameplay_3_failed", injection);
+  Analytics::SetUserProperty("quote_test", "it's \"quoted\" ; -- and %s ?1");
+  EXPECT_EQ(Events(), (Rows{{"2024-05-01T12:00:01.000Z", "gameplay_3_failed", "gameplay_3_failed", injection}}));
+  EXPECT_EQ(Query(db_, "SELECT value FROM user_properties WHERE name = 'quote_test'"),
+            (Rows{{"it's \"quoted\" ; -- and %s ?1"}}));
+
+  log_.Clear();
+  Event(injection, injection, "v");
+  Analytics::LogEvent("ok_name", injection, "v");
+  EXPECT_EQ(log_.Count(LogLevel::Warning), 3);
+  EXPECT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Query(db_, "SELECT COUNT(*) FROM user_properties"), (Rows{{"2"}}));
+}
+
+TEST_F(AnalyticsTest, NamesAndValuesOutsideTheLimitsAreLoggedAndDropped) {
+  enum What { EventName, ParameterName, PropertyName, EventValue, PropertyValue };
+  struct Case {
+    const char* label;
+    What what;
+    std::string text;
+    bool accepted;
+  };
+  const std::string a40 = "a" + std::string(39, 'b');
+  const Case cases[] = {
+      {"40 characters", EventName, a40, true},
+      {"41 characters", EventName, a40 + "c", false},
+      {"leading digit", EventName, "3rd_level", false},
+      {"leading underscore", EventName, "_started", false},
+      {"empty", EventName, "", false},
+      {"space", EventName, "main menu", false},
+      {"hyphen", EventName, "main-menu", false},
+      {"non-ASCII letter", EventName, "d\xc3\xa9part", false},
+      {"upper case and digits", EventName, "Level2_Done", true},
+      {"longest name the game sends", EventName, "level_selection_to_player_selection", true},
+      {"parameter 40", ParameterName, a40, true},
+      {"parameter 41", ParameterName, a40 + "c", false},
+      {"parameter leading digit", ParameterName, "1x", false},
+      {"property 40", PropertyName, a40, true},
+      {"property 41", PropertyName, a40 + "c", false},
+      {"property empty", PropertyName, "", false},
+      {"value 100", EventValue, std::string(100, 'v'), true},
+      {"value 101", EventValue, std::string(101, 'v'), false},
+      {"value empty", EventValue, "", true},
+      {"value leading underscore", EventValue, "_gameplaycompleted", true},
+      {"value 100 two-byte characters", EventValue, [] {
+         std::string s;
+         for (int i = 0; i < 100; ++i) s += "\xc3\xa9";
+         return s;
+       }(), true},
+      {"value invalid UTF-8", EventValue, "ab\xff", false},
+      {"property value 100", PropertyValue, std::string(100, 'v'), true},
+      {"property value 101", PropertyValue, std::string(101, 'v'), false},
+  };
+  int expectedEvents = 0, expectedProperties = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log_.Clear();
+    bool property = c.what == PropertyName || c.what == PropertyValue;
+    switch (c.what) {
+      case EventName: Analytics::LogEvent(c.text, "p", "v"); break;
+      case ParameterName: Analytics::LogEvent("e", c.text, "v"); break;
+      case EventValue: Analytics::LogEvent("e", "p", c.text); break;
+      case PropertyName: Analytics::SetUserProperty(c.text, "v"); break;
+      case PropertyValue: Analytics::SetUserProperty("p" + std::to_string(expectedProperties), c.text); break;
+    }
+    if (c.accepted) (property ? expectedProperties : expectedEvents)++;
+    EXPECT_EQ(Query(db_, "SELECT COUNT(*) FROM events")[0][0], std::to_string(expectedEvents));
+    EXPECT_EQ(Query(db_, "SELECT COUNT(*) FROM user_properties")[0][0], std::to_string(expectedProperties));
+    EXPECT_EQ(log_.Count(LogLevel::Warning), c.accepted ? 0 : 1);
+  }
+}
+
+TEST_F(AnalyticsTest, DisabledCollectionDropsEverythingSilently) {
+  Analytics::SetAnalyticsCollectionEnabled(false);
+  EXPECT_FALSE(Analytics::IsCollectionEnabled());
+  Event("main_menu_started", "main_menu_started", "started");
+  Event("bad name", "bad name", "v");
+  EXPECT_TRUE(Events().empty());
+  EXPECT_TRUE(Properties().empty());
+  EXPECT_TRUE(log_.Entries().empty());
+
+  Analytics::SetAnalyticsCollectionEnabled(true);
+  Event("main_menu_started", "main_menu_started", "started");
+  EXPECT_EQ(Events().size(), 1u);
+  EXPECT_EQ(Properties().size(), 1u);
+}
+
+TEST_F(AnalyticsTest, DependencyCheckReportsOnceFromTheNextTick) {
+  std::vector<DependencyStatus> results;
+  Analytics::CheckAndFixDependenciesAsync([&](DependencyStatus s) {
+    results.push_back(s);
+    // Asked again from inside the callback: answered on a later tick, not this one.
+    if (results.size() == 1) Analytics::CheckAndFixDependenciesAsync([&](DependencyStatus t) { results.push_back(t); });
+  });
+  EXPECT_TRUE(results.empty()) << "never from inside the call";
+  Analytics::Tick();
+  EXPECT_EQ(results, (std::vector{DependencyStatus::Available}));
+  Analytics::Tick();
+  Analytics::Tick();
+  EXPECT_EQ(results, (std::vector{DependencyStatus::Available, DependencyStatus::Available}));
+}
+
+TEST(AnalyticsUnavailableTest, AStoreThatCannotOpenIsReportedAndCallsDoNothing) {
+  engine::LogCapture log;
+  sdk_test::TempDir dir;
+  struct Case {
+    const char* label;
+    std::filesystem::path path;
+    std::string contents;  // written first when not empty
+  };
+  const Case cases[] = {
+      {"a folder", dir.Path(), ""},
+      {"under a file", dir.Path() / "plain.txt" / "analytics.db", ""},
+      {"not a database", dir.Path() / "damaged.db", std::string(4096, 'z')},
+  };
+  std::ofstream(dir.Path() / "plain.txt") << "x";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    log.Clear();
+    if (!c.contents.empty()) std::ofstream(c.path, std::ios::binary) << c.contents;
+    Analytics::Start(c.path);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "cannot open the event store"));
+    EXPECT_FALSE(Analytics::IsRecording());
+    std::optional<DependencyStatus> status;
+    Analytics::CheckAndFixDependenciesAsync([&](DependencyStatus s) { status = s; });
+    Analytics::Tick();
+    EXPECT_EQ(status, DependencyStatus::UnavailableOther);
+    Analytics::SetAnalyticsCollectionEnabled(true);
+    Analytics::SetUserProperty("main_menu_started", "started");
+    Analytics::LogEvent("main_menu_started", "main_menu_started", "started");
+    Analytics::Stop();
+    if (!c.contents.empty()) {
+      std::ifstream in(c.path, std::ios::binary);
+      std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_EQ(after, c.contents) << "a damaged file is left as it was";
+    }
+  }
+}
+
+TEST(AnalyticsNotStartedTest, CallsBeforeStartWarnOnceAndTheCheckSaysMissing) {
+  engine::LogCapture log;
+  Analytics::Stop();
+  Analytics::LogEvent("main_menu_started", "main_menu_started", "started");
+  Analytics::SetUserProperty("main_menu_started", "started");
+  EXPECT_EQ(log.Count(LogLevel::Warning), 1);
+  std::optional<DependencyStatus> status;
+  Analytics::CheckAndFixDependenciesAsync([&](DependencyStatus s) { status = s; });
+  Analytics::Tick();
+  EXPECT_EQ(status, DependencyStatus::UnavailableMissing);
+  EXPECT_STREQ(DependencyStatusName(*status), "UnavailableMissing");
+}
+
+}  // namespace
