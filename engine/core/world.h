@@ -22,6 +22,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -75,6 +76,15 @@ class World {
 
   // The world of this process's frame loop (the last one made and not yet destroyed).
   static World* Current();
+
+  // Engine services the app wires in (mixer, renderer, physics, ad network): one per type, not owned.
+  template <class T>
+  void SetService(T* service) { services_[std::type_index(typeid(T))] = service; }
+  template <class T>
+  T* GetService() const {
+    auto it = services_.find(std::type_index(typeid(T)));
+    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  }
 
   Time& time() { return time_; }
   Input& input() { return input_; }
@@ -211,6 +221,7 @@ class World {
 
   Time time_;
   Input input_;
+  std::map<std::type_index, void*> services_;
   Random random_;
   std::filesystem::path contentRoot_;
   std::map<std::string, SceneBuilder, std::less<>> codeScenes_;

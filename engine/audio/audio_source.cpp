@@ -1,0 +1,106 @@
+// AudioSource and AudioListener over the Mixer the app gave the world; without one they stay silent.
+#include "engine/audio/audio_source.h"
+
+#include "engine/core/world.h"
+
+namespace engine {
+
+Mixer* AudioSource::mixer() const { return world().GetService<Mixer>(); }
+
+void AudioSource::Awake() {
+  if (Mixer* m = mixer()) {
+    id_ = m->CreateSource();
+    Push();
+    if (!clip.empty()) m->SetClip(id_, m->LoadClip((world().ContentRoot() / clip.path).string()));
+  }
+}
+
+void AudioSource::OnEnable() {
+  if (playOnAwake && !playedOnAwake_) {
+    playedOnAwake_ = true;
+    Play();
+  }
+}
+
+void AudioSource::OnDestroy() {
+  if (Mixer* m = mixer(); m && id_) m->DestroySource(id_);
+  id_ = 0;
+}
+
+void AudioSource::Push() {
+  Mixer* m = mixer();
+  if (!m || !id_) return;
+  m->SetVolume(id_, mute ? 0.0f : volume);
+  m->SetLoop(id_, loop);
+  m->SetPriority(id_, priority);
+}
+
+void AudioSource::Play() {
+  if (Mixer* m = mixer(); m && id_) {
+    Push();
+    m->Play(id_);
+  }
+}
+
+void AudioSource::Stop() {
+  if (Mixer* m = mixer(); m && id_) m->Stop(id_);
+}
+
+void AudioSource::PlayOneShot(const AssetPath& oneShot, float volumeScale) {
+  if (Mixer* m = mixer(); m && id_ && !oneShot.empty())
+    m->PlayOneShot(id_, m->LoadClip((world().ContentRoot() / oneShot.path).string()), volumeScale);
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale) {
+  if (Mixer* m = mixer(); m && id_ && oneShot) m->PlayOneShot(id_, std::move(oneShot), volumeScale);
+}
+
+bool AudioSource::isPlaying() const {
+  Mixer* m = mixer();
+  return m && id_ && m->IsPlaying(id_);
+}
+
+void AudioSource::SetVolume(float v) {
+  volume = v;
+  Push();
+}
+
+void AudioSource::SetLoop(bool on) {
+  loop = on;
+  Push();
+}
+
+void AudioSource::SetMute(bool on) {
+  mute = on;
+  Push();
+}
+
+void AudioSource::SetClip(const AssetPath& path) {
+  clip = path;
+  if (Mixer* m = mixer(); m && id_)
+    m->SetClip(id_, path.empty() ? nullptr : m->LoadClip((world().ContentRoot() / path.path).string()));
+}
+
+static Mixer* CurrentMixer() {
+  World* w = World::Current();
+  return w ? w->GetService<Mixer>() : nullptr;
+}
+
+// Kept here too, so the pause holds when a mixer is wired in after the game paused.
+static bool g_paused = false;
+static float g_volume = 1;
+
+void AudioListener::SetPause(bool paused) {
+  g_paused = paused;
+  if (Mixer* m = CurrentMixer()) m->SetPaused(paused);
+}
+bool AudioListener::Paused() { return g_paused; }
+void AudioListener::SetVolume(float volume) {
+  g_volume = volume;
+  if (Mixer* m = CurrentMixer()) m->SetMasterVolume(volume);
+}
+float AudioListener::Volume() { return g_volume; }
+
+void RegisterAudioTypes() { RegisterComponent<AudioSource>("AudioSource"); }
+
+}  // namespace engine

@@ -1,0 +1,57 @@
+// The AudioSource component: a clip with volume, loop and priority, played through the world's Mixer.
+#pragma once
+
+#include <memory>
+
+#include "engine/audio/mixer.h"
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+class AudioSource : public Component {
+ public:
+  AssetPath clip;
+  float volume = 1;
+  bool loop = false;
+  bool playOnAwake = false;
+  bool mute = false;
+  int priority = 128;
+
+  void Awake() override;
+  void OnDestroy() override;
+  void OnEnable() override;
+
+  void Play();
+  void Stop();
+  void PlayOneShot(const AssetPath& oneShot, float volumeScale = 1);
+  void PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale = 1);
+  bool isPlaying() const;
+  void SetVolume(float v);
+  void SetLoop(bool on);
+  void SetClip(const AssetPath& path);
+  void SetMute(bool on);
+
+  static void Describe(TypeBuilder<AudioSource>& t) {
+    t.Field("clip", &AudioSource::clip).Field("volume", &AudioSource::volume).Field("loop", &AudioSource::loop)
+        .Field("playOnAwake", &AudioSource::playOnAwake).Field("mute", &AudioSource::mute)
+        .Field("priority", &AudioSource::priority).Method("Play", &AudioSource::Play).Method("Stop", &AudioSource::Stop);
+  }
+
+ private:
+  Mixer* mixer() const;
+  void Push();
+  AudioSourceId id_ = 0;
+  bool playedOnAwake_ = false;
+};
+
+// The listener's global pause and volume, as the game switches sound on and off.
+struct AudioListener {
+  static void SetPause(bool paused);
+  static bool Paused();
+  static void SetVolume(float volume);
+  static float Volume();
+};
+
+void RegisterAudioTypes();
+
+}  // namespace engine
