@@ -1,0 +1,55 @@
+// Image loading and saving (stb_image / stb_image_write; libstb already holds their implementations).
+#include "engine/render/image.h"
+
+#include <stb_image.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+glm::u8vec4 Image::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return glm::u8vec4(0);
+  const std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+std::shared_ptr<const Image> LoadImageFile(const std::string& path) {
+  int w = 0, h = 0, n = 0;
+  stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
+  if (!data) {
+    const char* why = stbi_failure_reason();
+    Log::Error("Image could not be loaded: " + path + " (" + (why ? why : "unknown") + ")");
+    return nullptr;
+  }
+  auto image = std::make_shared<Image>();
+  image->width = w;
+  image->height = h;
+  image->rgba.resize(static_cast<std::size_t>(w) * h * 4);
+  std::memcpy(image->rgba.data(), data, image->rgba.size());
+  stbi_image_free(data);
+  return image;
+}
+
+bool SavePng(const std::filesystem::path& path, const Image& image) {
+  if (image.Empty() || image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
+    Log::Error("Screenshot not written, the image is empty: " + path.string());
+    return false;
+  }
+  if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+    Log::Error("Screenshot could not be written: " + path.string());
+    return false;
+  }
+  return true;
+}
+
+std::shared_ptr<const Image> ImageCache::Get(const std::string& path) {
+  if (auto it = images_.find(path); it != images_.end()) return it->second;
+  auto image = LoadImageFile(path);
+  images_[path] = image;
+  return image;
+}
+
+}  // namespace engine

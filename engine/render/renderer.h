@@ -1,0 +1,128 @@
+// The OpenGL 3.3 core renderer: meshes, materials, one directional light with ambient, fog, sky
+// gradients, cameras with viewports, quality levels (render scale, shadows, draw distance),
+// world sprites and 3D text. Needs a current GL context (Window makes one).
+//
+// A frame: BeginFrame(size) -> Submit... -> Render(cameras) draws into an offscreen target at the
+// quality's scale and stretches it over the window's back buffer. The interface is drawn after
+// that, then ReadPixels/SavePng may read the back buffer, then the window presents.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/font_atlas.h"
+#include "engine/render/image.h"
+#include "engine/render/mesh_data.h"
+#include "engine/render/render_types.h"
+
+namespace engine {
+
+struct RenderStats {
+  int cameras = 0;
+  int drawCalls = 0;
+  int culled = 0;        // outside a frustum or beyond the draw distance
+  int shadowCasters = 0;
+  glm::ivec2 targetSize{0};  // offscreen pixels
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Compiles shaders and makes the primitives and the 3D-text font. False (logged) without GL 3.3.
+  bool Init(const std::string& fontPath = kDefaultFontPath);
+  void Shutdown();
+  bool IsReady() const { return ready_; }
+
+  // --- resources ---
+  MeshHandle CreateMesh(const MeshData& data);
+  void UpdateMesh(MeshHandle mesh, const MeshData& data);
+  void DestroyMesh(MeshHandle mesh);
+  MeshHandle Primitive(PrimitiveMesh kind) const;
+  const MeshBounds* Bounds(MeshHandle mesh) const;
+
+  // PNG (or anything stb reads) by path, decoded and uploaded once; 0 (white) when it fails.
+  TextureHandle LoadTexture(const std::string& path);
+  TextureHandle CreateTexture(const Image& image, bool repeat = true);
+  void DestroyTexture(TextureHandle texture);
+  glm::ivec2 TextureSize(TextureHandle texture) const;
+  // The GL name, for drawing the texture from the interface.
+  unsigned int GlTexture(TextureHandle texture) const;
+
+  // --- settings ---
+  void SetQuality(int level);
+  int Quality() const { return qualityLevel_; }
+  const QualitySettings& QualityParams() const { return quality_; }
+  void SetEnvironment(const Environment& env) { env_ = env; }
+  const Environment& GetEnvironment() const { return env_; }
+  Environment& MutableEnvironment() { return env_; }
+  const FontAtlas& Font() const { return font_; }
+
+  // --- the frame ---
+  void BeginFrame(int width, int height);
+  void Submit(const DrawItem& item);
+  void Submit(const SpriteItem& sprite);
+  void Submit(const TextItem& text);
+  void Render(const std::vector<CameraParams>& cameras);
+  const RenderStats& Stats() const { return stats_; }
+
+  // The window's back buffer as it stands now (call before presenting), top row first.
+  Image ReadPixels() const;
+  bool SavePng(const std::filesystem::path& path) const;
+
+  // Projection for a camera over a viewport of `aspect`, with the quality's draw distance applied.
+  glm::mat4 Projection(const CameraParams& camera, float aspect) const;
+
+ private:
+  struct GpuMesh;
+  struct GpuTexture;
+  struct Programs;
+  struct Transparent;
+
+  void EnsureTargets(int width, int height);
+  void DrawSky(const CameraParams& camera, const glm::mat4& proj);
+  void RenderShadowMap(const CameraParams& camera, const glm::mat4& proj, glm::mat4& lightViewProj);
+  void DrawOpaque(const CameraParams& camera, const glm::mat4& viewProj, const glm::mat4* lightViewProj);
+  void DrawTransparent(const CameraParams& camera, const glm::mat4& viewProj);
+  void BindMaterial(const Material& material);
+
+  bool ready_ = false;
+  int width_ = 0, height_ = 0;
+  int qualityLevel_ = 1;
+  QualitySettings quality_;
+  Environment env_;
+  RenderStats stats_;
+
+  std::unique_ptr<Programs> programs_;
+  std::unordered_map<MeshHandle, std::unique_ptr<GpuMesh>> meshes_;
+  std::unordered_map<TextureHandle, std::unique_ptr<GpuTexture>> textures_;
+  std::unordered_map<std::string, TextureHandle> texturesByPath_;
+  ImageCache images_;
+  MeshHandle nextMesh_ = 1;
+  TextureHandle nextTexture_ = 1;
+  MeshHandle primitives_[6] = {0, 0, 0, 0, 0, 0};
+  unsigned int whiteTexture_ = 0;
+  TextureHandle fontTexture_ = 0;
+  FontAtlas font_;
+
+  std::vector<DrawItem> items_;
+  std::vector<SpriteItem> sprites_;
+  std::vector<TextItem> texts_;
+
+  // GL objects: the offscreen target, the shadow map, the sky's and the dynamic quads' arrays.
+  unsigned int fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
+  int fboWidth_ = 0, fboHeight_ = 0;
+  unsigned int shadowFbo_ = 0, shadowTex_ = 0;
+  int shadowSize_ = 0;
+  unsigned int emptyVao_ = 0;
+  unsigned int quadVao_ = 0, quadVbo_ = 0;
+  std::size_t quadVboCapacity_ = 0;
+};
+
+}  // namespace engine
