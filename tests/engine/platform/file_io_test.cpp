@@ -183,7 +183,10 @@ std::string Nested(int depth, char open, char close, const std::string& inner = 
 // An array of `count` siblings, each nested `depth` deep: the whole is depth + 1.
 std::string Siblings(int count, int depth) {
   std::string text = "[";
-  for (int i = 0; i < count; ++i) text += (i ? "," : "") + Nested(depth, '[', ']');
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) text += ',';
+    text += Nested(depth, '[', ']');
+  }
   return text + "]";
 }
 
