@@ -1,0 +1,246 @@
+// Runs the game: headless with the fixed clock, or in a window; scripts, demo and validator.
+#include "app/game_app.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "app/script.h"
+#include "app/window_frontend.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/scene_file.h"
+#include "engine/core/world.h"
+#include "engine/platform/application.h"
+#include "engine/platform/data_folder.h"
+#include "engine/platform/player_prefs.h"
+#include "engine/ui/widgets.h"
+#include "game/menus/placeholder_menu.h"
+
+#ifndef BUSWAY_DEFAULT_CONTENT_DIR
+#define BUSWAY_DEFAULT_CONTENT_DIR "content"
+#endif
+
+namespace busway {
+
+void RegisterGameCommands(ScriptCommands& commands);  // game_commands.cpp
+
+namespace {
+
+class HeadlessFrontend : public Frontend {
+ public:
+  explicit HeadlessFrontend(double dt) : dt_(dt) {}
+  bool Frame(engine::World& world) override {
+    world.Step(dt_);
+    return !engine::Application::QuitRequested();
+  }
+  double FrameSeconds() const override { return dt_; }
+  bool Screenshot(engine::World&, const std::string&, std::string& error) override {
+    error = "screenshots need the window build (run with a display, without --headless)";
+    return false;
+  }
+
+ private:
+  double dt_;
+};
+
+bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string l;
+  while (std::getline(in, l)) lines.push_back(l);
+  return true;
+}
+
+bool HasDisplay() {
+  const char* d = std::getenv("DISPLAY");
+  const char* w = std::getenv("WAYLAND_DISPLAY");
+  return (d && *d) || (w && *w);
+}
+
+bool NeedValue(int& i, int argc, char** argv, std::string& value, std::string& error) {
+  if (i + 1 >= argc) {
+    error = std::string(argv[i]) + " needs a value";
+    return false;
+  }
+  value = argv[++i];
+  return true;
+}
+
+}  // namespace
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    std::string v;
+    try {
+      if (a == "--help" || a == "-h") o.help = true;
+      else if (a == "--headless") o.headless = true;
+      else if (a == "--validate") o.validate = true;
+      else if (a == "--analytics-report") o.analyticsReport = true;
+      else if (a == "--data-dir") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.dataDir = v; }
+      else if (a == "--content") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.contentDir = v; }
+      else if (a == "--scene") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.scene = v; }
+      else if (a == "--script") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.script = v; }
+      else if (a == "--screenshot") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.screenshot = v; }
+      else if (a == "--dt") {
+        if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
+        o.dt = std::stod(v);
+        if (!(o.dt > 0 && o.dt <= 1)) return (error = "--dt wants seconds in (0, 1]", std::nullopt);
+      } else if (a == "--frames") {
+        if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
+        o.frames = std::stoll(v);
+        if (o.frames < 0) return (error = "--frames wants a count", std::nullopt);
+      } else if (a == "--seed") {
+        if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
+        o.seed = std::stoull(v);
+      } else if (a.rfind("--ads-", 0) == 0) {
+        if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
+        o.adsFlags[a.substr(6)] = v;
+      } else {
+        error = "unknown flag " + a + " (see --help)";
+        return std::nullopt;
+      }
+    } catch (const std::exception&) {
+      error = "bad value for " + a + ": " + v;
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+void PrintHelp(std::ostream& out) {
+  out << "busway: a 3D bus-driving game.\n\n"
+         "usage: busway [flags]\n"
+         "  (no flags)             a window where there is a display; else a headless demo that plays a level\n"
+         "  --headless             no window: the fixed clock, no sound device\n"
+         "  --data-dir DIR         where the save file, preferences and analytics live\n"
+         "                         (default $BUSWAY_DATA_DIR, else $XDG_DATA_HOME/busway, else ~/.local/share/busway)\n"
+         "  --content DIR          the content folder (default: the source tree's content/)\n"
+         "  --scene NAME           the first scene (default "
+      << kFirstScene
+      << ")\n"
+         "  --dt S                 seconds per headless frame (default 1/60)\n"
+         "  --frames N             run N frames, then stop\n"
+         "  --script FILE          play a script (commands below); exit 1 at the first failed line\n"
+         "  --seed N               the random seed (default 1)\n"
+         "  --screenshot FILE      after the frames, save a PNG of the window\n"
+         "  --ads-KEY VALUE        ad network setting (fillRate, loadLatencySeconds, headlessShowSeconds, ...)\n"
+         "  --validate             load every scene under content/ and exit 1 on any authoring error\n"
+         "  --analytics-report     print the recorded analytics events and exit\n"
+         "  --help                 this text\n\n"
+         "script commands, one per line (# starts a comment; \"quoted words\" may hold spaces):\n";
+  ScriptCommands commands;
+  RegisterBuiltinCommands(commands);
+  RegisterGameCommands(commands);
+  for (const auto& [name, cmd] : commands.All()) {
+    std::string usage = cmd.usage;
+    usage.resize(std::max<size_t>(usage.size() + 1, 34), ' ');
+    out << "  " << usage << cmd.help << (cmd.beforeScene ? " (before the first scene when it comes first)" : "")
+        << "\n";
+  }
+}
+
+std::string ContentDir(const Options& o) {
+  if (o.contentDir) return *o.contentDir;
+  if (const char* env = std::getenv("BUSWAY_CONTENT_DIR"); env && *env) return env;
+  return BUSWAY_DEFAULT_CONTENT_DIR;
+}
+
+void RegisterAllTypes() {
+  engine::RegisterUiTypes();
+  engine::RegisterAudioTypes();
+  game::RegisterMenusTypes();
+}
+
+int RunValidate(const Options& o) {
+  RegisterAllTypes();
+  engine::World world;
+  world.SetContentRoot(ContentDir(o));
+  std::vector<std::filesystem::path> scenes;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(world.ContentRoot() / "scenes", ec))
+    if (e.path().extension() == ".json") scenes.push_back(e.path());
+  if (ec || scenes.empty()) {
+    std::cerr << "validate: no scenes under " << (world.ContentRoot() / "scenes").string() << "\n";
+    return 1;
+  }
+  std::sort(scenes.begin(), scenes.end());
+  int total = 0;
+  for (const auto& s : scenes) {
+    const int errors = engine::ValidateSceneFile(world, s);
+    total += errors;
+    std::cout << s.stem().string() << ": " << (errors ? std::to_string(errors) + " authoring error(s)" : "ok") << "\n";
+  }
+  std::cout << scenes.size() << " scenes, " << total << " authoring error(s)\n";
+  return total == 0 ? 0 : 1;
+}
+
+int RunGame(const Options& o) {
+  if (o.dataDir) engine::DataFolder::SetOverride(*o.dataDir);
+  engine::OpenDataFolderLog();
+  engine::PlayerPrefs::Reload();
+  RegisterAllTypes();
+
+  engine::World world;
+  world.SetContentRoot(ContentDir(o));
+  world.random().Seed(o.seed);
+
+  std::unique_ptr<Frontend> frontend;
+  const bool wantWindow = !o.headless && HasDisplay();
+  if (wantWindow) {
+    std::string error;
+    frontend = MakeWindowFrontend(world, error);
+    if (!frontend) engine::Log::Warning("No window (" + error + "); running headless");
+  }
+  const bool windowed = frontend != nullptr;
+  if (!frontend) frontend = std::make_unique<HeadlessFrontend>(o.dt);
+
+  engine::Mixer mixer;
+  if (!windowed) mixer.Open(engine::Mixer::Mode::NullDevice);
+  else mixer.Open(engine::Mixer::Mode::Device);
+  world.SetService<engine::Mixer>(&mixer);
+  if (mixer.GetMode() == engine::Mixer::Mode::NullDevice)
+    world.AddFrameStartHook([&mixer](double realDt) { mixer.Advance(realDt); });
+
+  // Headless, pointer input comes only from scripts' clicks; the window frontend feeds the pointer.
+  ScriptCommands commands;
+  RegisterBuiltinCommands(commands);
+  RegisterGameCommands(commands);
+
+  const std::string startScene = o.scene.value_or(kFirstScene);
+  int code = 0;
+  if (o.script || (!windowed && o.frames < 0)) {
+    std::string path = o.script.value_or((std::filesystem::path(ContentDir(o)) / "demo.script").string());
+    std::vector<std::string> lines;
+    if (!ReadLines(path, lines)) {
+      std::cerr << "busway: cannot read the script " << path << "\n";
+      return 1;
+    }
+    ScriptRunner runner(world, *frontend, commands, std::cout, std::cerr);
+    code = runner.Run(path, lines, startScene);
+    if (code == 0 && o.frames > 0) runner.RunFrames(int(o.frames));
+  } else {
+    if (!world.LoadSceneNow(startScene)) return 1;
+    ScriptRunner runner(world, *frontend, commands, std::cout, std::cerr);
+    if (o.frames >= 0) runner.RunFrames(int(o.frames));
+    else
+      while (runner.RunFrames(1)) {
+      }
+  }
+  if (code == 0 && o.screenshot) {
+    std::string error;
+    if (!frontend->Screenshot(world, *o.screenshot, error)) {
+      std::cerr << "busway: screenshot failed: " << error << "\n";
+      code = 1;
+    }
+  }
+  engine::PlayerPrefs::Save();
+  world.SetService<engine::Mixer>(nullptr);
+  return code;
+}
+
+}  // namespace busway

@@ -1,0 +1,39 @@
+// The executable's pieces: flags, the wiring of engine backends and game types, and the run modes.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace busway {
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  bool validate = false;
+  bool analyticsReport = false;
+  std::optional<std::string> dataDir;
+  std::optional<std::string> contentDir;
+  std::optional<std::string> scene;
+  std::optional<std::string> script;
+  std::optional<std::string> screenshot;
+  double dt = 1.0 / 60;
+  long long frames = -1;
+  unsigned long long seed = 1;
+  std::map<std::string, std::string> adsFlags;  // --ads-KEY VALUE, handed to the ad network's settings
+};
+
+// Parses argv; on a bad flag returns nullopt with `error` set.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+void PrintHelp(std::ostream& out);
+
+int RunGame(const Options& options);
+int RunValidate(const Options& options);
+
+// Registers every component type the content may name.
+void RegisterAllTypes();
+std::string ContentDir(const Options& options);
+
+constexpr const char* kFirstScene = "Consent";
+
+}  // namespace busway

@@ -1,0 +1,19 @@
+// busway: the game's entry point.
+#include <iostream>
+
+#include "app/game_app.h"
+
+int main(int argc, char** argv) {
+  std::string error;
+  auto options = busway::ParseOptions(argc, argv, error);
+  if (!options) {
+    std::cerr << "busway: " << error << "\n";
+    return 2;
+  }
+  if (options->help) {
+    busway::PrintHelp(std::cout);
+    return 0;
+  }
+  if (options->validate) return busway::RunValidate(*options);
+  return busway::RunGame(*options);
+}

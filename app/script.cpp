@@ -1,0 +1,278 @@
+// The script runner and its built-in commands.
+#include "app/script.h"
+
+#include <cmath>
+#include <iostream>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/ui/widgets.h"
+#include "game/core/game_manager.h"
+#include "game/core/save_data.h"
+
+namespace busway {
+
+std::vector<std::string> SplitScriptLine(const std::string& line, std::string* error) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i >= line.size()) break;
+    std::string word;
+    if (line[i] == '"') {
+      ++i;
+      bool closed = false;
+      while (i < line.size()) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+          word += line[i + 1];
+          i += 2;
+        } else if (line[i] == '"') {
+          closed = true;
+          ++i;
+          break;
+        } else {
+          word += line[i++];
+        }
+      }
+      if (!closed && error) *error = "unclosed quote";
+    } else {
+      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
+    }
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+void ScriptContext::RunFrames(int frames) { runner.RunFrames(frames); }
+
+void ScriptContext::RunSeconds(double seconds) {
+  // Game time: frames pass until the scaled clock has moved on by `seconds`. A frozen clock
+  // (time scale 0) would never get there, so real time bounds the wait.
+  const double start = world.time().time;
+  const double realStart = world.time().unscaledTime;
+  const double realLimit = std::max(seconds * 100, 10.0);
+  while (world.time().time - start + 1e-9 < seconds) {
+    if (world.time().unscaledTime - realStart > realLimit) break;
+    if (!runner.RunFrames(1)) break;
+  }
+}
+
+ScriptRunner::ScriptRunner(engine::World& world, Frontend& frontend, const ScriptCommands& commands,
+                           std::ostream& out, std::ostream& err)
+    : world_(world), frontend_(frontend), commands_(commands), out_(out), err_(err) {}
+
+bool ScriptRunner::RunFrames(int frames) {
+  for (int i = 0; i < frames && !quit_; ++i)
+    if (!frontend_.Frame(world_)) quit_ = true;
+  return !quit_;
+}
+
+int ScriptRunner::Run(const std::string& scriptName, const std::vector<std::string>& lines,
+                      const std::string& startScene) {
+  const int sink = engine::Log::AddSink([this](engine::LogLevel, std::string_view m) { logLines_.emplace_back(m); });
+  struct SinkGuard {
+    int id;
+    ~SinkGuard() { engine::Log::RemoveSink(id); }
+  } guard{sink};
+
+  bool sceneLoaded = false;
+  auto loadStart = [&]() -> bool {
+    sceneLoaded = true;
+    if (startScene.empty()) return true;
+    return world_.LoadSceneNow(startScene);
+  };
+  auto fail = [&](int line, const std::string& text, const std::string& why) {
+    err_ << scriptName << ":" << line << ": " << text << "\n  failed: " << why << "\n";
+    return 1;
+  };
+
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const int lineNo = int(i) + 1;
+    std::string text = lines[i];
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos || text[first] == '#') continue;
+    text = text.substr(first);
+    std::string splitError;
+    auto words = SplitScriptLine(text, &splitError);
+    if (!splitError.empty()) return fail(lineNo, text, splitError);
+    const ScriptCommand* cmd = commands_.Find(words[0]);
+    if (!cmd) return fail(lineNo, text, "unknown command " + words[0] + " (see busway --help)");
+    if (!sceneLoaded && !cmd->beforeScene && !loadStart())
+      return fail(lineNo, text, "the start scene " + startScene + " could not be loaded");
+    ScriptContext ctx{world_, out_, *this, lineNo, text};
+    std::string error;
+    const std::vector<std::string> args(words.begin() + 1, words.end());
+    bool ok = false;
+    world_.SafeCall(nullptr, "script command " + words[0], [&] { ok = cmd->run(ctx, args, error); });
+    if (!ok) return fail(lineNo, text, error.empty() ? "the command failed" : error);
+    if (quit_) break;
+  }
+  if (!sceneLoaded && !loadStart()) return fail(0, "(start)", "the start scene " + startScene + " could not be loaded");
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+bool ParseNumber(const std::string& s, double& out) {
+  try {
+    size_t used = 0;
+    out = std::stod(s, &used);
+    return used == s.size() && std::isfinite(out);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool NeedArgs(const std::vector<std::string>& args, size_t n, const std::string& usage, std::string& error) {
+  if (args.size() == n) return true;
+  error = "usage: " + usage;
+  return false;
+}
+
+nlohmann::ordered_json GameManagerJson() {
+  const auto& gm = game::GameManager::Instance();
+  nlohmann::ordered_json j;
+  j["Initialized"] = gm.Initialized;
+  j["CurrentLevel"] = gm.CurrentLevel;
+  j["CurrentPlayer"] = gm.CurrentPlayer;
+  j["GameStatus"] = gm.GameStatus ? nlohmann::ordered_json(*gm.GameStatus) : nlohmann::ordered_json(nullptr);
+  j["Objectives"] = gm.Objectives;
+  j["GameMode"] = gm.GameMode;
+  j["SessionAd"] = gm.SessionAd;
+  j["totalLevelsCount"] = game::GameManager::totalLevelsCount;
+  return j;
+}
+
+}  // namespace
+
+void RegisterBuiltinCommands(ScriptCommands& c) {
+  c.Register("wait", {"wait SECONDS", "let SECONDS of game time pass", false,
+                      [](ScriptContext& ctx, const auto& a, std::string& e) {
+                        double s;
+                        if (!NeedArgs(a, 1, "wait SECONDS", e)) return false;
+                        if (!ParseNumber(a[0], s) || s < 0) return (e = "not a duration: " + a[0], false);
+                        ctx.RunSeconds(s);
+                        return true;
+                      }});
+  c.Register("frames", {"frames N", "run N frames", false, [](ScriptContext& ctx, const auto& a, std::string& e) {
+                          double n;
+                          if (!NeedArgs(a, 1, "frames N", e)) return false;
+                          if (!ParseNumber(a[0], n) || n < 0 || n != std::floor(n)) return (e = "not a frame count: " + a[0], false);
+                          ctx.RunFrames(int(n));
+                          return true;
+                        }});
+  c.Register("click", {"click PATH", "click the button at PATH as a pointer would (it must be shown, on top and interactable)",
+                       false, [](ScriptContext& ctx, const auto& a, std::string& e) {
+                         if (!NeedArgs(a, 1, "click PATH", e)) return false;
+                         engine::GameObject* go = ctx.world.FindPath(a[0]);
+                         if (!go) return (e = "no object at " + a[0], false);
+                         auto* b = go->GetComponent<engine::Button>();
+                         if (!b) return (e = a[0] + " is not a button", false);
+                         if (!go->activeInHierarchy()) return (e = a[0] + " is not active", false);
+                         if (!b->CanClick()) return (e = a[0] + " is not interactable", false);
+                         const glm::vec2 at = engine::RectOf(*go).center();
+                         engine::Button* hit = engine::ButtonAt(ctx.world, at);
+                         if (hit != b) {
+                           engine::GameObject* top = engine::RaycastTargetAt(ctx.world, at);
+                           return (e = a[0] + " is covered by " + (top ? top->Path() : std::string("nothing")), false);
+                         }
+                         b->Click();
+                         return true;
+                       }});
+  c.Register("key", {"key NAME down|up|tap", "press or release a key (tap: down, a frame, up, a frame)", false,
+                     [](ScriptContext& ctx, const auto& a, std::string& e) {
+                       if (!NeedArgs(a, 2, "key NAME down|up|tap", e)) return false;
+                       auto& in = ctx.world.input();
+                       if (a[1] == "down") in.QueueKey(a[0], true);
+                       else if (a[1] == "up") in.QueueKey(a[0], false);
+                       else if (a[1] == "tap") {
+                         in.QueueKey(a[0], true);
+                         ctx.RunFrames(1);
+                         in.QueueKey(a[0], false);
+                       } else return (e = "usage: key NAME down|up|tap", false);
+                       ctx.RunFrames(1);
+                       return true;
+                     }});
+  c.Register("expect-scene", {"expect-scene NAME", "the active scene is NAME", false,
+                              [](ScriptContext& ctx, const auto& a, std::string& e) {
+                                if (!NeedArgs(a, 1, "expect-scene NAME", e)) return false;
+                                if (ctx.world.ActiveSceneName() == a[0]) return true;
+                                return (e = "the active scene is " + ctx.world.ActiveSceneName(), false);
+                              }});
+  c.Register("expect-active", {"expect-active PATH true|false", "the object at PATH is (not) active in the hierarchy",
+                               false, [](ScriptContext& ctx, const auto& a, std::string& e) {
+                                 if (!NeedArgs(a, 2, "expect-active PATH true|false", e)) return false;
+                                 if (a[1] != "true" && a[1] != "false") return (e = "expected true or false", false);
+                                 engine::GameObject* go = ctx.world.FindPath(a[0]);
+                                 const bool want = a[1] == "true";
+                                 if (!go) {
+                                   if (!want) return true;
+                                   return (e = "no object at " + a[0], false);
+                                 }
+                                 if (go->activeInHierarchy() == want) return true;
+                                 return (e = a[0] + std::string(" is ") + (want ? "inactive" : "active"), false);
+                               }});
+  c.Register("expect-text", {"expect-text PATH \"TEXT\"", "the Text or TextMesh at PATH shows TEXT", false,
+                             [](ScriptContext& ctx, const auto& a, std::string& e) {
+                               if (!NeedArgs(a, 2, "expect-text PATH \"TEXT\"", e)) return false;
+                               engine::GameObject* go = ctx.world.FindPath(a[0]);
+                               if (!go) return (e = "no object at " + a[0], false);
+                               std::string shown;
+                               if (auto* t = go->GetComponent<engine::Text>()) shown = t->text;
+                               else if (auto* m = go->GetComponent<engine::TextMesh>()) shown = m->text;
+                               else return (e = a[0] + " has no text", false);
+                               if (shown == a[1]) return true;
+                               return (e = "it shows \"" + shown + "\"", false);
+                             }});
+  c.Register("expect-log", {"expect-log \"SUBSTRING\"", "some log line since the start contains SUBSTRING", false,
+                            [](ScriptContext& ctx, const auto& a, std::string& e) {
+                              if (!NeedArgs(a, 1, "expect-log \"SUBSTRING\"", e)) return false;
+                              for (const auto& l : ctx.runner.LogLines())
+                                if (l.find(a[0]) != std::string::npos) return true;
+                              return (e = "no log line contains \"" + a[0] + "\"", false);
+                            }});
+  c.Register("expect-no-log", {"expect-no-log \"SUBSTRING\"", "no log line since the start contains SUBSTRING", false,
+                               [](ScriptContext& ctx, const auto& a, std::string& e) {
+                                 if (!NeedArgs(a, 1, "expect-no-log \"SUBSTRING\"", e)) return false;
+                                 for (const auto& l : ctx.runner.LogLines())
+                                   if (l.find(a[0]) != std::string::npos) return (e = "logged: " + l, false);
+                                 return true;
+                               }});
+  c.Register("dump-state", {"dump-state", "print GameManager and the save record as one JSON object", false,
+                            [](ScriptContext& ctx, const auto&, std::string&) {
+                              nlohmann::ordered_json j;
+                              j["GameManager"] = GameManagerJson();
+                              const game::SaveData* save = game::SaveData::Instance();
+                              j["SaveData"] = save ? save->ToJson() : nlohmann::ordered_json(nullptr);
+                              ctx.out << j.dump() << std::endl;
+                              return true;
+                            }});
+  c.Register("echo", {"echo \"TEXT\"", "print TEXT", false, [](ScriptContext& ctx, const auto& a, std::string&) {
+                        std::string s;
+                        for (const auto& w : a) s += (s.empty() ? "" : " ") + w;
+                        ctx.out << s << std::endl;
+                        return true;
+                      }});
+  c.Register("load", {"load SCENE", "load a scene by name at the end of the next frame", false,
+                      [](ScriptContext& ctx, const auto& a, std::string& e) {
+                        if (!NeedArgs(a, 1, "load SCENE", e)) return false;
+                        if (!ctx.world.LoadScene(a[0])) return (e = "no scene " + a[0], false);
+                        ctx.RunFrames(1);
+                        return true;
+                      }});
+  c.Register("screenshot", {"screenshot FILE", "save a PNG of the window (window build only)", false,
+                            [](ScriptContext& ctx, const auto& a, std::string& e) {
+                              if (!NeedArgs(a, 1, "screenshot FILE", e)) return false;
+                              return ctx.runner.frontend().Screenshot(ctx.world, a[0], e);
+                            }});
+  c.Register("quit", {"quit", "end the run now", false, [](ScriptContext& ctx, const auto&, std::string&) {
+                        ctx.runner.RequestQuit();
+                        return true;
+                      }});
+}
+
+}  // namespace busway

@@ -1,0 +1,101 @@
+// The headless runner's script: one command per line, run against the real game frame by frame.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine {
+class World;
+}
+
+namespace busway {
+
+class ScriptRunner;
+
+// What a command sees: the world, the output, and a way to let frames pass.
+struct ScriptContext {
+  engine::World& world;
+  std::ostream& out;
+  ScriptRunner& runner;
+  int line = 0;
+  std::string text;
+
+  void RunFrames(int frames);     // steps the game; stops early when it quits
+  void RunSeconds(double seconds);  // game time; at time scale 0 it gives up after the same real time x 100
+};
+
+struct ScriptCommand {
+  std::string usage;  // for --help: "wait SECONDS"
+  std::string help;   // one line
+  // Runs before the first scene loads when it stands before any other command (e.g. "set").
+  bool beforeScene = false;
+  // Returns false with `error` set when the command fails; the script then stops with exit 1.
+  std::function<bool(ScriptContext&, const std::vector<std::string>& args, std::string& error)> run;
+};
+
+class ScriptCommands {
+ public:
+  void Register(const std::string& name, ScriptCommand command) { commands_[name] = std::move(command); }
+  const ScriptCommand* Find(const std::string& name) const {
+    auto it = commands_.find(name);
+    return it == commands_.end() ? nullptr : &it->second;
+  }
+  const std::map<std::string, ScriptCommand>& All() const { return commands_; }
+
+ private:
+  std::map<std::string, ScriptCommand> commands_;
+};
+
+// Splits a line into words; "double quoted" words may hold spaces and \" escapes.
+std::vector<std::string> SplitScriptLine(const std::string& line, std::string* error);
+
+}  // namespace busway
+
+namespace busway {
+
+// Drives one frame of the game; the headless clock or the window provides it.
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // One whole frame: events in, world step, drawing out. False once the game should stop.
+  virtual bool Frame(engine::World& world) = 0;
+  virtual double FrameSeconds() const = 0;  // the clock's step (headless) or the last frame's length
+  // A PNG of what the player sees now; false with `error` when this frontend cannot.
+  virtual bool Screenshot(engine::World& world, const std::string& path, std::string& error) = 0;
+  virtual bool HasWindow() const { return false; }
+};
+
+class ScriptRunner {
+ public:
+  ScriptRunner(engine::World& world, Frontend& frontend, const ScriptCommands& commands, std::ostream& out,
+               std::ostream& err);
+
+  // Runs the script's lines: leading before-scene commands, then `loadScene`, then the rest.
+  // Returns the process exit code: 0 when every line passed, 1 at the first failure.
+  int Run(const std::string& scriptName, const std::vector<std::string>& lines, const std::string& startScene);
+
+  bool RunFrames(int frames);  // false once the game has quit
+  bool Quitting() const { return quit_; }
+  void RequestQuit() { quit_ = true; }
+  Frontend& frontend() { return frontend_; }
+  // Every log line since the runner started, for expect-log.
+  const std::vector<std::string>& LogLines() const { return logLines_; }
+
+ private:
+  engine::World& world_;
+  Frontend& frontend_;
+  const ScriptCommands& commands_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::vector<std::string> logLines_;
+  bool quit_ = false;
+};
+
+// wait, frames, click, key, expect-scene, expect-active, expect-text, expect-log, dump-state,
+// echo, load, screenshot, quit.
+void RegisterBuiltinCommands(ScriptCommands& commands);
+
+}  // namespace busway
