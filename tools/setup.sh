@@ -7,7 +7,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libstb-dev libimgui-dev
   libbullet-dev librecast-dev nlohmann-json3-dev libglm-dev
   libssl-dev libsqlite3-dev libgtest-dev libbenchmark-dev
-  libgl1-mesa-dri xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
+  libgl1-mesa-dri xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3
 )
 
 missing=()

@@ -162,9 +162,11 @@ Json WriteRef(ObjectId id, const SaveContext& ctx) {
   if (ctx.mode == SaveContext::Mode::Ids) return Json{{"$id", Json::array({id.index, id.generation})}};
   Object* o = Object::Resolve(id);
   if (!o) return nullptr;
-  if (auto* go = dynamic_cast<GameObject*>(o)) return "@" + go->Path();
+  // Appended piecewise: "@" + string trips a false -Wrestrict in g++ 12 release builds.
+  std::string ref = "@";
+  if (auto* go = dynamic_cast<GameObject*>(o)) return ref.append(go->Path());
   auto* c = static_cast<Component*>(o);
-  return "@" + c->gameObject().Path() + ":" + c->TypeName();
+  return ref.append(c->gameObject().Path()).append(":").append(c->TypeName());
 }
 
 ObjectId ReadCopiedId(const Json& v, const LoadContext& ctx) {
