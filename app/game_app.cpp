@@ -69,6 +69,18 @@ bool NeedValue(int& i, int argc, char** argv, std::string& value, std::string& e
   return true;
 }
 
+// content/config.json: settings that ship with the game (the package identifier).
+void LoadConfig(const std::filesystem::path& content) {
+  nlohmann::ordered_json config;
+  std::string error;
+  if (!engine::SceneBuild::ReadJsonFile(content / "config.json", config, error)) {
+    engine::Log::Warning("No game configuration (" + error + "); using defaults");
+    return;
+  }
+  if (config.contains("identifier") && config["identifier"].is_string())
+    engine::Application::SetIdentifier(config["identifier"].get<std::string>());
+}
+
 }  // namespace
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -188,6 +200,9 @@ int RunGame(const Options& o) {
   engine::World world;
   world.SetContentRoot(ContentDir(o));
   world.random().Seed(o.seed);
+  LoadConfig(world.ContentRoot());
+  // URL openers run detached; collect the finished ones so none lingers as a zombie.
+  world.AddFrameStartHook([](double) { engine::Application::ReapOpeners(); });
 
   std::unique_ptr<Frontend> frontend;
   const bool wantWindow = !o.headless && HasDisplay();
