@@ -2,6 +2,7 @@
 #include "game/core/game_manager.h"
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 
 namespace game {
 
@@ -21,7 +22,14 @@ void GameManager::ResetForTests() {
 }
 
 ILevelController* GameManager::FindLevelController() {
-  return levelControllerLocator ? levelControllerLocator() : nullptr;
+  if (levelControllerLocator) return levelControllerLocator();
+  // The one object tagged "GameController" in the active gameplay scene carries the controller.
+  engine::World* world = engine::World::Current();
+  engine::GameObject* go = world ? world->FindWithTag("GameController") : nullptr;
+  if (!go) return nullptr;
+  for (const auto& c : go->components())
+    if (auto* controller = dynamic_cast<ILevelController*>(c.get())) return controller;
+  return nullptr;
 }
 
 ILevelController* GameManager::LevelControllerFor(const char* relay) {

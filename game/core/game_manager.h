@@ -42,8 +42,8 @@ class GameManager {
   void PauseTimer();
   void ResumeTimer();
 
-  // How the relays reach the level controller; the app points it at the engine's
-  // lookup of the object tagged "GameController".
+  // How the relays reach the level controller. Unset, they look up the object tagged
+  // "GameController" in the running world; tests may point them elsewhere.
   static void SetLevelControllerLocator(std::function<ILevelController*()> locator);
 
   // Forgets the instance, the locator and totalLevelsCount, as at process start.

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "game/core/scenes.h"
+#include "engine/core/world.h"
 
 namespace game {
 namespace {
@@ -138,3 +139,34 @@ TEST(Names, SceneAndRewardMembers) {
 
 }  // namespace
 }  // namespace game
+
+namespace {
+
+// The relays reach the controller on the object tagged "GameController" without any wiring.
+class TaggedController : public engine::Component, public game::ILevelController {
+ public:
+  std::vector<int> checks;
+  bool paused = false;
+  void OnLevelCheck(int reasonIndex) override { checks.push_back(reasonIndex); }
+  void SetTimerPaused(bool p) override { paused = p; }
+};
+
+TEST(GameManagerRelays, FindTheControllerThroughTheGameControllerTag) {
+  game::GameManager::ResetForTests();
+  engine::World world;
+  auto& go = world.CreateGameObject("LevelController");
+  auto& ctrl = go.AddComponent<TaggedController>();
+  auto& gm = game::GameManager::Instance();
+  gm.Objectives = 2;
+  gm.TaskComplete();  // untagged: not found
+  EXPECT_TRUE(ctrl.checks.empty());
+  go.SetTag("GameController");
+  gm.TaskComplete();
+  gm.PauseTimer();
+  EXPECT_EQ(ctrl.checks, std::vector<int>{0});
+  EXPECT_TRUE(ctrl.paused);
+  EXPECT_EQ(gm.Objectives, 0);
+  game::GameManager::ResetForTests();
+}
+
+}  // namespace
