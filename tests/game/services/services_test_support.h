@@ -1,0 +1,95 @@
+// A world with the services attached, a scratch data folder and a fast offline ad network.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/platform/data_folder.h"
+#include "engine/platform/player_prefs.h"
+#include "engine/sdk/ads/network.h"
+#include "engine/sdk/analytics/analytics.h"
+#include "game/core/game_manager.h"
+#include "game/core/save_data.h"
+#include "game/services/my_ads_manager.h"
+#include "game/services/services.h"
+#include "tests/engine/platform/platform_test_support.h"
+
+namespace services_test {
+
+// Short times so a whole show fits in a few seconds: ads fill 0.6 s after start-up, the
+// countdowns take 1 s and a headless show closes itself after 2 s.
+inline engine::ads::Settings FastSettings() {
+  engine::ads::Settings s;
+  s.initLatencySeconds = 0.1;
+  s.loadLatencySeconds = 0.5;
+  s.headless = true;
+  s.headlessShowSeconds = 2.0;
+  s.interstitialCountdownSeconds = 1.0;
+  s.rewardedCountdownSeconds = 1.0;
+  return s;
+}
+
+class ServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::DataFolder::SetOverride(dir_.path());
+    engine::PlayerPrefs::Reload();
+    game::GameManager::ResetForTests();
+    game::SaveData::SetInstance(std::make_unique<game::SaveData>());
+    engine::ads::Network::Reset(FastSettings());
+    game::MyAdsManager::Instance.Reset();
+    game::MyAdsManager::onRewardedVideoCompleteEvent = nullptr;
+    game::RegisterServicesTypes();
+    world_ = std::make_unique<engine::World>();
+    game::AttachServices(*world_);
+  }
+  void TearDown() override {
+    world_.reset();
+    engine::Log::SetEnabled(true);  // live mode switches it off
+    engine::ads::Network::Reset();
+    engine::analytics::Analytics::Stop();
+    game::MyAdsManager::Instance.Reset();
+    game::MyAdsManager::onRewardedVideoCompleteEvent = nullptr;
+    game::SaveData::SetInstance(nullptr);
+    game::GameManager::ResetForTests();
+    engine::DataFolder::SetOverride({});
+    engine::PlayerPrefs::Reload();
+  }
+
+  engine::World& world() { return *world_; }
+
+  // A scene holding one ads manager, set up by `configure` before it wakes; loaded now.
+  game::MyAdsManager& LoadManagerScene(const std::string& scene,
+                                       std::function<void(game::MyAdsManager&)> configure = {}) {
+    world().RegisterScene(scene, [configure](engine::World& w) {
+      auto& manager = w.CreateGameObject("AdsManager").AddComponent<game::MyAdsManager>();
+      if (configure) configure(manager);
+    });
+    EXPECT_TRUE(world().LoadSceneNow(scene));
+    return *game::MyAdsManager::Instance.Get();
+  }
+
+  // Real time passes in frames of 1/60 s.
+  void Run(double seconds) {
+    const int frames = static_cast<int>(seconds * 60 + 0.5);
+    for (int i = 0; i < frames; ++i) world().Step(1.0 / 60);
+  }
+
+  // Changes the network's settings from now on.
+  static void Configure(const std::function<void(engine::ads::Settings&)>& change) {
+    engine::ads::Settings s = engine::ads::Network::CurrentSettings();
+    change(s);
+    engine::ads::Network::Configure(s);
+  }
+
+  engine::LogCapture log_;
+  engine::testing::TempDir dir_;
+  std::unique_ptr<engine::World> world_;
+};
+
+}  // namespace services_test
