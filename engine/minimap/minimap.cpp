@@ -1,0 +1,54 @@
+// MiniMap: world points into map space around the target, and the marker list for drawing.
+#include "engine/minimap/minimap.h"
+
+#include <cmath>
+
+#include "engine/core/world.h"
+
+namespace engine {
+namespace {
+
+float YawOf(const Transform& t) {
+  const glm::vec3 f = t.Forward();
+  return glm::degrees(std::atan2(f.x, f.z));
+}
+
+}  // namespace
+
+float MiniMap::Heading() const {
+  if (!rotateWithTarget) return 0;
+  GameObject* t = target.Get();
+  return t ? YawOf(t->transform()) : 0;
+}
+
+std::optional<glm::vec2> MiniMap::MapPoint(const glm::vec3& worldPoint) const {
+  GameObject* t = target.Get();
+  if (!t || range <= 0) return std::nullopt;
+  const glm::vec3 rel = worldPoint - t->transform().Position();
+  // Turn the offset by minus the heading so that the target's forward is map up.
+  const float a = glm::radians(Heading());
+  const float c = std::cos(a), s = std::sin(a);
+  const glm::vec2 turned{rel.x * c - rel.z * s, rel.x * s + rel.z * c};
+  return turned / range;
+}
+
+std::vector<MiniMap::Marker> MiniMap::Markers() const {
+  std::vector<Marker> out;
+  if (!target.Get()) return out;
+  const float heading = Heading();
+  for (const MiniMapItem* item : world().FindObjectsOfType<MiniMapItem>()) {
+    if (!item->enabled()) continue;
+    const Transform& tr = item->gameObject().transform();
+    const glm::vec2 p = *MapPoint(tr.Position());
+    const float angle = item->rotateWithObject ? YawOf(tr) - heading : 0;
+    out.push_back({item, p, angle, std::abs(p.x) <= 1 && std::abs(p.y) <= 1});
+  }
+  return out;
+}
+
+void RegisterMinimapTypes() {
+  RegisterComponent<MiniMap>("MiniMap");
+  RegisterComponent<MiniMapItem>("MiniMapItem");
+}
+
+}  // namespace engine

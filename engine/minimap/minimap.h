@@ -1,0 +1,58 @@
+// The minimap package: a map centred on a target object, and the marker items it shows.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+// A marker for the minimap: the object it sits on is shown with an icon while it is active.
+class MiniMapItem : public Component {
+ public:
+  AssetPath icon;
+  Color iconColor;
+  float iconSize = 24;          // canvas units
+  bool rotateWithObject = false;  // the icon turns with the object's heading (the bus arrow)
+
+  static void Describe(TypeBuilder<MiniMapItem>& t) {
+    t.Field("icon", &MiniMapItem::icon)
+        .Field("iconColor", &MiniMapItem::iconColor)
+        .Field("iconSize", &MiniMapItem::iconSize)
+        .Field("rotateWithObject", &MiniMapItem::rotateWithObject);
+  }
+};
+
+class MiniMap : public Component {
+ public:
+  Ref<GameObject> target;       // the map centre, normally the player's bus
+  float range = 150;            // world units from the centre to the map's edge
+  bool rotateWithTarget = true;  // the target's heading points up; false keeps +Z (north) up
+
+  struct Marker {
+    const MiniMapItem* item;
+    glm::vec2 point;  // see MapPoint
+    float angle;      // icon rotation in degrees, clockwise on the map
+    bool inside;      // within the map's range on both axes
+  };
+
+  // Where a world point lies on the map: (0, 0) at the target, +-1 at the edges, +y ahead
+  // (or north) and +x to the right. Nothing without a live target.
+  std::optional<glm::vec2> MapPoint(const glm::vec3& worldPoint) const;
+  // Every active marker item of the world, in world order; empty without a target.
+  std::vector<Marker> Markers() const;
+
+  static void Describe(TypeBuilder<MiniMap>& t) {
+    t.Field("target", &MiniMap::target)
+        .Field("range", &MiniMap::range)
+        .Field("rotateWithTarget", &MiniMap::rotateWithTarget);
+  }
+
+ private:
+  float Heading() const;  // the target's yaw in degrees, 0 when the map does not rotate
+};
+
+void RegisterMinimapTypes();
+
+}  // namespace engine

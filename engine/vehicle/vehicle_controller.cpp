@@ -1,0 +1,18 @@
+// VehicleController: engine switch and clamped inputs.
+#include "engine/vehicle/vehicle_controller.h"
+
+#include <algorithm>
+
+namespace engine {
+
+void VehicleController::StartEngine() { engineRunning = true; }
+
+void VehicleController::StopEngine() { engineRunning = false; }
+
+void VehicleController::SetBrakeInput(float value) { brakeInput = std::clamp(value, 0.0f, 1.0f); }
+
+void VehicleController::SetHandbrakeInput(float value) { handbrakeInput = std::clamp(value, 0.0f, 1.0f); }
+
+void RegisterVehicleTypes() { RegisterComponent<VehicleController>("VehicleController"); }
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+// The minimap around its target: map space turns with the target, markers follow their objects.
+#include <gtest/gtest.h>
+
+#include "engine/core/world.h"
+#include "engine/minimap/minimap.h"
+
+using namespace engine;
+
+namespace {
+
+struct Map : ::testing::Test {
+  void SetUp() override { RegisterMinimapTypes(); }
+  World world;
+  GameObject& bus = world.CreateGameObject("Bus");
+  MiniMap& map = world.CreateGameObject("MiniMap").AddComponent<MiniMap>();
+
+  GameObject& Marker(const std::string& name, glm::vec3 at) {
+    auto& go = world.CreateGameObject(name);
+    go.transform().SetPosition(at);
+    go.AddComponent<MiniMapItem>();
+    return go;
+  }
+};
+
+void ExpectNear(glm::vec2 a, glm::vec2 b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4f);
+  EXPECT_NEAR(a.y, b.y, 1e-4f);
+}
+
+TEST_F(Map, NothingIsMappedWithoutALiveTarget) {
+  EXPECT_FALSE(map.MapPoint({0, 0, 0}).has_value());
+  Marker("Stop", {10, 0, 0});
+  EXPECT_TRUE(map.Markers().empty());
+  map.target = &bus;
+  EXPECT_EQ(map.Markers().size(), 1u);
+  world.Destroy(&bus);
+  world.Step(0.016);
+  EXPECT_FALSE(map.MapPoint({0, 0, 0}).has_value());
+}
+
+TEST_F(Map, PointsTurnWithTheTargetsHeadingOrStayNorthUp) {
+  map.target = &bus;
+  map.range = 100;
+  bus.transform().SetPosition({10, 0, 10});
+  bus.transform().SetEulerAngles({0, 90, 0});  // facing +X
+
+  // 50 m ahead of the bus is map up; 50 m to its right (world -Z when facing +X) is map right.
+  ExpectNear(*map.MapPoint({60, 0, 10}), {0, 0.5f});
+  ExpectNear(*map.MapPoint({10, 0, -40}), {0.5f, 0});
+  map.rotateWithTarget = false;
+  ExpectNear(*map.MapPoint({60, 0, 10}), {0.5f, 0});
+  ExpectNear(*map.MapPoint({10, 5, 110}), {0, 1});
+}
+
+TEST_F(Map, MarkersListActiveItemsWithRangeAndRelativeHeading) {
+  map.target = &bus;
+  map.range = 100;
+  auto& near = Marker("Near", {0, 0, 20});
+  near.transform().SetEulerAngles({0, 30, 0});
+  near.GetComponent<MiniMapItem>()->rotateWithObject = true;
+  Marker("Far", {0, 0, 250});
+  Marker("Off", {5, 0, 5}).SetActive(false);
+  bus.transform().SetEulerAngles({0, 10, 0});
+
+  const auto markers = map.Markers();
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_EQ(&markers[0].item->gameObject(), &near);
+  EXPECT_TRUE(markers[0].inside);
+  EXPECT_NEAR(markers[0].angle, 20, 1e-3);
+  EXPECT_FALSE(markers[1].inside);
+  EXPECT_EQ(markers[1].angle, 0);
+}
+
+}  // namespace
