@@ -18,6 +18,7 @@
 #include "engine/platform/player_prefs.h"
 #include "engine/ui/widgets.h"
 #include "game/menus/placeholder_menu.h"
+#include "game/services/services.h"
 
 #ifndef BUSWAY_DEFAULT_CONTENT_DIR
 #define BUSWAY_DEFAULT_CONTENT_DIR "content"
@@ -166,6 +167,12 @@ void RegisterAllTypes() {
   engine::RegisterUiTypes();
   engine::RegisterAudioTypes();
   game::RegisterMenusTypes();
+  game::RegisterServicesTypes();
+}
+
+int RunAnalyticsReport(const Options& o) {
+  if (o.dataDir) engine::DataFolder::SetOverride(*o.dataDir);
+  return game::RunAnalyticsReport(engine::DataFolder::Path(), std::cout);
 }
 
 int RunValidate(const Options& o) {
@@ -213,6 +220,15 @@ int RunGame(const Options& o) {
   }
   const bool windowed = frontend != nullptr;
   if (!frontend) frontend = std::make_unique<HeadlessFrontend>(o.dt);
+
+  game::ServicesOptions services;
+  services.headless = !windowed;
+  services.adsFlags = o.adsFlags;
+  game::StartServices(engine::DataFolder::Path(), services);
+  game::AttachServices(world);
+  struct ServicesGuard {
+    ~ServicesGuard() { game::StopServices(); }
+  } servicesGuard;
 
   engine::Mixer mixer;
   if (!windowed) mixer.Open(engine::Mixer::Mode::NullDevice);

@@ -29,6 +29,7 @@ void PrintHelp(std::ostream& out);
 
 int RunGame(const Options& options);
 int RunValidate(const Options& options);
+int RunAnalyticsReport(const Options& options);
 
 // Registers every component type the content may name.
 void RegisterAllTypes();

@@ -15,5 +15,6 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options->validate) return busway::RunValidate(*options);
+  if (options->analyticsReport) return busway::RunAnalyticsReport(*options);
   return busway::RunGame(*options);
 }

@@ -8,12 +8,6 @@ script=$2
 data=$3
 shift 3
 
-# Until the runner knows the services' commands there is nothing to run: skip.
-if ! "$busway" --help | grep -q "rewarded-video"; then
-  echo "busway has no services commands yet; skipped"
-  exit 77
-fi
-
 rm -rf "$data"
 mkdir -p "$data"
 "$busway" --headless --data-dir "$data" --scene MainMenu --script "$script" || exit 1
