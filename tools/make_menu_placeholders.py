@@ -38,6 +38,12 @@ def controller(**fields):
     return {"name": "Controller", "components": [dict({"type": "PlaceholderMenu"}, **fields)]}
 
 
+def services():
+    # The ads manager lives for the run; every scene may hold one, later copies remove themselves.
+    return {"name": "AdsManager", "components": [{"type": "MyAdsManager", "adType": "TestAds"},
+                                                 {"type": "AnalyticsReporter"}]}
+
+
 M = "@Controller:PlaceholderMenu"
 scenes = {
     "Consent": [controller(NextScene="SplashScreen", AutoAdvanceSeconds=0, RunBootstrap=False),
@@ -70,6 +76,6 @@ scenes = {
 
 for name, objects in scenes.items():
     with open(os.path.join(OUT, name + ".json"), "w") as f:
-        json.dump({"objects": objects}, f, indent=1)
+        json.dump({"objects": [services()] + objects}, f, indent=1)
         f.write("\n")
 print("wrote", ", ".join(scenes))
