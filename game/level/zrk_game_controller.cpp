@@ -1,0 +1,394 @@
+// ZRK_GameController: level start, the clock, objective checks, the outcome and the buttons.
+#include "game/level/zrk_game_controller.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/minimap/minimap.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "game/core/game_manager.h"
+#include "game/core/helper.h"
+#include "game/core/initialize_game.h"
+#include "game/core/save_data.h"
+#include "game/core/zrk_save_load.h"
+#include "game/gameplay/gameplay_manager.h"
+#include "game/services/analytics_reporter.h"
+#include "game/services/zrk_ads_manager.h"
+
+namespace game {
+namespace {
+
+std::string TwoDigits(int n) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d", n);
+  return buf;
+}
+
+}  // namespace
+
+void ZRK_GameController::Describe(engine::TypeBuilder<ZRK_GameController>& t) {
+  t.Field("PreviousScene", &ZRK_GameController::PreviousScene)
+      .Field("NextScene", &ZRK_GameController::NextScene)
+      .Field("Game_Elements", &ZRK_GameController::Game_Elements)
+      .Field("SFX_Elements", &ZRK_GameController::SFX_Elements)
+      .Field("allPlayers", &ZRK_GameController::allPlayers)
+      .Field("PlayableLevels", &ZRK_GameController::PlayableLevels)
+      .Field("Levels", &ZRK_GameController::Levels)
+      .Field("ReasonBased", &ZRK_GameController::ReasonBased)
+      .Field("States", &ZRK_GameController::States)
+      .Field("GameWinDelay", &ZRK_GameController::GameWinDelay)
+      .Field("GameLooseDelay", &ZRK_GameController::GameLooseDelay)
+      .Field("FadeImage", &ZRK_GameController::FadeImage)
+      .Field("MiniMap", &ZRK_GameController::MiniMap)
+      .Method("PauseGame", &ZRK_GameController::PauseGame)
+      .Method("ResumeGame", &ZRK_GameController::ResumeGame)
+      .Method("RetryLevel", &ZRK_GameController::RetryLevel)
+      .Method("NextLevel", &ZRK_GameController::NextLevel)
+      .Method("MainMenu", &ZRK_GameController::MainMenu)
+      .Method("ShowUnlockEverythingPopup", &ZRK_GameController::ShowUnlockEverythingPopup)
+      .Method("UnlockEverything", &ZRK_GameController::UnlockEverything)
+      .Method("ShowInstruction", &ZRK_GameController::ShowInstruction)
+      .Method("OnLevelCheck", &ZRK_GameController::OnLevelCheck);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Level start
+
+void ZRK_GameController::Awake() {
+  GameManager& gm = GameManager::Instance();
+  gm.GameStatus.reset();
+  world().time().timeScale = 1;
+  engine::AudioListener::SetPause(false);
+  Init();
+  if (levelMissing_) return;
+  FadeImage->SetActive(true);
+  AnalyticsReporter::SendLevelEvent(LevelEvent::StartLevel);
+}
+
+void ZRK_GameController::Init() {
+  GameManager& gm = GameManager::Instance();
+  if (!gm.Initialized) InitializeGame();
+  InitializeAudio("FX_AudioSource");
+  currentLevel = gm.CurrentLevel;
+  if (!HasLevel(currentLevel)) {
+    // Nothing to build or spawn: the player goes back to the menu instead of a broken level.
+    engine::Log::Error("Level " + std::to_string(currentLevel) +
+                       " has no definition in the inspector, returning to the main menu !");
+    levelMissing_ = true;
+    gm.Objectives = 0;
+    world().LoadScene(NameOf(Scenes::MainMenu));
+    return;
+  }
+  InitializeLevel();
+  ActivateLevel();
+  LevelSpecificDecisions();
+}
+
+bool ZRK_GameController::HasLevel(int level) const {
+  if (level < 1 || size_t(level) > Levels.size()) return false;
+  // A null entry stands for a level number that is not built yet: no scenery, no objectives.
+  const Level_Data& l = Levels[size_t(level - 1)];
+  return l.LevelObject || !l.Objectives.empty();
+}
+
+void ZRK_GameController::InitializeAudio(const std::string& name) {
+  AudioSource_Parent = world().Find("SFXController");
+  engine::GameObject& parent = *AudioSource_Parent;
+  engine::GameObject& fx = world().CreateGameObject(name, &parent);
+  fx.transform().SetPosition(parent.transform().Position());
+  fx.transform().SetRotation(parent.transform().Rotation());
+  fx.AddComponent<engine::AudioSource>().priority = 128;
+  FX_AudioSource = world().Find(name);
+}
+
+void ZRK_GameController::InitializeLevel() {
+  Level_Data& level = L();
+  world().time().timeScale = 1;
+  for (auto* panel : {&Game_Elements.LevelComplete, &Game_Elements.FinalComplete, &Game_Elements.LevelFailed,
+                      &Game_Elements.GameExit, &Game_Elements.LoadingScreen, &Game_Elements.PauseMenu,
+                      &Game_Elements.HelpScreen})
+    (*panel)->SetActive(false);
+  Game_Elements.CurrentLevel_Text->text = "Level " + std::to_string(currentLevel);
+
+  if (!level.Objectives.empty()) {
+    for (size_t i = 0; i < level.Objectives.size(); ++i) {
+      const Objectives_Info& o = level.Objectives[i];
+      if (o.FinishPoint) o.FinishPoint->SetActive(false);
+      if (o.Instruction.empty())
+        engine::Log::Warning("Please write insctruction for Level->" + std::to_string(GameManager::Instance().CurrentLevel) +
+                             " Objective->" + std::to_string(i + 1) + " in the inspector !");
+    }
+  } else {
+    engine::Log::Error("No Objectives have been defined in the inspector !");
+  }
+
+  for (const ItemSpawner& item : level.Items) SetItemPosition(item);
+
+  if (level.GiveReward && level.RewardLevels.empty())
+    engine::Log::Error("No Rewards have been defined in the inspector !");
+}
+
+void ZRK_GameController::SetItemPosition(const ItemSpawner& item) {
+  item.Item->transform().SetPosition(item.SpawnPoint->transform().Position());
+  item.Item->transform().SetRotation(item.SpawnPoint->transform().Rotation());
+}
+
+void ZRK_GameController::ActivateLevel() {
+  for (size_t i = 0; i < Levels.size(); ++i) {
+    engine::GameObject* root = Levels[i].LevelObject.Get();
+    if (!root) continue;  // a level made of objectives alone has no scenery of its own
+    if (int(i) + 1 == currentLevel) root->SetActive(true);
+    else world().Destroy(root);
+  }
+  GameManager::Instance().Objectives = int(L().Objectives.size());
+  LevelTime = float(L().Seconds + 60 * L().Minutes);
+}
+
+void ZRK_GameController::LevelSpecificDecisions() {
+  Level_Data& level = L();
+  if (!level.Objectives.empty()) ActivateFinishPoint();
+  isTimerEnabled = level.isTimeBased;
+  Game_Elements.Timer->SetActive(isTimerEnabled);
+  if (isTimerEnabled) InvokeRepeating("GameTimer", [this] { GameTimer(); }, 0, 1);
+}
+
+void ZRK_GameController::ActivateFinishPoint() {
+  auto& objectives = L().Objectives;
+  const int count = int(objectives.size());
+  if (FinishCount > 0 && FinishCount - 1 < count) {
+    const Objectives_Info& previous = objectives[size_t(FinishCount - 1)];
+    if (previous.FinishPoint) previous.FinishPoint->SetActive(false);
+    if (FinishCount == count) return;  // the last one is done
+  }
+  if (FinishCount >= count) return;
+  const Objectives_Info& next = objectives[size_t(FinishCount)];
+  if (next.FinishPoint) next.FinishPoint->SetActive(true);
+  ShowInstruction();
+}
+
+void ZRK_GameController::ShowInstruction() {
+  auto& objectives = L().Objectives;
+  if (FinishCount < 0 || size_t(FinishCount) >= objectives.size()) return;
+  Game_Elements.InstructionText->text = objectives[size_t(FinishCount)].Instruction;
+  ++FinishCount;
+}
+
+void ZRK_GameController::Start() {
+  if (levelMissing_) return;
+  SpawnPlayer();
+}
+
+void ZRK_GameController::SpawnPlayer() {
+  const engine::Transform& spawn = L().playerSpawnPoint->transform();
+  const int player = GameManager::Instance().CurrentPlayer;
+  if (player < 0 || size_t(player) >= allPlayers.size()) {
+    engine::Log::Error("No bus template for CurrentPlayer " + std::to_string(player) + " !");
+    return;
+  }
+  engine::GameObject* bus = world().Instantiate(*allPlayers[size_t(player)], spawn.Position(), spawn.Rotation());
+  GamePlayManager::gameplaymanager->CurrentPlayerBus = bus->GetComponent<engine::VehicleController>();
+  MiniMap->GetComponent<engine::MiniMap>()->target = bus;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The clock and the objective checks
+
+void ZRK_GameController::GameTimer() {
+  if (TimerPaused) return;
+  GameManager& gm = GameManager::Instance();
+  const bool lost = gm.GameStatus == GameManager::kLoose;
+  if (LevelTime >= 0 && !lost && gm.Objectives > 0) LevelTime -= 1;
+  const int s = int(LevelTime);
+  seconds = s % 60;
+  minutes = s / 60;
+  Game_Elements.Timer_txt->text = TwoDigits(minutes) + ":" + TwoDigits(seconds);
+  if (LevelTime > 0 && LevelTime <= 15) {
+    Game_Elements.Timer_txt->color = engine::Color::Red();
+    SFX_Elements.CountDown->SetActive(true);
+    if (gm.Objectives <= 0) SFX_Elements.CountDown->SetActive(false);
+  } else if (LevelTime == 0 && !lost && gm.Objectives > 0) {
+    SFX_Elements.CountDown->SetActive(false);
+    gm.GameLoose(0);
+  }
+}
+
+void ZRK_GameController::OnLevelCheck(int reasonIndex) {
+  GameManager& gm = GameManager::Instance();
+  const bool lost = gm.GameStatus == GameManager::kLoose;
+  Level_Data& level = L();
+  if (gm.Objectives > 0 && !lost) {
+    if (!level.Objectives.empty()) ActivateFinishPoint();
+    else engine::Log::Warning("No Objectives have been defined in the inspector !");
+    return;
+  }
+  // Once won or lost, a late report (a walker after the clock ran out, a second loss) would run
+  // the outcome again: pay twice, show a second panel. The first outcome stands.
+  if (outcomeDecided_) {
+    engine::Log::Warning("Level " + std::to_string(currentLevel) + " is already over, report ignored !");
+    return;
+  }
+  outcomeDecided_ = true;
+  engine::AssetPath clip;
+  if (gm.Objectives > 0) {
+    DisableAudio();
+    if (ReasonBased) SetGameOverReason(reasonIndex);
+    clip = SFX_Elements.LevelFailedSFX;
+  } else {
+    if (!level.Objectives.empty()) ActivateFinishPoint();
+    else engine::Log::Warning("No Objectives have been defined in the inspector !");
+    if (level.GiveReward) GiveRewards();
+    DisableAudio();
+    clip = SFX_Elements.LevelCompleteSFX;
+  }
+  FX_AudioSource->GetComponent<engine::AudioSource>()->PlayOneShot(clip);
+  StartCoroutine(OnLevelStatus());
+}
+
+void ZRK_GameController::DisableAudio() {
+  for (auto& music : SFX_Elements.BGMusicLoops) music->SetActive(false);
+}
+
+void ZRK_GameController::SetGameOverReason(int reasonIndex) {
+  if (!States.empty() && reasonIndex >= 0 && size_t(reasonIndex) < States.size()) {
+    Game_Elements.ReasonObject->SetActive(true);
+    Game_Elements.GameOverLogo->sprite = States[size_t(reasonIndex)].Icon;
+    Game_Elements.GameOverText->text = States[size_t(reasonIndex)].Reason;
+  } else {
+    engine::Log::Error("Game over reason for index " + std::to_string(reasonIndex) + " does not exist !");
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The outcome
+
+engine::Routine ZRK_GameController::OnLevelStatus() {
+  CancelInvoke();
+  GameManager::Instance().PauseTimer();
+  SFX_Elements.CountDown->SetActive(false);
+  if (GameManager::Instance().GameStatus == GameManager::kLoose) {
+    co_await engine::WaitForSeconds{GameLooseDelay};
+    Game_Elements.LevelFailed->SetActive(true);
+    AnalyticsReporter::SendLevelEvent(LevelEvent::Failed);
+  } else {
+    UpdateLevel();
+    co_await engine::WaitForSeconds{GameWinDelay};
+    GameManager& gm = GameManager::Instance();
+    if (currentLevel == PlayableLevels) {
+      Game_Elements.FinalComplete->SetActive(true);
+    } else {
+      Game_Elements.LevelComplete->SetActive(true);
+      AnalyticsReporter::SendLevelEvent(LevelEvent::Completed);
+      if (gm.GameMode >= 0 && gm.GameMode <= 2) {
+        static constexpr int kModeOffset[] = {0, 6000, 12000};
+        Level_Reward = 300 * gm.CurrentLevel - kModeOffset[gm.GameMode];
+        SaveData::Instance()->Coins += Level_Reward;
+        ZRK_SaveLoad::SaveProgress();
+      }
+    }
+    Game_Elements.CurrentLevelReward_Text->text = std::to_string(Level_Reward);
+    Game_Elements.TotalReward_Text->text = std::to_string(SaveData::Instance()->Coins);
+  }
+  world().time().timeScale = 0.1;
+  co_await engine::WaitForSecondsRealtime{2};
+  ZRK_AdsManager::ShowInterstitial();
+}
+
+void ZRK_GameController::UpdateLevel() {
+  SaveData& save = *SaveData::Instance();
+  int* level = nullptr;
+  int* cleared = nullptr;
+  int number = 0;
+  switch (GameManager::Instance().GameMode) {
+    case 0: level = &save.CityLevel, cleared = &save.Cleared_CityLevel, number = currentLevel; break;
+    case 1: level = &save.HighWayLevel, cleared = &save.Cleared_HighWayLevel, number = currentLevel - 20; break;
+    case 2: level = &save.OffRoadLevel, cleared = &save.Cleared_OffRoadLevel, number = currentLevel - 40; break;
+    default: return;
+  }
+  if (number != *level) return;  // an earlier level replayed: nothing to unlock
+  ++*level;
+  ++*cleared;
+  ZRK_SaveLoad::SaveProgress();
+}
+
+void ZRK_GameController::GiveRewards() {
+  if (L().RewardLevels.empty()) {
+    engine::Log::Error("No rewards have been defined in the inspector !");
+    return;
+  }
+  for (size_t i = 0; i < L().RewardLevels.size(); ++i) CalculateRewardAmount(int(i));
+}
+
+void ZRK_GameController::CalculateRewardAmount(int index) {
+  const Level_Data& level = L();
+  const Reward_Data& band = level.RewardLevels[size_t(index)];
+  TimePerct = LevelTime / float(level.Seconds + 60 * level.Minutes) * 100;
+  if (!std::isfinite(TimePerct)) return;  // a zero limit: no band can hold it
+  const int p = int(TimePerct);
+  if (p < band.MinTime || p > band.MaxTime) return;
+  for (size_t j = 0; j < band.RewardInfo.size(); ++j) {
+    reward = band.RewardInfo[j].RewardAmount;
+    engine::Log::Info("Reward # " + std::to_string(j) + "-> " + std::to_string(reward) + " " +
+                      NameOf(band.RewardInfo[j].RewardType));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buttons
+
+void ZRK_GameController::PauseGame() {
+  ZRK_AdsManager::ShowInterstitial();
+  world().time().timeScale = 0;
+  engine::AudioListener::SetPause(true);
+}
+
+void ZRK_GameController::ResumeGame() {
+  world().time().timeScale = 1;
+  engine::AudioListener::SetPause(false);
+}
+
+void ZRK_GameController::RetryLevel() {
+  AnalyticsReporter::SendLevelEvent(LevelEvent::Replay);
+  Game_Elements.LoadingScreen->SetActive(true);
+  world().ReloadActiveScene();
+}
+
+void ZRK_GameController::NextLevel() {
+  if (currentLevel == PlayableLevels) return;
+  GameManager& gm = GameManager::Instance();
+  // As on the last playable level: a next number with nothing built for it keeps the player here.
+  if (!HasLevel(gm.CurrentLevel + 1)) {
+    engine::Log::Warning("Level " + std::to_string(gm.CurrentLevel + 1) + " has no definition in the inspector !");
+    return;
+  }
+  AnalyticsReporter::SendLevelEvent(LevelEvent::NextLevel);  // the number of the level just played
+  gm.CurrentLevel += 1;
+  Game_Elements.LoadingScreen->SetActive(true);
+  world().LoadScene(NameOf(NextScene));
+}
+
+void ZRK_GameController::MainMenu() {
+  AnalyticsReporter::SendLevelEvent(LevelEvent::MainMenu);
+  Game_Elements.LoadingScreen->SetActive(true);
+  world().LoadScene(NameOf(PreviousScene));
+}
+
+void ZRK_GameController::ShowUnlockEverythingPopup() {
+  if (CheckEverythingUnlocked()) NextLevel();
+  else Game_Elements.unlockEverythingDialog->SetActive(true);
+}
+
+void ZRK_GameController::UnlockEverything() {
+  Helper::UnlockEverything();
+  MainMenu();
+}
+
+bool ZRK_GameController::CheckEverythingUnlocked() const {
+  const SaveData& save = *SaveData::Instance();
+  if (save.CityLevel > GameManager::totalLevelsCount) return false;
+  return save.RemoveAds;
+}
+
+}  // namespace game

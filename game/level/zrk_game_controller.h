@@ -1,0 +1,108 @@
+// The level controller of the gameplay scene: builds the chosen level, runs its clock and
+// objectives, decides the outcome, pays the rewards and serves the level's panel buttons.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/reflection.h"
+#include "game/core/level_controller_link.h"
+#include "game/core/scenes.h"
+#include "game/level/level_records.h"
+
+namespace game {
+
+class ZRK_GameController : public engine::Component, public ILevelController {
+ public:
+  // ---- authored ----
+  Scenes PreviousScene = Scenes::MainMenu;
+  Scenes NextScene = Scenes::GamePlay;
+  Game_Dialogues Game_Elements;
+  SFX_Objects SFX_Elements;
+  std::vector<engine::Ref<engine::GameObject>> allPlayers;  // bus templates, in the garage's order
+  int PlayableLevels = 6;
+  std::vector<Level_Data> Levels;  // entry n - 1 defines level n
+  bool ReasonBased = false;
+  std::vector<GameOver> States;
+  float GameWinDelay = 0;
+  float GameLooseDelay = 0;
+  engine::Ref<engine::GameObject> FadeImage;
+  engine::Ref<engine::GameObject> MiniMap;
+
+  // ---- run-time, public ----
+  float LevelTime = 0;  // seconds left on the clock
+  bool TimerPaused = false;
+
+  // Creation step: the level is built here, before any Start of the scene.
+  void Awake() override;
+  // Scene start: the bus is spawned once every component of the scene exists.
+  void Start() override;
+
+  void SpawnPlayer();
+  void ShowInstruction();
+
+  // ILevelController, reached through GameManager's relays.
+  void OnLevelCheck(int reasonIndex) override;
+  void SetTimerPaused(bool paused) override { TimerPaused = paused; }
+
+  // Buttons.
+  void PauseGame();
+  void ResumeGame();
+  void RetryLevel();
+  void NextLevel();
+  void MainMenu();
+  void ShowUnlockEverythingPopup();
+  void UnlockEverything();
+  bool CheckEverythingUnlocked() const;
+
+  // Whether level number `level` has a definition to play.
+  bool HasLevel(int level) const;
+
+  // ---- read-only views of the run-time state ----
+  int currentLevelNumber() const { return currentLevel; }
+  int finishCount() const { return FinishCount; }
+  bool timerEnabled() const { return isTimerEnabled; }
+  int levelReward() const { return Level_Reward; }
+  int lastReward() const { return reward; }
+  float timePercent() const { return TimePerct; }
+  engine::GameObject* audioSourceParent() const { return AudioSource_Parent.Get(); }
+  engine::GameObject* fxAudioSource() const { return FX_AudioSource.Get(); }
+
+  static void Describe(engine::TypeBuilder<ZRK_GameController>& t);
+
+ private:
+  void Init();
+  void InitializeAudio(const std::string& name);
+  void InitializeLevel();
+  void ActivateLevel();
+  void LevelSpecificDecisions();
+  void SetItemPosition(const ItemSpawner& item);
+  void ActivateFinishPoint();
+  void GameTimer();
+  engine::Routine OnLevelStatus();
+  void GiveRewards();
+  void CalculateRewardAmount(int index);
+  void SetGameOverReason(int reasonIndex);
+  void DisableAudio();
+  void UpdateLevel();
+  Level_Data& L() { return Levels[size_t(currentLevel - 1)]; }
+
+  int currentLevel = 0;
+  int FinishCount = 0;
+  bool isTimerEnabled = false;
+  engine::Ref<engine::GameObject> AudioSource_Parent;
+  engine::Ref<engine::GameObject> FX_AudioSource;
+  int minutes = 0;
+  int seconds = 0;
+  int Level_Reward = 0;
+  int reward = 0;
+  float TimePerct = 0;
+
+  bool levelMissing_ = false;    // CurrentLevel had no definition: the scene goes back to the menu
+  bool outcomeDecided_ = false;  // the win or loss sequence has started; later reports are ignored
+};
+
+// Registers the level components (GameManager's relays find the controller by its tag).
+void RegisterLevelTypes();
+
+}  // namespace game

@@ -1,0 +1,140 @@
+// The level's panel buttons, clicked as a player would: pause, resume, help, retry, next level,
+// main menu and the unlock-everything offer.
+#include "level_test_support.h"
+
+namespace {
+
+using namespace level_test;
+using engine::LogLevel;
+
+TEST_F(LevelTest, PauseStopsTimeAndSoundAndResumeStartsThemAgain) {
+  auto& c = Play(2);
+  RunFor(1.5);  // an interstitial is loaded by now
+  Click("Canvas/Pause_Btn");
+  EXPECT_EQ(world().time().timeScale, 0);
+  EXPECT_TRUE(engine::AudioListener::Paused());
+  EXPECT_TRUE(Active("Canvas/PauseMenu"));
+  EXPECT_TRUE(log_.Contains("Showing interstitial ad."));
+  const float left = c.LevelTime;
+  RunRealFor(3);  // the shown ad closes itself; the game clock stands still meanwhile
+  EXPECT_EQ(c.LevelTime, left);
+
+  Click("Canvas/PauseMenu/Window/Help_Btn");
+  EXPECT_TRUE(Active("Canvas/HelpScreen"));
+  Click("Canvas/HelpScreen/Window/Close_Btn");
+  EXPECT_FALSE(Active("Canvas/HelpScreen"));
+  Click("Canvas/PauseMenu/Window/Resume_Btn");
+  EXPECT_EQ(world().time().timeScale, 1);
+  EXPECT_FALSE(engine::AudioListener::Paused());
+  EXPECT_FALSE(Active("Canvas/PauseMenu"));
+  RunFor(1);
+  EXPECT_EQ(c.LevelTime, left - 1);
+}
+
+TEST_F(LevelTest, RetryReloadsTheLevelFromItsStart) {
+  auto& c = Play(2);
+  RunFor(5.5);
+  EXPECT_EQ(c.LevelTime, 144);
+  Click("Canvas/Pause_Btn");
+  Click("Canvas/PauseMenu/Window/Restart_Btn");
+  EXPECT_TRUE(Active("Canvas/LoadingScreen"));
+  EXPECT_TRUE(HasEvent("gameplay_to_replay_level2_replay"));
+  Frames(1);  // the reload happens at the end of the frame
+  auto& again = controller();
+  EXPECT_EQ(again.LevelTime, 150);
+  EXPECT_EQ(world().time().timeScale, 1);
+  EXPECT_FALSE(engine::AudioListener::Paused());
+  EXPECT_FALSE(Active("Canvas/LoadingScreen"));
+  EXPECT_EQ(gm().CurrentLevel, 2);
+}
+
+TEST_F(LevelTest, NextLevelPlaysTheFollowingLevelOfTheMode) {
+  Play(1, 2);
+  Frames(1);
+  CompleteObjectives();
+  RunFor(2.1);
+  Click("Canvas/LevelComplete/Window/Next_Btn");
+  EXPECT_TRUE(HasEvent("gameplay_to_next_level1_nextlevel"));
+  EXPECT_EQ(gm().CurrentLevel, 2);
+  EXPECT_TRUE(Active("Canvas/LoadingScreen"));
+  Frames(1);
+  EXPECT_EQ(controller().currentLevelNumber(), 2);
+  EXPECT_EQ(TextAt("Canvas/LevelBadge/CurrentLevel_Text"), "Level 2");
+  EXPECT_EQ(gm().GameMode, 0);
+  EXPECT_EQ(gm().CurrentPlayer, 2);
+  EXPECT_TRUE(HasEvent("startlevel_2_gameplaylevel"));
+  EXPECT_EQ(world().time().timeScale, 1);
+}
+
+// As on the last playable level, a next number with nothing built keeps the player on the panel.
+TEST_F(LevelTest, NextLevelDoesNothingWhenTheNextLevelHasNoDefinition) {
+  Play(21);
+  Frames(1);
+  CompleteObjectives();
+  RunFor(2.1);
+  Click("Canvas/LevelComplete/Window/Next_Btn");
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Level 22 has no definition in the inspector !"));
+  Frames(2);
+  EXPECT_EQ(gm().CurrentLevel, 21);
+  EXPECT_EQ(world().ActiveSceneName(), "GamePlay");
+  EXPECT_FALSE(Active("Canvas/LoadingScreen"));
+  EXPECT_TRUE(Active("Canvas/LevelComplete"));
+  EXPECT_FALSE(HasEvent("gameplay_to_next_level21_nextlevel"));
+}
+
+TEST_F(LevelTest, MainMenuLeavesThroughTheConfirmation) {
+  Play(3);
+  Frames(1);
+  Click("Canvas/Pause_Btn");
+  Click("Canvas/PauseMenu/Window/Menu_Btn");
+  EXPECT_TRUE(Active("Canvas/GameExit"));
+  Click("Canvas/GameExit/Window/No_Btn");
+  EXPECT_FALSE(Active("Canvas/GameExit"));
+  Click("Canvas/PauseMenu/Window/Menu_Btn");
+  Click("Canvas/GameExit/Window/Yes_Btn");
+  EXPECT_TRUE(HasEvent("gameplay_to_main_menu3_mainmenu"));
+  EXPECT_TRUE(Active("Canvas/LoadingScreen"));
+  Frames(1);
+  EXPECT_EQ(world().ActiveSceneName(), "MainMenu");
+}
+
+TEST_F(LevelTest, TheUnlockOfferUnlocksEverythingAndGoesToTheMenu) {
+  Play(1);
+  Frames(1);
+  CompleteObjectives();
+  RunFor(2.1);
+  Click("Canvas/LevelComplete/Window/UnlockAll_Btn");
+  EXPECT_TRUE(Active("Canvas/UnlockEverythingDialog"));
+  Click("Canvas/UnlockEverythingDialog/Window/Later_Btn");
+  EXPECT_FALSE(Active("Canvas/UnlockEverythingDialog"));
+  Click("Canvas/LevelComplete/Window/UnlockAll_Btn");
+  Click("Canvas/UnlockEverythingDialog/Window/Unlock_Btn");
+  const Json file = SaveFile();
+  EXPECT_EQ(file["RemoveAds"], true);
+  EXPECT_EQ(file["CityLevel"], 20);
+  EXPECT_TRUE(HasEvent("gameplay_to_main_menu1_mainmenu"));
+  Frames(1);
+  EXPECT_EQ(world().ActiveSceneName(), "MainMenu");
+}
+
+// With everything unlocked the offer is skipped and the button goes straight to the next level.
+TEST_F(LevelTest, TheOfferIsSkippedOnceEverythingIsUnlocked) {
+  struct Case {
+    int cityLevel;
+    bool removeAds;
+    bool unlocked;
+  };
+  for (const Case& k : {Case{20, true, true}, Case{5, true, true}, Case{21, true, false}, Case{20, false, false}}) {
+    SetProgress([&](game::SaveData& s) {
+      s.CityLevel = k.cityLevel;
+      s.RemoveAds = k.removeAds;
+    });
+    auto& c = Play(1);
+    EXPECT_EQ(c.CheckEverythingUnlocked(), k.unlocked) << k.cityLevel << k.removeAds;
+    c.ShowUnlockEverythingPopup();
+    EXPECT_EQ(Active("Canvas/UnlockEverythingDialog"), !k.unlocked);
+    EXPECT_EQ(gm().CurrentLevel, k.unlocked ? 2 : 1);
+  }
+}
+
+}  // namespace

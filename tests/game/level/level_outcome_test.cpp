@@ -1,0 +1,251 @@
+// The level clock, the win and loss sequences, the rewards and the time bands, through the real scene.
+#include "level_test_support.h"
+
+namespace {
+
+using namespace level_test;
+using engine::LogLevel;
+
+// City level 3 has a 60-second limit.
+TEST_F(LevelTest, TheClockCountsDownTurnsRedAtFifteenAndLosesAtZero) {
+  auto& c = Play(3);
+  const std::string timer = "Canvas/Timer/Timer_txt";
+  auto* timerText = At(timer)->GetComponent<engine::Text>();
+  Frames(1);
+  EXPECT_EQ(TextAt(timer), "00:59");
+  RunUntil(1);
+  EXPECT_EQ(TextAt(timer), "00:58");
+  RunUntil(43.5);
+  EXPECT_EQ(TextAt(timer), "00:16");
+  EXPECT_EQ(timerText->color, engine::Color::White());
+  EXPECT_FALSE(Active("SFXController/CountDown"));
+  RunUntil(44.5);
+  EXPECT_EQ(TextAt(timer), "00:15");
+  EXPECT_EQ(timerText->color, engine::Color::Red());
+  EXPECT_TRUE(Active("SFXController/CountDown"));
+  RunUntil(58.5);
+  EXPECT_EQ(TextAt(timer), "00:01");
+  EXPECT_FALSE(gm().GameStatus.has_value());
+
+  RunUntil(59.5);
+  EXPECT_EQ(TextAt(timer), "00:00");
+  EXPECT_EQ(gm().GameStatus, "Loose");
+  EXPECT_FALSE(Active("SFXController/CountDown"));
+  EXPECT_FALSE(Active("SFXController/BGMusic"));
+  EXPECT_TRUE(c.fxAudioSource()->GetComponent<engine::AudioSource>()->isPlaying());  // the failure clip
+  EXPECT_TRUE(c.TimerPaused);
+  EXPECT_FALSE(c.IsInvoking("GameTimer"));
+  // Reason 0 is shown at once; the panel waits GameLooseDelay (2 s) of game time.
+  EXPECT_TRUE(At("Canvas/LevelFailed/Window/ReasonObject")->activeSelf());
+  EXPECT_EQ(TextAt("Canvas/LevelFailed/Window/ReasonObject/GameOverText"),
+            "The route was not finished: the clock or the fuel ran out.");
+  EXPECT_EQ(At("Canvas/LevelFailed/Window/ReasonObject/GameOverLogo")->GetComponent<engine::Image>()->sprite.path,
+            "sprites/ui/reason_route.png");
+  EXPECT_FALSE(Active("Canvas/LevelFailed"));
+  RunUntil(60.9);
+  EXPECT_FALSE(Active("Canvas/LevelFailed"));
+  RunUntil(61.1);
+  EXPECT_TRUE(Active("Canvas/LevelFailed"));
+  EXPECT_TRUE(HasEvent("gameplay_3_failed"));
+  EXPECT_EQ(c.LevelTime, 0);
+}
+
+TEST_F(LevelTest, APausedClockNeitherChangesNorLoses) {
+  auto& c = Play(3);
+  RunUntil(2.5);
+  gm().PauseTimer();
+  const std::string shown = TextAt("Canvas/Timer/Timer_txt");
+  EXPECT_EQ(shown, "00:57");
+  RunFor(70);
+  EXPECT_EQ(TextAt("Canvas/Timer/Timer_txt"), shown);
+  EXPECT_EQ(c.LevelTime, 57);
+  EXPECT_FALSE(gm().GameStatus.has_value());
+  gm().ResumeTimer();
+  RunFor(1);
+  EXPECT_EQ(c.LevelTime, 56);
+}
+
+TEST_F(LevelTest, WinningTheFrontierLevelUnlocksAndSavesReplayingItPaysButUnlocksNothing) {
+  SetProgress([](game::SaveData& s) {
+    s.CityLevel = 5;
+    s.Cleared_CityLevel = 4;
+    s.Coins = 100;
+  });
+  auto& c = Play(5);
+  Frames(1);
+  CompleteObjectives();
+  // The unlock is saved at once; the coins when the panel comes up.
+  EXPECT_EQ(SaveFile()["CityLevel"], 6);
+  EXPECT_EQ(SaveFile()["Cleared_CityLevel"], 5);
+  EXPECT_EQ(SaveFile()["Coins"], 100);
+  RunFor(2.1);
+  EXPECT_TRUE(Active("Canvas/LevelComplete"));
+  EXPECT_FALSE(Active("Canvas/FinalComplete"));
+  EXPECT_EQ(c.levelReward(), 1500);
+  EXPECT_EQ(SaveFile()["Coins"], 1600);
+  EXPECT_EQ(TextAt("Canvas/LevelComplete/Window/CurrentLevelReward_Text"), "1500");
+  EXPECT_EQ(TextAt("Canvas/LevelComplete/Window/TotalReward_Text"), "1600");
+  EXPECT_TRUE(HasEvent("gameplay_completed5_completed"));
+  EXPECT_EQ(world().time().timeScale, 0.1);
+
+  Play(5);
+  Frames(1);
+  CompleteObjectives();
+  RunFor(2.1);
+  EXPECT_TRUE(Active("Canvas/LevelComplete"));
+  const Json file = SaveFile();
+  EXPECT_EQ(file["CityLevel"], 6);
+  EXPECT_EQ(file["Cleared_CityLevel"], 5);
+  EXPECT_EQ(file["Coins"], 3100);
+}
+
+TEST_F(LevelTest, LevelRewardsAreThreeHundredTimesTheNumberWithinTheMode) {
+  struct Case {
+    int level;
+    int coins;
+  };
+  // Highway 3 and off-road 2 are not built yet: the highway and off-road first levels stand in
+  // at those numbers.
+  for (const Case& k : {Case{23, 900}, Case{42, 600}, Case{21, 300}, Case{41, 300}}) {
+    SetProgress([](game::SaveData& s) { s.Coins = 0; });
+    PlayPatched(k.level, [&](Json& doc) {
+      Json& levels = ControllerJson(doc)["Levels"];
+      const int built = k.level < 41 ? 21 : 41;
+      const Json ref = levels[size_t(built - 1)];
+      levels[size_t(built - 1)] = nullptr;
+      while (levels.size() < size_t(k.level)) levels.push_back(nullptr);
+      levels[size_t(k.level - 1)] = ref;
+    });
+    Frames(1);
+    CompleteObjectives();
+    RunFor(2.1);
+    EXPECT_TRUE(Active("Canvas/LevelComplete")) << k.level;
+    EXPECT_EQ(SaveFile()["Coins"], k.coins) << k.level;
+    EXPECT_TRUE(HasEvent("gameplay_completed" + std::to_string(k.level) + "_completed")) << k.level;
+  }
+  // Only the frontier levels (21 and 41 with their modes at 1) unlocked anything.
+  EXPECT_EQ(SaveFile()["HighWayLevel"], 2);
+  EXPECT_EQ(SaveFile()["OffRoadLevel"], 2);
+  EXPECT_EQ(SaveFile()["Cleared_HighWayLevel"], 1);
+}
+
+TEST_F(LevelTest, TheFinalLevelShowsTheFinalPanelAndPaysNothing) {
+  SetProgress([](game::SaveData& s) { s.CityLevel = 6; });
+  auto& c = Play(6);
+  Frames(1);
+  CompleteObjectives();
+  RunFor(2.1);
+  EXPECT_TRUE(Active("Canvas/FinalComplete"));
+  EXPECT_FALSE(Active("Canvas/LevelComplete"));
+  EXPECT_EQ(c.levelReward(), 0);
+  EXPECT_EQ(TextAt("Canvas/LevelComplete/Window/CurrentLevelReward_Text"), "0");
+  EXPECT_EQ(SaveFile()["Coins"], 0);
+  EXPECT_EQ(SaveFile()["CityLevel"], 7);  // the frontier was still passed
+  EXPECT_FALSE(HasEvent("gameplay_completed6_completed"));
+  c.NextLevel();
+  Frames(1);
+  EXPECT_EQ(gm().CurrentLevel, 6);
+  EXPECT_FALSE(Active("Canvas/LoadingScreen"));
+}
+
+TEST_F(LevelTest, TimeBandsLogTheRewardsOfEveryMatchingBand) {
+  struct Case {
+    int level;
+    float left;  // seconds on the clock at the win; below 0: the untimed level's own
+    float percent;
+    std::vector<std::string> logged, notLogged;
+  };
+  const std::vector<Case> cases = {
+      {21, 90, 75, {"Reward # 0-> 500 Coins"}, {"-> 900 Coins", "-> 200 Coins"}},
+      {2, 150, 100, {"Reward # 0-> 600 Coins", "Reward # 1-> 1 Other"}, {"-> 300 Coins", "-> 100 Coins"}},
+      {2, 75, 50, {"Reward # 0-> 300 Coins"}, {"-> 600 Coins", "-> 100 Coins"}},
+      {2, 120, 80, {"Reward # 0-> 600 Coins", "Reward # 0-> 300 Coins"}, {"-> 100 Coins"}},  // bands overlap
+      {1, -1, 100, {"Reward # 0-> 300 Coins"}, {}},
+  };
+  for (const Case& k : cases) {
+    auto& c = Play(k.level);
+    Frames(1);
+    if (k.left >= 0) {
+      gm().PauseTimer();
+      c.LevelTime = k.left;
+    }
+    log_.Clear();
+    CompleteObjectives();
+    EXPECT_FLOAT_EQ(c.timePercent(), k.percent) << k.level;
+    for (const auto& l : k.logged) EXPECT_TRUE(log_.Contains(LogLevel::Info, l)) << k.level << ": " << l;
+    for (const auto& l : k.notLogged) EXPECT_FALSE(log_.Contains(l)) << k.level << ": " << l;
+  }
+}
+
+TEST_F(LevelTest, AZeroLimitMatchesNoBand) {
+  Json record = LevelRecord("city_04");
+  record["GiveReward"] = true;
+  record["RewardLevels"] = Json::array({{{"MinTime", 0}, {"MaxTime", 100}, {"RewardInfo", {{{"RewardAmount", 5}}}}}});
+  PlayPatched(4, [&](Json& doc) { OverrideLevel(doc, "City_04", record); });
+  CompleteObjectives();
+  EXPECT_FALSE(log_.Contains("Reward # "));
+  RunFor(2.1);
+  EXPECT_TRUE(Active("Canvas/LevelComplete"));
+}
+
+// Game time to the panel, then 2 s of real time at time scale 0.1 before the interstitial.
+TEST_F(LevelTest, TheOutcomeRoutineWaitsGameTimeThenRealTime) {
+  auto& c = Play(1);
+  RunFor(1);  // the network has an interstitial ready by now
+  CompleteObjectives();
+  EXPECT_TRUE(c.TimerPaused);
+  EXPECT_FALSE(Active("SFXController/BGMusic"));
+  EXPECT_TRUE(c.fxAudioSource()->GetComponent<engine::AudioSource>()->isPlaying());  // the completion clip
+  RunFor(1.9);
+  EXPECT_FALSE(Active("Canvas/LevelComplete"));
+  EXPECT_EQ(world().time().timeScale, 1);
+  for (int guard = 0; !Active("Canvas/LevelComplete") && guard < 60; ++guard) Frames(1);
+  EXPECT_TRUE(Active("Canvas/LevelComplete"));
+  EXPECT_EQ(world().time().timeScale, 0.1);
+  RunRealFor(1.9);
+  EXPECT_FALSE(engine::ads::Network::CurrentFullScreenAd().has_value());
+  EXPECT_FALSE(log_.Contains("Showing interstitial ad."));
+  RunRealFor(0.2);
+  EXPECT_TRUE(log_.Contains("Showing interstitial ad."));
+  EXPECT_TRUE(engine::ads::Network::CurrentFullScreenAd().has_value());
+  EXPECT_EQ(world().time().timeScale, 0.1);  // until a button loads another scene
+}
+
+TEST_F(LevelTest, AReasonWithoutAnEntryIsLoggedAndThePanelStillComes) {
+  Play(2);
+  Frames(1);
+  gm().GameLoose(5);
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "Game over reason for index 5 does not exist !"));
+  EXPECT_FALSE(At("Canvas/LevelFailed/Window/ReasonObject")->activeSelf());
+  RunFor(2.1);
+  EXPECT_TRUE(Active("Canvas/LevelFailed"));
+  EXPECT_TRUE(HasEvent("gameplay_2_failed"));
+}
+
+// A report after the outcome (a walker finishing after the clock ran out, a loss during the win's
+// slow motion, one report too many) must not run the outcome a second time.
+TEST_F(LevelTest, TheFirstOutcomeStands) {
+  SetProgress([](game::SaveData& s) { s.Coins = 0; });
+  Play(1);
+  Frames(1);
+  CompleteObjectives();
+  gm().TaskComplete();
+  gm().GameLoose(0);
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Level 1 is already over, report ignored !"));
+  RunFor(3);
+  EXPECT_TRUE(Active("Canvas/LevelComplete"));
+  EXPECT_FALSE(Active("Canvas/LevelFailed"));
+  EXPECT_EQ(SaveFile()["Coins"], 300);
+
+  Play(3);
+  Frames(1);
+  gm().GameLoose(0);
+  CompleteObjectives();
+  RunFor(3);
+  EXPECT_TRUE(Active("Canvas/LevelFailed"));
+  EXPECT_FALSE(Active("Canvas/LevelComplete"));
+  EXPECT_EQ(SaveFile()["Coins"], 300);
+  EXPECT_EQ(SaveFile()["CityLevel"], 2);
+}
+
+}  // namespace

@@ -1,0 +1,172 @@
+// Building a level from the real gameplay scene: the content, the level start and the bus spawn,
+// and a level number that has no definition.
+#include "level_test_support.h"
+
+namespace {
+
+using namespace level_test;
+using engine::LogLevel;
+
+TEST_F(LevelTest, TheGameplaySceneLoadsWithoutAuthoringErrors) {
+  EXPECT_EQ(engine::ValidateSceneFile(world(), world().SceneFile("GamePlay")), 0);
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+}
+
+// Every level the content defines can be played: a spawn point, two to five objectives with
+// instructions and finish points inside the level's own scenery.
+TEST_F(LevelTest, EveryDefinedLevelHasARouteOfFinishPoints) {
+  auto& c = Play(1);
+  const std::vector<int> defined = {1, 2, 3, 4, 5, 6, 21, 41};
+  for (int n = 1; n <= 60; ++n) {
+    const bool want = std::find(defined.begin(), defined.end(), n) != defined.end();
+    EXPECT_EQ(c.HasLevel(n), want) << "level " << n;
+    if (!want) continue;
+    const game::Level_Data& l = c.Levels[size_t(n - 1)];
+    ASSERT_TRUE(l.LevelObject) << n;
+    EXPECT_TRUE(l.playerSpawnPoint && l.playerSpawnPoint->IsChildOf(*l.LevelObject)) << n;
+    EXPECT_GE(l.Objectives.size(), 2u) << n;
+    EXPECT_LE(l.Objectives.size(), 5u) << n;
+    for (const auto& o : l.Objectives) {
+      EXPECT_FALSE(o.Instruction.empty()) << n;
+      EXPECT_TRUE(o.FinishPoint && o.FinishPoint->IsChildOf(*l.LevelObject)) << n;
+    }
+    EXPECT_TRUE(!l.GiveReward || !l.RewardLevels.empty()) << n;
+  }
+}
+
+TEST_F(LevelTest, ATwoThirtyLevelStartsAt150SecondsWithItsFirstObjectiveArmed) {
+  auto& c = Play(2);
+  // The creation step is done before any frame: level built, first stop armed, clock set.
+  EXPECT_EQ(c.LevelTime, 150);
+  EXPECT_EQ(gm().Objectives, 3);
+  EXPECT_FALSE(gm().GameStatus.has_value());
+  EXPECT_EQ(c.finishCount(), 1);
+  EXPECT_TRUE(Active("Levels/City_02/Route/Stops/Stop_1"));
+  EXPECT_FALSE(Active("Levels/City_02/Route/Stops/Stop_2"));
+  EXPECT_FALSE(Active("Levels/City_02/Route/Stops/Stop_3"));
+  EXPECT_EQ(TextAt("Canvas/InstructionPanel/InstructionText"), "Pick up the shoppers at the Station Road stop.");
+  EXPECT_EQ(TextAt("Canvas/LevelBadge/CurrentLevel_Text"), "Level 2");
+  EXPECT_TRUE(Active("Canvas/Timer"));
+  EXPECT_TRUE(Active("Canvas/FadeImage"));
+  for (const char* panel : {"LevelComplete", "FinalComplete", "LevelFailed", "GameExit", "LoadingScreen", "PauseMenu",
+                            "HelpScreen"})
+    EXPECT_FALSE(Active(std::string("Canvas/") + panel)) << panel;
+  // The effects player sits under "SFXController".
+  engine::GameObject* fx = c.fxAudioSource();
+  ASSERT_NE(fx, nullptr);
+  EXPECT_EQ(fx->Path(), "SFXController/FX_AudioSource");
+  ASSERT_NE(fx->GetComponent<engine::AudioSource>(), nullptr);
+  EXPECT_EQ(fx->GetComponent<engine::AudioSource>()->priority, 128);
+  // Items stand at their spawn points.
+  EXPECT_EQ(At("Levels/City_02/Props/Cone_1")->transform().Position(),
+            At("Levels/City_02/ItemPoints/Cone_1")->transform().Position());
+  EXPECT_TRUE(HasEvent("startlevel_2_gameplaylevel"));
+
+  Frames(1);
+  EXPECT_EQ(c.LevelTime, 149);  // the first tick comes at once
+  EXPECT_EQ(TextAt("Canvas/Timer/Timer_txt"), "02:29");
+}
+
+TEST_F(LevelTest, TheChosenBusIsSpawnedAtTheSpawnPointAndHandedOn) {
+  struct Case {
+    int player;
+    const char* bus;
+  };
+  for (const Case& k : {Case{0, "CityBus"}, Case{1, "CoachBus"}, Case{2, "DoubleDecker"}}) {
+    Play(5, k.player);
+    Frames(1);
+    auto* gpm = game::GamePlayManager::gameplaymanager.Get();
+    ASSERT_NE(gpm, nullptr);
+    engine::VehicleController* bus = gpm->CurrentPlayerBus.Get();
+    ASSERT_NE(bus, nullptr) << k.bus;
+    EXPECT_EQ(bus->gameObject().name(), k.bus);
+    const engine::Transform& spawn = At("Levels/City_05/SpawnPoint")->transform();
+    EXPECT_EQ(bus->transform().Position(), spawn.Position());
+    auto* map = At("MiniMap")->GetComponent<engine::MiniMap>();
+    EXPECT_EQ(map->target.Get(), &bus->gameObject());
+  }
+}
+
+// Only the chosen level's scenery is kept; every other level's root is gone after the frame.
+TEST_F(LevelTest, OnlyTheChosenLevelsSceneryIsKept) {
+  const std::vector<std::string> roots = {"City_01", "City_02", "City_03", "City_04", "City_05", "City_06",
+                                          "HighWay_01", "OffRoad_01"};
+  const std::vector<std::pair<int, std::string>> cases = {{3, "City_03"}, {21, "HighWay_01"}, {41, "OffRoad_01"}};
+  for (const auto& [level, kept] : cases) {
+    Play(level);
+    Frames(1);
+    for (const auto& r : roots) EXPECT_EQ(Active("Levels/" + r), r == kept) << level << " " << r;
+    EXPECT_EQ(At("Levels")->childCount(), 1u) << level;
+  }
+}
+
+TEST_F(LevelTest, AnUntimedLevelHidesTheClockAndNeverCountsDown) {
+  auto& c = Play(1);
+  EXPECT_FALSE(c.timerEnabled());
+  EXPECT_FALSE(Active("Canvas/Timer"));
+  EXPECT_FALSE(c.IsInvoking("GameTimer"));
+  RunFor(5);
+  EXPECT_EQ(c.LevelTime, 300);  // its limit, for the reward bands
+}
+
+TEST_F(LevelTest, ObjectivesArmOneFinishPointAtATime) {
+  auto& c = Play(4);
+  const std::string stops = "Levels/City_04/Route/Stops/Stop_";
+  const std::vector<std::string> instructions = {
+      "Pick up the pupils at the School stop.", "Stop at the Park for the picnic.",
+      "Fill up at the fuel stop on Harbour Lane.", "Drop the pupils at the Museum."};
+  Frames(1);
+  for (int done = 0; done < 4; ++done) {
+    for (int s = 1; s <= 4; ++s) EXPECT_EQ(Active(stops + std::to_string(s)), s == done + 1) << done << " " << s;
+    EXPECT_EQ(c.finishCount(), done + 1);
+    EXPECT_EQ(TextAt("Canvas/InstructionPanel/InstructionText"), instructions[size_t(done)]);
+    gm().TaskComplete();
+  }
+  for (int s = 1; s <= 4; ++s) EXPECT_FALSE(Active(stops + std::to_string(s))) << s;
+  EXPECT_EQ(gm().Objectives, 0);
+}
+
+// A number with nothing built for it must neither crash nor leave the player in a broken level.
+TEST_F(LevelTest, ALevelWithoutDefinitionReturnsToTheMainMenu) {
+  for (int level : {0, 7, 22, 42, 99}) {
+    log_.Clear();
+    Play(level);
+    EXPECT_TRUE(log_.Contains(LogLevel::Error, "Level " + std::to_string(level) +
+                                                   " has no definition in the inspector, returning to the main menu !"))
+        << level;
+    EXPECT_FALSE(HasEvent("startlevel_" + std::to_string(level) + "_gameplaylevel")) << level;
+    Frames(1);
+    EXPECT_EQ(world().ActiveSceneName(), "MainMenu") << level;
+    EXPECT_EQ(gm().Objectives, 0);
+  }
+}
+
+TEST_F(LevelTest, AuthoringFaultsAreLoggedAndTheLevelStillStarts) {
+  Json record = LevelRecord("city_02");
+  record["Objectives"][2]["Instruction"] = "";
+  record["GiveReward"] = true;
+  record["RewardLevels"] = Json::array();
+  PlayPatched(2, [&](Json& doc) { OverrideLevel(doc, "City_02", record); });
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning,
+                            "Please write insctruction for Level->2 Objective->3 in the inspector !"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "No Rewards have been defined in the inspector !"));
+  EXPECT_TRUE(Active("Levels/City_02/Route/Stops/Stop_1"));
+  CompleteObjectives();
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "No rewards have been defined in the inspector !"));
+  RunFor(2.1);
+  EXPECT_TRUE(Active("Canvas/LevelComplete"));
+}
+
+TEST_F(LevelTest, ALevelWithoutObjectivesSaysSo) {
+  Json record = LevelRecord("city_04");
+  record["Objectives"] = Json::array();
+  auto& c = PlayPatched(4, [&](Json& doc) { OverrideLevel(doc, "City_04", record); });
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "No Objectives have been defined in the inspector !"));
+  EXPECT_EQ(c.finishCount(), 0);
+  EXPECT_EQ(TextAt("Canvas/InstructionPanel/InstructionText"), "");
+  log_.Clear();
+  gm().TaskComplete();  // a stop of the scenery reports anyway: with nothing open, that is the win
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "No Objectives have been defined in the inspector !"));
+}
+
+}  // namespace
