@@ -13,10 +13,14 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
+#include "engine/minimap/minimap.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "game/gameplay/gameplay_manager.h"
+#include "game/level/zrk_game_controller.h"
 #include "game/menus/placeholder_menu.h"
 #include "game/services/services.h"
 
@@ -166,8 +170,12 @@ std::string ContentDir(const Options& o) {
 void RegisterAllTypes() {
   engine::RegisterUiTypes();
   engine::RegisterAudioTypes();
+  engine::RegisterVehicleTypes();
+  engine::RegisterMinimapTypes();
   game::RegisterMenusTypes();
   game::RegisterServicesTypes();
+  game::RegisterGameplayTypes();
+  game::RegisterLevelTypes();
 }
 
 int RunAnalyticsReport(const Options& o) {

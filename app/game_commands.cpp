@@ -1,9 +1,13 @@
 // Script commands that belong to the game's subsystems; each subsystem adds its own here.
+#include "app/level_commands.h"
 #include "app/script.h"
 #include "app/services_commands.h"
 
 namespace busway {
 
-void RegisterGameCommands(ScriptCommands& commands) { RegisterServicesCommands(commands); }
+void RegisterGameCommands(ScriptCommands& commands) {
+  RegisterServicesCommands(commands);
+  RegisterLevelCommands(commands);
+}
 
 }  // namespace busway
