@@ -34,6 +34,42 @@ TEST_F(LevelTest, EveryDefinedLevelHasARouteOfFinishPoints) {
   }
 }
 
+// A level entry names the definition in its level's prefab; the copy must carry the resolved
+// references whether the controller stands before or after the levels in the file.
+TEST_F(LevelTest, LevelEntriesGetTheirDefinitionsWhateverTheObjectOrder) {
+  auto& c = PlayPatched(2, [](Json& doc) {
+    Json& objects = doc["objects"];
+    for (size_t i = 0; i < objects.size(); ++i)
+      if (objects[i]["name"] == "GameController") {
+        Json controllerObject = objects[i];
+        objects.erase(i);
+        objects.insert(objects.begin(), controllerObject);
+        break;
+      }
+  });
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+  const game::Level_Data& l = c.Levels[1];
+  EXPECT_EQ(l.LevelObject.Get(), At("Levels/City_02"));
+  EXPECT_EQ(l.playerSpawnPoint.Get(), At("Levels/City_02/SpawnPoint"));
+  ASSERT_EQ(l.Objectives.size(), 3u);
+  EXPECT_EQ(l.Objectives[2].FinishPoint.Get(), At("Levels/City_02/Route/Stops/Stop_3"));
+  EXPECT_EQ(c.LevelTime, 150);
+}
+
+TEST_F(LevelTest, ALevelEntryThatNamesNoDefinitionIsAnAuthoringError) {
+  const int before = world().AuthoringErrors();
+  auto& c = PlayPatched(1, [](Json& doc) {
+    ControllerJson(doc)["Levels"][1] = "@Levels/City_02/SpawnPoint";
+    ControllerJson(doc)["Levels"][2] = "@Levels/Nowhere:LevelDefinition";
+    ControllerJson(doc)["Levels"][3] = 4;
+  });
+  EXPECT_EQ(world().AuthoringErrors() - before, 3);
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "no LevelDefinition at @Levels/City_02/SpawnPoint"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "broken reference @Levels/Nowhere:LevelDefinition"));
+  EXPECT_FALSE(c.HasLevel(2));
+  EXPECT_TRUE(c.HasLevel(1));
+}
+
 TEST_F(LevelTest, ATwoThirtyLevelStartsAt150SecondsWithItsFirstObjectiveArmed) {
   auto& c = Play(2);
   // The creation step is done before any frame: level built, first stop armed, clock set.
