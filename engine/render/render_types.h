@@ -105,7 +105,7 @@ struct CameraParams {
 };
 
 struct QualitySettings {
-  float renderScale = 1.0f;  // of the window's pixels, drawn offscreen then stretched
+  float renderScale = 1.0f;  // of the window's pixels; below 1 drawn offscreen, then stretched
   bool shadows = false;
   float drawDistance = 600.0f;  // metres; also caps every camera's far plane
 };

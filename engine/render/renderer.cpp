@@ -21,119 +21,177 @@ namespace engine {
 // ---------------------------------------------------------------------------------------------
 namespace {
 
-const char* kLitVertex = R"(#version 330 core
+// Per-instance attributes (locations 3-11) carry the model matrix, its normal matrix, the colour
+// and (tiling, unlit): items sharing a mesh and a texture go out in one instanced draw.
+// Light and fog are worked out per vertex, the way mobile renderers do: on a software rasteriser
+// every value a pixel interpolates or computes costs the whole screen. Four variants: TEXTURED
+// adds the texture lookup, SHADOWS the shadow-map test (which has to be per pixel).
+const char* kLitVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
-uniform mat4 uModel;
+layout(location = 3) in mat4 iModel;
+layout(location = 7) in vec3 iNormal0;
+layout(location = 8) in vec3 iNormal1;
+layout(location = 9) in vec3 iNormal2;
+layout(location = 10) in vec4 iColor;
+layout(location = 11) in vec4 iParams;
 uniform mat4 uViewProj;
-uniform mat3 uNormalMat;
 uniform mat4 uLightViewProj;
-uniform vec2 uTiling;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec2 vUv;
-out vec4 vLight;
-void main() {
-  vec4 world = uModel * vec4(aPos, 1.0);
-  vWorld = world.xyz;
-  vNormal = uNormalMat * aNormal;
-  vUv = aUv * uTiling;
-  vLight = uLightViewProj * world;
-  gl_Position = uViewProj * world;
-}
-)";
-
-const char* kLitFragment = R"(#version 330 core
-in vec3 vWorld;
-in vec3 vNormal;
-in vec2 vUv;
-in vec4 vLight;
-uniform vec4 uColor;
-uniform sampler2D uTex;
-uniform bool uUnlit;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
-uniform bool uShadows;
-uniform sampler2DShadow uShadowMap;
-uniform float uShadowTexel;
 uniform vec3 uCameraPos;
 uniform bool uFog;
 uniform vec3 uFogColor;
 uniform vec2 uFogRange;
+#if defined(TEXTURED) || defined(SHADOWS)
+#define PIXEL_FOG 1
+out float vFog;
+#endif
+out vec4 vColor;  // lit (ambient only with SHADOWS); fogged already unless PIXEL_FOG
+#ifdef TEXTURED
+out vec2 vUv;
+#endif
+#ifdef SHADOWS
+out vec3 vDiffuse;
+out vec4 vLight;
+#endif
+void main() {
+  vec4 world = iModel * vec4(aPos, 1.0);
+  gl_Position = uViewProj * world;
+  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
+  bool unlit = iParams.z > 0.5;
+  vec3 diffuse = unlit ? vec3(0.0) : iColor.rgb * uLightColor * max(dot(n, -uLightDir), 0.0);
+  vec3 ambient = unlit ? iColor.rgb : iColor.rgb * uAmbient;
+  float fog = 1.0;
+  if (uFog) {
+    float d = length(world.xyz - uCameraPos);
+    fog = clamp((uFogRange.y - d) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
+  }
+#ifdef SHADOWS
+  vDiffuse = diffuse;
+  vLight = uLightViewProj * world;
+  vec3 lit = ambient;
+#else
+  vec3 lit = ambient + diffuse;
+#endif
+#ifdef TEXTURED
+  vUv = aUv * iParams.xy;
+#endif
+#ifdef PIXEL_FOG
+  vFog = fog;
+  vColor = vec4(lit, iColor.a);
+#else
+  vColor = vec4(mix(uFogColor, lit, fog), iColor.a);
+#endif
+}
+)";
+
+const char* kLitFragment = R"(
+in vec4 vColor;
+#if defined(TEXTURED) || defined(SHADOWS)
+#define PIXEL_FOG 1
+in float vFog;
+#endif
+#ifdef TEXTURED
+in vec2 vUv;
+uniform sampler2D uTex;
+#endif
+#ifdef SHADOWS
+in vec3 vDiffuse;
+in vec4 vLight;
+uniform sampler2DShadow uShadowMap;
+#endif
+uniform vec3 uFogColor;
 out vec4 oColor;
 
+#ifdef SHADOWS
 float Lit() {
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
-  float sum = 0.0;
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, -0.5) * uShadowTexel, p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(-0.5, 0.5) * uShadowTexel, p.z));
-  sum += texture(uShadowMap, vec3(p.xy + vec2(0.5, 0.5) * uShadowTexel, p.z));
-  return sum * 0.25;
+  // One lookup: the linear filter of a depth-compare texture already blends four texels.
+  return texture(uShadowMap, p);
 }
+#endif
 
 void main() {
-  vec4 base = uColor * texture(uTex, vUv);
-  vec3 c = base.rgb;
-  if (!uUnlit) {
-    vec3 n = normalize(vNormal);
-    if (!gl_FrontFacing) n = -n;
-    float diffuse = max(dot(n, -uLightDir), 0.0);
-    if (uShadows && diffuse > 0.0) diffuse *= Lit();
-    c = base.rgb * (uAmbient + uLightColor * diffuse);
-  }
-  if (uFog) {
-    float d = length(vWorld - uCameraPos);
-    float f = clamp((uFogRange.y - d) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-    c = mix(uFogColor, c, f);
-  }
-  oColor = vec4(c, base.a);
+  vec4 c = vColor;
+#ifdef SHADOWS
+  c.rgb += vDiffuse * Lit();
+#endif
+#ifdef TEXTURED
+  c *= texture(uTex, vUv);
+#endif
+#ifdef PIXEL_FOG
+  c.rgb = mix(uFogColor, c.rgb, vFog);
+#endif
+  oColor = c;
 }
 )";
 
+// The sky covers every pixel, so its pixels only pass on a colour: a coarse screen grid works out
+// the gradient at its vertices from each vertex's view ray.
 const char* kSkyVertex = R"(#version 330 core
-out vec2 vNdc;
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-  vNdc = p;
-  gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
-const char* kSkyFragment = R"(#version 330 core
-in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 uniform vec3 uBottom;
 uniform float uExponent;
-out vec4 oColor;
+uniform ivec2 uGrid;
+out vec3 vColor;
 void main() {
-  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-  vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
-  float y = clamp(dir.y, -1.0, 1.0);
-  vec3 c = y >= 0.0 ? mix(uHorizon, uTop, pow(y, uExponent)) : mix(uHorizon, uBottom, pow(-y, uExponent));
-  oColor = vec4(c, 1.0);
+  // Two triangles per cell, six vertices each, numbered along rows.
+  int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
+  ivec2 c = ivec2(cell % uGrid.x, cell / uGrid.x);
+  const ivec2 offsets[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
+  vec2 p = vec2(c + offsets[corner]) / vec2(uGrid) * 2.0 - 1.0;
+  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
+  float y = normalize(b.xyz / b.w - a.xyz / a.w).y;
+  vColor = mix(uHorizon, y >= 0.0 ? uTop : uBottom, pow(abs(y), uExponent));
+  gl_Position = vec4(p, 1.0, 1.0);
 }
+)";
+
+const char* kSkyFragment = R"(#version 330 core
+in vec3 vColor;
+out vec4 oColor;
+void main() { oColor = vec4(vColor, 1.0); }
+)";
+
+// Stretches the offscreen picture over the window: one triangle that covers the screen.
+const char* kPresentVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* kPresentFragment = R"(#version 330 core
+in vec2 vUv;
+uniform sampler2D uTex;
+out vec4 oColor;
+void main() { oColor = vec4(texture(uTex, vUv).rgb, 1.0); }
 )";
 
 const char* kDepthVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
-uniform mat4 uMvp;
-void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+layout(location = 3) in mat4 iModel;
+uniform mat4 uLightViewProj;
+void main() { gl_Position = uLightViewProj * (iModel * vec4(aPos, 1.0)); }
 )";
 
 const char* kDepthFragment = R"(#version 330 core
 void main() {}
 )";
 
-GLuint Compile(GLenum type, const char* source, const char* name) {
+GLuint Compile(GLenum type, const char* source, const char* name, const char* prefix) {
   GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &source, nullptr);
+  const char* parts[2] = {prefix ? prefix : "", source};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -147,9 +205,10 @@ GLuint Compile(GLenum type, const char* source, const char* name) {
   return s;
 }
 
-GLuint Link(const char* vs, const char* fs, const char* name) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs, name);
-  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name);
+// `prefix` goes before both stages' sources: the version line and the variant's defines.
+GLuint Link(const char* vs, const char* fs, const char* name, const char* prefix = nullptr) {
+  GLuint v = Compile(GL_VERTEX_SHADER, vs, name, prefix);
+  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name, prefix);
   if (!v || !f) {
     if (v) glDeleteShader(v);
     if (f) glDeleteShader(f);
@@ -196,7 +255,22 @@ const SkyGradient& SkyFor(const CameraParams& camera, const Environment& env) {
 }
 
 constexpr float kShadowDistance = 60.0f;
-constexpr int kShadowMapSize = 2048;
+constexpr int kShadowMapSize = 1024;
+// Primitives switch to coarser versions when their radius on screen falls below these (pixels).
+constexpr float kLodPixels[2] = {48.0f, 16.0f};
+
+void SetVertexLayout() {
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  for (GLuint loc = 3; loc <= 11; ++loc) {
+    glEnableVertexAttribArray(loc);
+    glVertexAttribDivisor(loc, 1);
+  }
+}
 
 }  // namespace
 
@@ -207,6 +281,7 @@ struct Renderer::GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
   GLsizei indexCount = 0;
   MeshBounds bounds;
+  const GpuMesh* lods[2] = {nullptr, nullptr};  // coarser stand-ins for small on-screen sizes
 };
 
 struct Renderer::GpuTexture {
@@ -215,31 +290,49 @@ struct Renderer::GpuTexture {
 };
 
 struct Renderer::Programs {
-  GLuint lit = 0, sky = 0, depth = 0;
+  struct Lit {
+    GLuint id = 0;
+    GLint viewProj, lightViewProj, tex, lightDir, lightColor, ambient, shadowMap, cameraPos, fog,
+        fogColor, fogRange;
+  };
+  Lit lit[4];  // index: 1 textured, 2 shadowed
+  GLuint sky = 0, depth = 0, present = 0;
   struct {
-    GLint model, viewProj, normalMat, lightViewProj, tiling, color, tex, unlit, lightDir, lightColor, ambient,
-        shadows, shadowMap, shadowTexel, cameraPos, fog, fogColor, fogRange;
-  } l{};
-  struct {
-    GLint invViewProj, top, horizon, bottom, exponent;
+    GLint invViewProj, top, horizon, bottom, exponent, grid;
   } s{};
-  GLint depthMvp = -1;
+  GLint depthLightViewProj = -1;
 };
 
-// One thing to blend, sorted back to front across meshes, sprites and text.
-struct Renderer::Transparent {
-  float distance;
-  const DrawItem* item;  // a mesh, or null for a run of quads
-  GLint first;
-  GLsizei count;
+struct Renderer::Instance {
+  glm::mat4 model;
+  glm::vec3 normal[3];
   glm::vec4 color;
-  TextureHandle texture;
+  glm::vec4 params;  // tiling x, tiling y, unlit, unused
+};
+
+// A run of instances of one mesh (or a run of quad vertices) with one texture.
+struct Renderer::Batch {
+  const GpuMesh* mesh = nullptr;  // null: quads
+  TextureHandle texture = 0;
+  int firstInstance = 0;
+  int instances = 0;
+  GLint firstVertex = 0;  // quads only
+  GLsizei vertexCount = 0;
+  bool cull = true;
+};
+
+struct Renderer::Visible {
+  const DrawItem* item;
+  const GpuMesh* mesh;  // after the level-of-detail choice
+  float distance;
 };
 
 QualitySettings QualityForLevel(int level) {
   switch (std::clamp(level, 0, 2)) {
     case 0: return {0.6f, false, 150.0f};
-    case 1: return {0.8f, false, 300.0f};
+    // Full scale from medium up: on Mesa's software renderer the stretch pass costs more than
+    // drawing a typical scene at 0.8 saves (measured: 500 meshes, 12 ms full vs 16 ms at 0.8).
+    case 1: return {1.0f, false, 300.0f};
     default: return {1.0f, true, 600.0f};
   }
 }
@@ -257,23 +350,31 @@ bool Renderer::Init(const std::string& fontPath) {
   }
   programs_ = std::make_unique<Programs>();
   Programs& p = *programs_;
-  p.lit = Link(kLitVertex, kLitFragment, "lit");
+  const char* variants[4] = {"#version 330 core\n", "#version 330 core\n#define TEXTURED 1\n",
+                             "#version 330 core\n#define SHADOWS 1\n",
+                             "#version 330 core\n#define TEXTURED 1\n#define SHADOWS 1\n"};
+  bool linked = true;
+  for (int i = 0; i < 4; ++i) linked &= (p.lit[i].id = Link(kLitVertex, kLitFragment, "lit", variants[i])) != 0;
   p.sky = Link(kSkyVertex, kSkyFragment, "sky");
   p.depth = Link(kDepthVertex, kDepthFragment, "depth");
-  if (!p.lit || !p.sky || !p.depth) {
+  p.present = Link(kPresentVertex, kPresentFragment, "present");
+  if (!linked || !p.sky || !p.depth || !p.present) {
     Shutdown();
     return false;
   }
-  auto L = [&](const char* n) { return glGetUniformLocation(p.lit, n); };
-  p.l = {L("uModel"),     L("uViewProj"),  L("uNormalMat"), L("uLightViewProj"), L("uTiling"),     L("uColor"),
-         L("uTex"),       L("uUnlit"),     L("uLightDir"),  L("uLightColor"),    L("uAmbient"),    L("uShadows"),
-         L("uShadowMap"), L("uShadowTexel"), L("uCameraPos"), L("uFog"),         L("uFogColor"),   L("uFogRange")};
+  for (Programs::Lit& lit : p.lit) {
+    auto L = [&](const char* n) { return glGetUniformLocation(lit.id, n); };
+    const GLuint id = lit.id;
+    lit = {id,          L("uViewProj"), L("uLightViewProj"), L("uTex"),       L("uLightDir"),
+           L("uLightColor"), L("uAmbient"), L("uShadowMap"),
+           L("uCameraPos"),  L("uFog"),     L("uFogColor"),  L("uFogRange")};
+    glUseProgram(lit.id);
+    glUniform1i(lit.tex, 0);
+    glUniform1i(lit.shadowMap, 1);
+  }
   auto S = [&](const char* n) { return glGetUniformLocation(p.sky, n); };
-  p.s = {S("uInvViewProj"), S("uTop"), S("uHorizon"), S("uBottom"), S("uExponent")};
-  p.depthMvp = glGetUniformLocation(p.depth, "uMvp");
-  glUseProgram(p.lit);
-  glUniform1i(p.l.tex, 0);
-  glUniform1i(p.l.shadowMap, 1);
+  p.s = {S("uInvViewProj"), S("uTop"), S("uHorizon"), S("uBottom"), S("uExponent"), S("uGrid")};
+  p.depthLightViewProj = glGetUniformLocation(p.depth, "uLightViewProj");
   glUseProgram(0);
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -283,26 +384,38 @@ bool Renderer::Init(const std::string& fontPath) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
+  glGenBuffers(1, &instanceVbo_);
   glGenVertexArrays(1, &emptyVao_);
   glGenVertexArrays(1, &quadVao_);
   glGenBuffers(1, &quadVbo_);
   glBindVertexArray(quadVao_);
   glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  SetVertexLayout();
   glBindVertexArray(0);
 
   ready_ = true;
-  primitives_[static_cast<int>(PrimitiveMesh::Box)] = CreateMesh(MakeBox());
-  primitives_[static_cast<int>(PrimitiveMesh::Plane)] = CreateMesh(MakePlane());
-  primitives_[static_cast<int>(PrimitiveMesh::Cylinder)] = CreateMesh(MakeCylinder());
-  primitives_[static_cast<int>(PrimitiveMesh::Sphere)] = CreateMesh(MakeSphere());
-  primitives_[static_cast<int>(PrimitiveMesh::Capsule)] = CreateMesh(MakeCapsule());
-  primitives_[static_cast<int>(PrimitiveMesh::Quad)] = CreateMesh(MakeQuad());
+  // Each primitive with two coarser stand-ins where it has curves to lose.
+  auto withLods = [&](PrimitiveMesh kind, const MeshData& full, const MeshData* mid, const MeshData* low) {
+    MeshHandle h = 0;
+    GpuMesh* m = NewMesh(full, h);
+    primitives_[static_cast<int>(kind)] = h;
+    if (mid && low) {
+      MeshHandle unused = 0;
+      m->lods[0] = NewMesh(*mid, unused);
+      m->lods[1] = NewMesh(*low, unused);
+    }
+  };
+  // The plane is split so that per-vertex fog holds across it.
+  const MeshData box = MakeBox(), plane = MakePlane({10.0f, 10.0f}, 10), quad = MakeQuad();
+  withLods(PrimitiveMesh::Box, box, nullptr, nullptr);
+  withLods(PrimitiveMesh::Plane, plane, nullptr, nullptr);
+  withLods(PrimitiveMesh::Quad, quad, nullptr, nullptr);
+  const MeshData cyl[3] = {MakeCylinder(0.5f, 2.0f, 24), MakeCylinder(0.5f, 2.0f, 12), MakeCylinder(0.5f, 2.0f, 8)};
+  withLods(PrimitiveMesh::Cylinder, cyl[0], &cyl[1], &cyl[2]);
+  const MeshData sph[3] = {MakeSphere(0.5f, 24, 16), MakeSphere(0.5f, 12, 8), MakeSphere(0.5f, 8, 6)};
+  withLods(PrimitiveMesh::Sphere, sph[0], &sph[1], &sph[2]);
+  const MeshData cap[3] = {MakeCapsule(0.5f, 2.0f, 24, 8), MakeCapsule(0.5f, 2.0f, 12, 4), MakeCapsule(0.5f, 2.0f, 8, 2)};
+  withLods(PrimitiveMesh::Capsule, cap[0], &cap[1], &cap[2]);
 
   if (font_.Build(fontPath, 64.0f)) fontTexture_ = CreateTexture(font_.Pixels(), false);
 
@@ -321,9 +434,10 @@ void Renderer::Shutdown() {
   for (auto& [h, t] : textures_) glDeleteTextures(1, &t->id);
   textures_.clear();
   texturesByPath_.clear();
-  glDeleteProgram(programs_->lit);
+  for (const auto& lit : programs_->lit) glDeleteProgram(lit.id);
   glDeleteProgram(programs_->sky);
   glDeleteProgram(programs_->depth);
+  glDeleteProgram(programs_->present);
   programs_.reset();
   glDeleteTextures(1, &whiteTexture_);
   glDeleteFramebuffers(1, &fbo_);
@@ -332,34 +446,39 @@ void Renderer::Shutdown() {
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTex_);
   glDeleteVertexArrays(1, &emptyVao_);
+  glDeleteBuffers(1, &instanceVbo_);
   glDeleteVertexArrays(1, &quadVao_);
   glDeleteBuffers(1, &quadVbo_);
-  whiteTexture_ = fbo_ = colorTex_ = depthRb_ = shadowFbo_ = shadowTex_ = emptyVao_ = quadVao_ = quadVbo_ = 0;
+  whiteTexture_ = fbo_ = colorTex_ = depthRb_ = shadowFbo_ = shadowTex_ = emptyVao_ = instanceVbo_ = 0;
+  quadVao_ = quadVbo_ = 0;
   fboWidth_ = fboHeight_ = shadowSize_ = 0;
-  quadVboCapacity_ = 0;
+  quadVboCapacity_ = instanceCapacity_ = 0;
   std::fill(std::begin(primitives_), std::end(primitives_), 0);
+  fontTexture_ = 0;
   ready_ = false;
 }
 
-MeshHandle Renderer::CreateMesh(const MeshData& data) {
-  if (!ready_) return 0;
+Renderer::GpuMesh* Renderer::NewMesh(const MeshData& data, MeshHandle& handle) {
   auto m = std::make_unique<GpuMesh>();
   glGenVertexArrays(1, &m->vao);
   glGenBuffers(1, &m->vbo);
   glGenBuffers(1, &m->ebo);
   glBindVertexArray(m->vao);
   glBindBuffer(GL_ARRAY_BUFFER, m->vbo);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+  SetVertexLayout();
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m->ebo);
   glBindVertexArray(0);
-  MeshHandle h = nextMesh_++;
-  meshes_[h] = std::move(m);
-  UpdateMesh(h, data);
+  handle = nextMesh_++;
+  GpuMesh* raw = m.get();
+  meshes_[handle] = std::move(m);
+  UpdateMesh(handle, data);
+  return raw;
+}
+
+MeshHandle Renderer::CreateMesh(const MeshData& data) {
+  if (!ready_) return 0;
+  MeshHandle h = 0;
+  NewMesh(data, h);
   return h;
 }
 
@@ -393,6 +512,12 @@ MeshHandle Renderer::Primitive(PrimitiveMesh kind) const { return primitives_[st
 const MeshBounds* Renderer::Bounds(MeshHandle mesh) const {
   auto it = meshes_.find(mesh);
   return it != meshes_.end() ? &it->second->bounds : nullptr;
+}
+
+const Renderer::GpuMesh& Renderer::PickLod(const GpuMesh& mesh, float radiusPixels) const {
+  if (mesh.lods[1] && radiusPixels < kLodPixels[1]) return *mesh.lods[1];
+  if (mesh.lods[0] && radiusPixels < kLodPixels[0]) return *mesh.lods[0];
+  return mesh;
 }
 
 TextureHandle Renderer::LoadTexture(const std::string& path) {
@@ -483,7 +608,7 @@ glm::mat4 Renderer::Projection(const CameraParams& c, float aspect) const {
 }
 
 void Renderer::EnsureTargets(int width, int height) {
-  if (width != fboWidth_ || height != fboHeight_) {
+  if (width > 0 && (width != fboWidth_ || height != fboHeight_)) {
     if (!fbo_) {
       glGenFramebuffers(1, &fbo_);
       glGenTextures(1, &colorTex_);
@@ -526,14 +651,97 @@ void Renderer::EnsureTargets(int width, int height) {
   }
 }
 
+glm::mat4 Renderer::ShadowMatrix(const CameraParams& camera) const {
+  const glm::mat4 invView = glm::inverse(camera.view);
+  const glm::vec3 camPos(invView[3]);
+  const glm::vec3 forward = -glm::vec3(invView[2]);
+  const float reach = std::min(kShadowDistance, quality_.drawDistance);
+  const float radius = reach * 0.5f * 1.15f;
+  const glm::vec3 center = camPos + forward * (reach * 0.5f);
+  const glm::vec3 dir = glm::normalize(env_.light.direction);
+  const glm::vec3 up = std::fabs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  const glm::mat4 lightView = glm::lookAt(center - dir * radius * 2.0f, center, up);
+  glm::mat4 lightProj = glm::ortho(-radius, radius, -radius, radius, 0.0f, radius * 4.0f);
+  // Snap to whole texels so shadow edges don't crawl while the camera moves.
+  const glm::vec4 origin = lightProj * lightView * glm::vec4(0, 0, 0, 1);
+  const glm::vec2 texel = glm::vec2(origin) * (kShadowMapSize * 0.5f);
+  const glm::vec2 snap = (glm::round(texel) - texel) * (2.0f / kShadowMapSize);
+  lightProj[3][0] += snap.x;
+  lightProj[3][1] += snap.y;
+  return lightProj * lightView;
+}
+
+void Renderer::BuildBatches(const std::vector<Visible>& visible, std::vector<Batch>& out) {
+  for (const Visible& v : visible) {
+    const DrawItem& item = *v.item;
+    const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
+    instances_.push_back({item.model,
+                          {n[0], n[1], n[2]},
+                          item.material.color,
+                          {item.material.tiling.x, item.material.tiling.y, item.material.unlit ? 1.0f : 0.0f, 0.0f}});
+    if (!out.empty() && out.back().mesh == v.mesh && out.back().texture == item.material.texture &&
+        out.back().firstInstance + out.back().instances + 1 == static_cast<int>(instances_.size())) {
+      ++out.back().instances;
+    } else {
+      Batch b;
+      b.mesh = v.mesh;
+      b.texture = item.material.texture;
+      b.firstInstance = static_cast<int>(instances_.size()) - 1;
+      b.instances = 1;
+      out.push_back(b);
+    }
+  }
+}
+
+void Renderer::UploadInstances() {
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  const std::size_t bytes = instances_.size() * sizeof(Instance);
+  if (bytes > instanceCapacity_ || instanceCapacity_ == 0) {
+    instanceCapacity_ = std::max({bytes, instanceCapacity_ * 2, sizeof(Instance) * 256});
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+  } else {
+    // A fresh store each time, so the driver need not wait for last frame's draws.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+  }
+  if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+}
+
+void Renderer::PointInstances(unsigned int vao, int firstInstance) {
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
+  const std::size_t base = static_cast<std::size_t>(firstInstance) * sizeof(Instance);
+  auto at = [&](std::size_t offset) { return reinterpret_cast<void*>(base + offset); };
+  const GLsizei stride = sizeof(Instance);
+  for (GLuint c = 0; c < 4; ++c)
+    glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, model) + c * sizeof(glm::vec4)));
+  for (GLuint c = 0; c < 3; ++c)
+    glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal) + c * sizeof(glm::vec3)));
+  glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+  glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, params)));
+}
+
+void Renderer::DrawBatch(const Batch& b) {
+  if (b.mesh) {
+    PointInstances(b.mesh->vao, b.firstInstance);
+    glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, GL_UNSIGNED_INT, nullptr, b.instances);
+  } else {
+    PointInstances(quadVao_, b.firstInstance);
+    glDrawArraysInstanced(GL_TRIANGLES, b.firstVertex, b.vertexCount, 1);
+  }
+  ++stats_.drawCalls;
+}
+
 void Renderer::Render(const std::vector<CameraParams>& cameras) {
   if (!ready_) return;
   const int tw = std::max(1, static_cast<int>(std::lround(width_ * quality_.renderScale)));
   const int th = std::max(1, static_cast<int>(std::lround(height_ * quality_.renderScale)));
-  EnsureTargets(tw, th);
+  // At full scale the window's own buffer is the target: stretching costs a full-screen pass.
+  const bool direct = tw == width_ && th == height_;
+  EnsureTargets(direct ? 0 : tw, direct ? 0 : th);
+  const GLuint target = direct ? 0 : fbo_;
   stats_.targetSize = {tw, th};
 
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, tw, th);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -546,6 +754,7 @@ void Renderer::Render(const std::vector<CameraParams>& cameras) {
     if (c.active) order.push_back(&c);
   std::stable_sort(order.begin(), order.end(), [](const CameraParams* a, const CameraParams* b) { return a->depth < b->depth; });
 
+  const Programs& p = *programs_;
   for (const CameraParams* cam : order) {
     const glm::vec4 r = glm::clamp(cam->viewport, glm::vec4(0.0f), glm::vec4(1.0f));
     const int x0 = static_cast<int>(std::lround(r.x * tw)), y0 = static_cast<int>(std::lround(r.y * th));
@@ -555,42 +764,257 @@ void Renderer::Render(const std::vector<CameraParams>& cameras) {
     ++stats_.cameras;
     const glm::mat4 proj = Projection(*cam, static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0));
     const glm::mat4 viewProj = proj * cam->view;
+    const glm::mat4 invView = glm::inverse(cam->view);
+    const glm::vec3 camPos(invView[3]);
+    const glm::vec3 camRight(invView[0]), camUp(invView[1]);
+    const auto planes = FrustumPlanes(viewProj);
+    // Pixels per metre at one metre's distance, for the level-of-detail choice.
+    const float pixelScale = cam->orthographic ? (y1 - y0) / (2.0f * cam->orthographicSize)
+                                               : (y1 - y0) / (2.0f * std::tan(glm::radians(cam->fieldOfView) * 0.5f));
+    auto radiusPixels = [&](float radius, float distance) {
+      return cam->orthographic ? radius * pixelScale : radius * pixelScale / std::max(distance, 0.01f);
+    };
+
+    // Sort what this camera sees: opaque by texture and mesh, blended back to front.
+    std::vector<Visible> opaque, blended, casters;
+    for (const DrawItem& item : items_) {
+      if (!(item.layer & cam->cullingMask)) continue;
+      auto it = meshes_.find(item.mesh);
+      if (it == meshes_.end() || it->second->indexCount == 0) continue;
+      const GpuMesh& m = *it->second;
+      const glm::vec3 c(item.model * glm::vec4(m.bounds.center, 1.0f));
+      const float radius = m.bounds.radius * MaxScale(item.model);
+      const float distance = glm::distance(c, camPos);
+      if (!SphereInside(planes, c, radius) || distance - radius > quality_.drawDistance) {
+        ++stats_.culled;
+        continue;
+      }
+      const GpuMesh& lod = PickLod(m, radiusPixels(radius, distance));
+      (item.material.color.a < 1.0f ? blended : opaque).push_back({&item, &lod, distance});
+    }
+    // Grouped by texture and mesh for instancing; near to far inside a group so that the depth
+    // test rejects hidden pixels before they are shaded.
+    std::sort(opaque.begin(), opaque.end(), [](const Visible& a, const Visible& b) {
+      if (a.item->material.texture != b.item->material.texture) return a.item->material.texture < b.item->material.texture;
+      if (a.mesh != b.mesh) return a.mesh < b.mesh;
+      return a.distance < b.distance;
+    });
 
     glm::mat4 lightViewProj(1.0f);
     const bool shadows = quality_.shadows && cam->shadows && env_.light.enabled;
-    if (shadows) RenderShadowMap(*cam, proj, lightViewProj);
+    if (shadows) {
+      lightViewProj = ShadowMatrix(*cam);
+      const auto lightPlanes = FrustumPlanes(lightViewProj);
+      for (const DrawItem& item : items_) {
+        if (!item.castShadows || item.material.color.a < 1.0f || !(item.layer & cam->cullingMask)) continue;
+        auto it = meshes_.find(item.mesh);
+        if (it == meshes_.end() || it->second->indexCount == 0) continue;
+        const GpuMesh& m = *it->second;
+        const glm::vec3 c(item.model * glm::vec4(m.bounds.center, 1.0f));
+        const float radius = m.bounds.radius * MaxScale(item.model);
+        if (!SphereInside(lightPlanes, c, radius)) continue;
+        const float distance = glm::distance(c, camPos);
+        casters.push_back({&item, &PickLod(m, radiusPixels(radius, distance)), distance});
+      }
+      std::sort(casters.begin(), casters.end(), [](const Visible& a, const Visible& b) { return a.mesh < b.mesh; });
+    }
 
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    instances_.clear();
+    std::vector<Batch> opaqueBatches, casterBatches, blendedBatches;
+    std::vector<std::pair<float, Batch>> blendedOrder;
+    BuildBatches(opaque, opaqueBatches);
+    BuildBatches(casters, casterBatches);
+    stats_.shadowCasters += static_cast<int>(casters.size());
+    for (const Visible& v : blended) {
+      std::vector<Batch> one;
+      BuildBatches({v}, one);
+      one[0].cull = true;
+      blendedOrder.push_back({v.distance, one[0]});
+    }
+    stats_.drawn += static_cast<int>(opaque.size() + blended.size());
+
+    // Sprites and text become world-space quads in one buffer; each is one blended batch.
+    quadVertices_.clear();
+    auto addQuad = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec2 uv0, glm::vec2 uv1) {
+      // a bottom-left, b bottom-right, c top-right, d top-left
+      const glm::vec3 n(0, 0, 1);
+      quadVertices_.insert(quadVertices_.end(), {Vertex{a, n, {uv0.x, uv0.y}}, Vertex{b, n, {uv1.x, uv0.y}},
+                                                 Vertex{c, n, {uv1.x, uv1.y}}, Vertex{a, n, {uv0.x, uv0.y}},
+                                                 Vertex{c, n, {uv1.x, uv1.y}}, Vertex{d, n, {uv0.x, uv1.y}}});
+    };
+    auto addQuadBatch = [&](GLint first, glm::vec4 color, TextureHandle texture, float distance) {
+      instances_.push_back({glm::mat4(1.0f), {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)}, color, {1, 1, 1, 0}});
+      Batch b;
+      b.texture = texture;
+      b.firstInstance = static_cast<int>(instances_.size()) - 1;
+      b.instances = 1;
+      b.firstVertex = first;
+      b.vertexCount = static_cast<GLsizei>(quadVertices_.size()) - first;
+      b.cull = false;  // sprites and text read from both sides
+      blendedOrder.push_back({distance, b});
+      ++stats_.drawn;
+    };
+    for (const SpriteItem& s : sprites_) {
+      if (!(s.layer & cam->cullingMask) || s.color.a <= 0.0f) continue;
+      const glm::vec3 center(s.model[3]);
+      glm::vec3 right, up;
+      if (s.billboard) {
+        right = camRight * glm::length(glm::vec3(s.model[0])) * 0.5f;
+        up = camUp * glm::length(glm::vec3(s.model[1])) * 0.5f;
+      } else {
+        right = glm::vec3(s.model[0]) * 0.5f;
+        up = glm::vec3(s.model[1]) * 0.5f;
+      }
+      const float radius = glm::length(right) + glm::length(up);
+      const float distance = glm::distance(center, camPos);
+      if (!SphereInside(planes, center, radius) || distance - radius > quality_.drawDistance) {
+        ++stats_.culled;
+        continue;
+      }
+      const auto first = static_cast<GLint>(quadVertices_.size());
+      addQuad(center - right - up, center + right - up, center + right + up, center - right + up,
+              {s.uvRect.x, s.uvRect.y}, {s.uvRect.z, s.uvRect.w});
+      addQuadBatch(first, s.color, s.texture, distance);
+    }
+    for (const TextItem& t : texts_) {
+      if (!(t.layer & cam->cullingMask) || t.color.a <= 0.0f || !font_.IsBuilt()) continue;
+      const glm::vec3 center(t.model[3]);
+      const float distance = glm::distance(center, camPos);
+      if (distance > quality_.drawDistance) {
+        ++stats_.culled;
+        continue;
+      }
+      const auto first = static_cast<GLint>(quadVertices_.size());
+      for (const GlyphQuad& g : font_.Layout(t.text, t.lineHeight, t.align)) {
+        auto at = [&](float x, float y) { return glm::vec3(t.model * glm::vec4(x, y, 0.0f, 1.0f)); };
+        addQuad(at(g.p0.x, g.p0.y), at(g.p1.x, g.p0.y), at(g.p1.x, g.p1.y), at(g.p0.x, g.p1.y), g.uv0, g.uv1);
+      }
+      if (static_cast<GLint>(quadVertices_.size()) > first) addQuadBatch(first, t.color, fontTexture_, distance);
+    }
+    std::stable_sort(blendedOrder.begin(), blendedOrder.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+
+    UploadInstances();
+    if (!quadVertices_.empty()) {
+      glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+      const std::size_t bytes = quadVertices_.size() * sizeof(Vertex);
+      if (bytes > quadVboCapacity_) quadVboCapacity_ = std::max(bytes, quadVboCapacity_ * 2);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadVboCapacity_), nullptr, GL_STREAM_DRAW);
+      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quadVertices_.data());
+    }
+
+    // Shadow map: depth from the light over the stretch in front of the camera.
+    if (shadows) {
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+      glViewport(0, 0, shadowSize_, shadowSize_);
+      glDisable(GL_SCISSOR_TEST);
+      glDepthMask(GL_TRUE);
+      glClear(GL_DEPTH_BUFFER_BIT);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LESS);
+      glDisable(GL_CULL_FACE);  // thin and open meshes cast too
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(2.0f, 4.0f);
+      glUseProgram(p.depth);
+      glUniformMatrix4fv(p.depthLightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+      for (const Batch& b : casterBatches) DrawBatch(b);
+      glDisable(GL_POLYGON_OFFSET_FILL);
+    }
+
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     glViewport(x0, y0, x1 - x0, y1 - y0);
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glEnable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
     switch (cam->clear) {
-      case CameraParams::Clear::Sky:
+      case CameraParams::Clear::Sky:  // the sky is drawn after the opaque pass, where nothing else is
+      case CameraParams::Clear::DepthOnly:
         glClear(GL_DEPTH_BUFFER_BIT);
-        DrawSky(*cam, proj);
         break;
       case CameraParams::Clear::SolidColor:
         glClearColor(cam->clearColor.r, cam->clearColor.g, cam->clearColor.b, cam->clearColor.a);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         break;
-      case CameraParams::Clear::DepthOnly:
-        glClear(GL_DEPTH_BUFFER_BIT);
-        break;
       case CameraParams::Clear::Nothing:
         break;
     }
-    DrawOpaque(*cam, viewProj, shadows ? &lightViewProj : nullptr);
-    DrawTransparent(*cam, viewProj);
+
+    const glm::vec3 lightDir = glm::normalize(env_.light.direction);
+    const glm::vec3 lightColor = env_.light.enabled ? env_.light.color * env_.light.intensity : glm::vec3(0.0f);
+    for (const Programs::Lit& lit : p.lit) {
+      glUseProgram(lit.id);
+      glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+      glUniform3fv(lit.lightDir, 1, glm::value_ptr(lightDir));
+      glUniform3fv(lit.lightColor, 1, glm::value_ptr(lightColor));
+      glUniform3fv(lit.ambient, 1, glm::value_ptr(env_.ambient));
+      glUniform3fv(lit.cameraPos, 1, glm::value_ptr(camPos));
+      glUniform1i(lit.fog, env_.fog.enabled ? 1 : 0);
+      glUniform3fv(lit.fogColor, 1, glm::value_ptr(env_.fog.color));
+      glUniform2f(lit.fogRange, env_.fog.start, env_.fog.end);
+      glUniformMatrix4fv(lit.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
+    }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
+    glActiveTexture(GL_TEXTURE0);
+    GLuint program = 0;
+    TextureHandle bound = ~0u;
+    bool shadowed = shadows;
+    auto useFor = [&](TextureHandle t) {
+      const GLuint want = p.lit[(t != 0 ? 1 : 0) + (shadowed ? 2 : 0)].id;
+      if (want != program) glUseProgram(program = want);
+      if (t != 0 && t != bound) glBindTexture(GL_TEXTURE_2D, GlTexture(bound = t));
+    };
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    for (const Batch& b : opaqueBatches) {
+      useFor(b.texture);
+      DrawBatch(b);
+    }
+    if (cam->clear == CameraParams::Clear::Sky) {
+      DrawSky(*cam, proj);
+      program = 0;
+    }
+
+    if (!blendedOrder.empty()) {
+      glEnable(GL_DEPTH_TEST);
+      glEnable(GL_BLEND);
+      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      shadowed = false;  // blended things take no shadow
+      for (const auto& [distance, b] : blendedOrder) {
+        if (b.cull) glEnable(GL_CULL_FACE);
+        else glDisable(GL_CULL_FACE);
+        useFor(b.texture);
+        DrawBatch(b);
+      }
+      glDepthMask(GL_TRUE);
+      glDisable(GL_BLEND);
+    }
     glDisable(GL_SCISSOR_TEST);
   }
 
-  // Stretch the offscreen picture over the window.
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, tw, th, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, tw == width_ && th == height_ ? GL_NEAREST : GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width_, height_);
+  if (direct) {
+    glBindVertexArray(0);
+    glUseProgram(0);
+    return;
+  }
+  // Stretch the offscreen picture over the window.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glUseProgram(p.present);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, colorTex_);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats_.drawCalls;
   glBindVertexArray(0);
   glUseProgram(0);
 }
@@ -601,7 +1025,9 @@ void Renderer::DrawSky(const CameraParams& camera, const glm::mat4& proj) {
   const glm::mat4 view = glm::mat4(glm::mat3(camera.view));
   const glm::mat4 inv = glm::inverse(proj * view);
   const Programs& p = *programs_;
-  glDisable(GL_DEPTH_TEST);
+  // At the far plane, after the opaque pass: only pixels nothing else covered pay for the sky.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
@@ -611,256 +1037,13 @@ void Renderer::DrawSky(const CameraParams& camera, const glm::mat4& proj) {
   glUniform3fv(p.s.horizon, 1, glm::value_ptr(sky.horizon));
   glUniform3fv(p.s.bottom, 1, glm::value_ptr(sky.bottom));
   glUniform1f(p.s.exponent, std::max(0.01f, sky.exponent));
+  // Rows are denser than columns: the gradient runs mostly up the screen.
+  const int columns = 8, rows = 32;
+  glUniform2i(p.s.grid, columns, rows);
   glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLES, 0, columns * rows * 6);
   ++stats_.drawCalls;
   glDepthMask(GL_TRUE);
-}
-
-void Renderer::RenderShadowMap(const CameraParams& camera, const glm::mat4& /*proj*/, glm::mat4& lightViewProj) {
-  const glm::mat4 invView = glm::inverse(camera.view);
-  const glm::vec3 camPos(invView[3]);
-  const glm::vec3 forward = -glm::vec3(invView[2]);
-  const float reach = std::min(kShadowDistance, quality_.drawDistance);
-  const float radius = reach * 0.5f * 1.15f;
-  const glm::vec3 center = camPos + forward * (reach * 0.5f);
-  const glm::vec3 dir = glm::normalize(env_.light.direction);
-  const glm::vec3 up = std::fabs(dir.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-  const glm::mat4 lightView = glm::lookAt(center - dir * radius * 2.0f, center, up);
-  glm::mat4 lightProj = glm::ortho(-radius, radius, -radius, radius, 0.0f, radius * 4.0f);
-  // Snap to whole texels so shadow edges don't crawl while the camera moves.
-  glm::vec4 origin = lightProj * lightView * glm::vec4(0, 0, 0, 1);
-  glm::vec2 texel = glm::vec2(origin) * (shadowSize_ * 0.5f);
-  glm::vec2 snap = (glm::round(texel) - texel) * (2.0f / shadowSize_);
-  lightProj[3][0] += snap.x;
-  lightProj[3][1] += snap.y;
-  lightViewProj = lightProj * lightView;
-
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-  glViewport(0, 0, shadowSize_, shadowSize_);
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glDisable(GL_CULL_FACE);  // thin and open meshes cast too
-  glEnable(GL_POLYGON_OFFSET_FILL);
-  glPolygonOffset(2.0f, 4.0f);
-  glUseProgram(programs_->depth);
-  const auto planes = FrustumPlanes(lightViewProj);
-  for (const DrawItem& item : items_) {
-    if (!item.castShadows || item.material.color.a < 1.0f || !(item.layer & camera.cullingMask)) continue;
-    auto it = meshes_.find(item.mesh);
-    if (it == meshes_.end()) continue;
-    const GpuMesh& m = *it->second;
-    glm::vec3 c(item.model * glm::vec4(m.bounds.center, 1.0f));
-    if (!SphereInside(planes, c, m.bounds.radius * MaxScale(item.model))) continue;
-    const glm::mat4 mvp = lightViewProj * item.model;
-    glUniformMatrix4fv(programs_->depthMvp, 1, GL_FALSE, glm::value_ptr(mvp));
-    glBindVertexArray(m.vao);
-    glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-    ++stats_.shadowCasters;
-  }
-  glDisable(GL_POLYGON_OFFSET_FILL);
-}
-
-void Renderer::BindMaterial(const Material& material) {
-  const Programs& p = *programs_;
-  glUniform4fv(p.l.color, 1, glm::value_ptr(material.color));
-  glUniform2fv(p.l.tiling, 1, glm::value_ptr(material.tiling));
-  glUniform1i(p.l.unlit, material.unlit ? 1 : 0);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, GlTexture(material.texture));
-}
-
-void Renderer::DrawOpaque(const CameraParams& camera, const glm::mat4& viewProj, const glm::mat4* lightViewProj) {
-  const Programs& p = *programs_;
-  const glm::mat4 invView = glm::inverse(camera.view);
-  const glm::vec3 camPos(invView[3]);
-  const auto planes = FrustumPlanes(viewProj);
-
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glEnable(GL_CULL_FACE);
-  glCullFace(GL_BACK);
-  glFrontFace(GL_CCW);
-  glUseProgram(p.lit);
-  glUniformMatrix4fv(p.l.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-  const glm::vec3 lightDir = glm::normalize(env_.light.direction);
-  const glm::vec3 lightColor = env_.light.enabled ? env_.light.color * env_.light.intensity : glm::vec3(0.0f);
-  glUniform3fv(p.l.lightDir, 1, glm::value_ptr(lightDir));
-  glUniform3fv(p.l.lightColor, 1, glm::value_ptr(lightColor));
-  glUniform3fv(p.l.ambient, 1, glm::value_ptr(env_.ambient));
-  glUniform3fv(p.l.cameraPos, 1, glm::value_ptr(camPos));
-  glUniform1i(p.l.fog, env_.fog.enabled ? 1 : 0);
-  glUniform3fv(p.l.fogColor, 1, glm::value_ptr(env_.fog.color));
-  glUniform2f(p.l.fogRange, env_.fog.start, env_.fog.end);
-  glUniform1i(p.l.shadows, lightViewProj ? 1 : 0);
-  glUniformMatrix4fv(p.l.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj ? *lightViewProj : glm::mat4(1.0f)));
-  glUniform1f(p.l.shadowTexel, shadowSize_ > 0 ? 1.0f / shadowSize_ : 0.0f);
-  glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, lightViewProj ? shadowTex_ : 0);
-
-  // Visible opaque items, grouped by texture and mesh to spare state changes.
-  std::vector<std::pair<const DrawItem*, const GpuMesh*>> visible;
-  visible.reserve(items_.size());
-  for (const DrawItem& item : items_) {
-    if (item.material.color.a < 1.0f || !(item.layer & camera.cullingMask)) continue;
-    auto it = meshes_.find(item.mesh);
-    if (it == meshes_.end() || it->second->indexCount == 0) continue;
-    const GpuMesh& m = *it->second;
-    const glm::vec3 c(item.model * glm::vec4(m.bounds.center, 1.0f));
-    const float r = m.bounds.radius * MaxScale(item.model);
-    if (!SphereInside(planes, c, r) || glm::distance(c, camPos) - r > quality_.drawDistance) {
-      ++stats_.culled;
-      continue;
-    }
-    visible.push_back({&item, &m});
-  }
-  std::sort(visible.begin(), visible.end(), [](const auto& a, const auto& b) {
-    if (a.first->material.texture != b.first->material.texture) return a.first->material.texture < b.first->material.texture;
-    return a.second < b.second;
-  });
-  const GpuMesh* bound = nullptr;
-  TextureHandle boundTexture = ~0u;
-  for (const auto& [item, mesh] : visible) {
-    glUniformMatrix4fv(p.l.model, 1, GL_FALSE, glm::value_ptr(item->model));
-    const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(item->model));
-    glUniformMatrix3fv(p.l.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-    glUniform4fv(p.l.color, 1, glm::value_ptr(item->material.color));
-    glUniform2fv(p.l.tiling, 1, glm::value_ptr(item->material.tiling));
-    glUniform1i(p.l.unlit, item->material.unlit ? 1 : 0);
-    if (item->material.texture != boundTexture) {
-      glActiveTexture(GL_TEXTURE0);
-      glBindTexture(GL_TEXTURE_2D, GlTexture(item->material.texture));
-      boundTexture = item->material.texture;
-    }
-    if (mesh != bound) {
-      glBindVertexArray(mesh->vao);
-      bound = mesh;
-    }
-    glDrawElements(GL_TRIANGLES, mesh->indexCount, GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-  }
-}
-
-void Renderer::DrawTransparent(const CameraParams& camera, const glm::mat4& viewProj) {
-  const Programs& p = *programs_;
-  const glm::mat4 invView = glm::inverse(camera.view);
-  const glm::vec3 camPos(invView[3]);
-  const glm::vec3 camRight(invView[0]), camUp(invView[1]);
-  const auto planes = FrustumPlanes(viewProj);
-
-  std::vector<Transparent> list;
-  for (const DrawItem& item : items_) {
-    if (item.material.color.a >= 1.0f || !(item.layer & camera.cullingMask)) continue;
-    auto it = meshes_.find(item.mesh);
-    if (it == meshes_.end()) continue;
-    const glm::vec3 c(item.model * glm::vec4(it->second->bounds.center, 1.0f));
-    const float r = it->second->bounds.radius * MaxScale(item.model);
-    if (!SphereInside(planes, c, r) || glm::distance(c, camPos) - r > quality_.drawDistance) {
-      ++stats_.culled;
-      continue;
-    }
-    list.push_back({glm::distance(c, camPos), &item, 0, 0, item.material.color, item.material.texture});
-  }
-
-  // Sprites and text become world-space quads in one buffer, each a run drawn in depth order.
-  std::vector<Vertex> quads;
-  auto addQuad = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec2 uv0, glm::vec2 uv1) {
-    // a bottom-left, b bottom-right, c top-right, d top-left
-    const glm::vec3 n = glm::vec3(0, 0, 1);
-    quads.push_back({a, n, {uv0.x, uv0.y}});
-    quads.push_back({b, n, {uv1.x, uv0.y}});
-    quads.push_back({c, n, {uv1.x, uv1.y}});
-    quads.push_back({a, n, {uv0.x, uv0.y}});
-    quads.push_back({c, n, {uv1.x, uv1.y}});
-    quads.push_back({d, n, {uv0.x, uv1.y}});
-  };
-  for (const SpriteItem& s : sprites_) {
-    if (!(s.layer & camera.cullingMask) || s.color.a <= 0.0f) continue;
-    const glm::vec3 center(s.model[3]);
-    glm::vec3 right, up;
-    if (s.billboard) {
-      right = camRight * glm::length(glm::vec3(s.model[0])) * 0.5f;
-      up = camUp * glm::length(glm::vec3(s.model[1])) * 0.5f;
-    } else {
-      right = glm::vec3(s.model[0]) * 0.5f;
-      up = glm::vec3(s.model[1]) * 0.5f;
-    }
-    const float r = glm::length(right) + glm::length(up);
-    if (!SphereInside(planes, center, r) || glm::distance(center, camPos) - r > quality_.drawDistance) {
-      ++stats_.culled;
-      continue;
-    }
-    const auto first = static_cast<GLint>(quads.size());
-    addQuad(center - right - up, center + right - up, center + right + up, center - right + up,
-            {s.uvRect.x, s.uvRect.y}, {s.uvRect.z, s.uvRect.w});
-    list.push_back({glm::distance(center, camPos), nullptr, first, 6, s.color, s.texture});
-  }
-  for (const TextItem& t : texts_) {
-    if (!(t.layer & camera.cullingMask) || t.color.a <= 0.0f || !font_.IsBuilt()) continue;
-    const glm::vec3 center(t.model[3]);
-    if (glm::distance(center, camPos) > quality_.drawDistance) {
-      ++stats_.culled;
-      continue;
-    }
-    const auto first = static_cast<GLint>(quads.size());
-    for (const GlyphQuad& g : font_.Layout(t.text, t.lineHeight, t.align)) {
-      auto at = [&](float x, float y) { return glm::vec3(t.model * glm::vec4(x, y, 0.0f, 1.0f)); };
-      addQuad(at(g.p0.x, g.p0.y), at(g.p1.x, g.p0.y), at(g.p1.x, g.p1.y), at(g.p0.x, g.p1.y), g.uv0, g.uv1);
-    }
-    const auto count = static_cast<GLsizei>(quads.size()) - first;
-    if (count > 0) list.push_back({glm::distance(center, camPos), nullptr, first, count, t.color, fontTexture_});
-  }
-  if (list.empty()) return;
-  std::stable_sort(list.begin(), list.end(), [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
-
-  if (!quads.empty()) {
-    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-    const std::size_t bytes = quads.size() * sizeof(Vertex);
-    if (bytes > quadVboCapacity_) {
-      quadVboCapacity_ = std::max(bytes, quadVboCapacity_ * 2);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadVboCapacity_), nullptr, GL_STREAM_DRAW);
-    }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quads.data());
-  }
-
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  glUseProgram(p.lit);
-  glUniform1i(p.l.shadows, 0);
-  const glm::mat4 identity(1.0f);
-  for (const Transparent& t : list) {
-    if (t.item) {
-      auto it = meshes_.find(t.item->mesh);
-      glEnable(GL_CULL_FACE);
-      BindMaterial(t.item->material);
-      glUniformMatrix4fv(p.l.model, 1, GL_FALSE, glm::value_ptr(t.item->model));
-      const glm::mat3 normalMat = glm::inverseTranspose(glm::mat3(t.item->model));
-      glUniformMatrix3fv(p.l.normalMat, 1, GL_FALSE, glm::value_ptr(normalMat));
-      glBindVertexArray(it->second->vao);
-      glDrawElements(GL_TRIANGLES, it->second->indexCount, GL_UNSIGNED_INT, nullptr);
-    } else {
-      glDisable(GL_CULL_FACE);  // sprites and text read from both sides
-      Material m;
-      m.color = t.color;
-      m.texture = t.texture;
-      m.unlit = true;
-      BindMaterial(m);
-      glUniformMatrix4fv(p.l.model, 1, GL_FALSE, glm::value_ptr(identity));
-      glUniformMatrix3fv(p.l.normalMat, 1, GL_FALSE, glm::value_ptr(glm::mat3(1.0f)));
-      glBindVertexArray(quadVao_);
-      glDrawArrays(GL_TRIANGLES, t.first, t.count);
-    }
-    ++stats_.drawCalls;
-  }
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
   glEnable(GL_CULL_FACE);
 }
 

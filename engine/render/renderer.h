@@ -2,9 +2,11 @@
 // gradients, cameras with viewports, quality levels (render scale, shadows, draw distance),
 // world sprites and 3D text. Needs a current GL context (Window makes one).
 //
-// A frame: BeginFrame(size) -> Submit... -> Render(cameras) draws into an offscreen target at the
-// quality's scale and stretches it over the window's back buffer. The interface is drawn after
-// that, then ReadPixels/SavePng may read the back buffer, then the window presents.
+// A frame: BeginFrame(size) -> Submit... -> Render(cameras) draws into the window's back buffer
+// (below full render scale into an offscreen target first, then stretched over it). The interface
+// is drawn after that, then ReadPixels/SavePng may read the back buffer, then the window presents.
+// Items that share a mesh and a texture are drawn as one instanced call; the curved primitives
+// have coarser versions that stand in when they are small on screen.
 #pragma once
 
 #include <filesystem>
@@ -22,7 +24,8 @@ namespace engine {
 
 struct RenderStats {
   int cameras = 0;
-  int drawCalls = 0;
+  int drawCalls = 0;     // items sharing a mesh and texture are drawn as one instanced call
+  int drawn = 0;         // items, sprites and texts drawn, over all cameras
   int culled = 0;        // outside a frustum or beyond the draw distance
   int shadowCasters = 0;
   glm::ivec2 targetSize{0};  // offscreen pixels
@@ -83,14 +86,19 @@ class Renderer {
   struct GpuMesh;
   struct GpuTexture;
   struct Programs;
-  struct Transparent;
+  struct Instance;
+  struct Batch;
+  struct Visible;
 
   void EnsureTargets(int width, int height);
+  GpuMesh* NewMesh(const MeshData& data, MeshHandle& handle);
+  const GpuMesh& PickLod(const GpuMesh& mesh, float radiusPixels) const;
   void DrawSky(const CameraParams& camera, const glm::mat4& proj);
-  void RenderShadowMap(const CameraParams& camera, const glm::mat4& proj, glm::mat4& lightViewProj);
-  void DrawOpaque(const CameraParams& camera, const glm::mat4& viewProj, const glm::mat4* lightViewProj);
-  void DrawTransparent(const CameraParams& camera, const glm::mat4& viewProj);
-  void BindMaterial(const Material& material);
+  glm::mat4 ShadowMatrix(const CameraParams& camera) const;
+  void BuildBatches(const std::vector<Visible>& visible, std::vector<Batch>& out);
+  void UploadInstances();
+  void PointInstances(unsigned int vao, int firstInstance);
+  void DrawBatch(const Batch& batch);
 
   bool ready_ = false;
   int width_ = 0, height_ = 0;
@@ -114,13 +122,18 @@ class Renderer {
   std::vector<DrawItem> items_;
   std::vector<SpriteItem> sprites_;
   std::vector<TextItem> texts_;
+  std::vector<Instance> instances_;  // this camera's, uploaded once before its passes
+  std::vector<Vertex> quadVertices_;
 
-  // GL objects: the offscreen target, the shadow map, the sky's and the dynamic quads' arrays.
+  // GL objects: the offscreen target, the shadow map, the sky's array, per-instance data and the
+  // dynamic quads of sprites and text.
   unsigned int fbo_ = 0, colorTex_ = 0, depthRb_ = 0;
   int fboWidth_ = 0, fboHeight_ = 0;
   unsigned int shadowFbo_ = 0, shadowTex_ = 0;
   int shadowSize_ = 0;
   unsigned int emptyVao_ = 0;
+  unsigned int instanceVbo_ = 0;
+  std::size_t instanceCapacity_ = 0;
   unsigned int quadVao_ = 0, quadVbo_ = 0;
   std::size_t quadVboCapacity_ = 0;
 };

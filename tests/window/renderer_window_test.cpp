@@ -126,7 +126,7 @@ TEST_F(RendererWindowTest, QualityLevelsSetRenderScaleAndDrawDistance) {
     glm::ivec2 target;
     bool farVisible;  // a box 200 m away
   };
-  for (Case c : {Case{0, {384, 216}, false}, Case{1, {512, 288}, true}, Case{2, {640, 360}, true}}) {
+  for (Case c : {Case{0, {384, 216}, false}, Case{1, {640, 360}, true}, Case{2, {640, 360}, true}}) {
     SCOPED_TRACE(c.level);
     renderer.SetQuality(c.level);
     Image img = Frame({cam}, [&] {
