@@ -170,6 +170,7 @@ void ZRK_GameController::ActivateFinishPoint() {
 }
 
 void ZRK_GameController::ShowInstruction() {
+  if (!HasLevel(currentLevel)) return;
   auto& objectives = L().Objectives;
   if (FinishCount < 0 || size_t(FinishCount) >= objectives.size()) return;
   Game_Elements.InstructionText->text = objectives[size_t(FinishCount)].Instruction;
@@ -182,6 +183,7 @@ void ZRK_GameController::Start() {
 }
 
 void ZRK_GameController::SpawnPlayer() {
+  if (!HasLevel(currentLevel)) return;
   const engine::Transform& spawn = L().playerSpawnPoint->transform();
   const int player = GameManager::Instance().CurrentPlayer;
   if (player < 0 || size_t(player) >= allPlayers.size()) {
@@ -216,6 +218,7 @@ void ZRK_GameController::GameTimer() {
 }
 
 void ZRK_GameController::OnLevelCheck(int reasonIndex) {
+  if (levelMissing_) return;  // the scene is on its way back to the menu
   GameManager& gm = GameManager::Instance();
   const bool lost = gm.GameStatus == GameManager::kLoose;
   Level_Data& level = L();

@@ -171,6 +171,11 @@ TEST_F(LevelTest, ALevelWithoutDefinitionReturnsToTheMainMenu) {
                                                    " has no definition in the inspector, returning to the main menu !"))
         << level;
     EXPECT_FALSE(HasEvent("startlevel_" + std::to_string(level) + "_gameplaylevel")) << level;
+    // Reports and buttons reaching it before the menu loads find nothing to act on.
+    gm().TaskComplete();
+    gm().GameLoose(0);
+    controller().ShowInstruction();
+    controller().NextLevel();
     Frames(1);
     EXPECT_EQ(world().ActiveSceneName(), "MainMenu") << level;
     EXPECT_EQ(gm().Objectives, 0);
