@@ -359,7 +359,7 @@ void ZRK_GameController::RetryLevel() {
 }
 
 void ZRK_GameController::NextLevel() {
-  if (currentLevel == PlayableLevels) return;
+  if (levelMissing_ || currentLevel == PlayableLevels) return;
   GameManager& gm = GameManager::Instance();
   // As on the last playable level: a next number with nothing built for it keeps the player here.
   if (!HasLevel(gm.CurrentLevel + 1)) {
