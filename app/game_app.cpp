@@ -22,6 +22,7 @@
 #include "game/gameplay/gameplay_manager.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/placeholder_menu.h"
+#include "game/services/house_ad_view.h"
 #include "game/services/services.h"
 
 #ifndef BUSWAY_DEFAULT_CONTENT_DIR
@@ -234,6 +235,7 @@ int RunGame(const Options& o) {
   services.adsFlags = o.adsFlags;
   game::StartServices(engine::DataFolder::Path(), services);
   game::AttachServices(world);
+  game::CreateHouseAdView(world);
   struct ServicesGuard {
     ~ServicesGuard() { game::StopServices(); }
   } servicesGuard;

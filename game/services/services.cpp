@@ -1,6 +1,8 @@
 // Start-up, frame tick and report of the ad network and analytics.
 #include "game/services/services.h"
 
+#include "game/services/house_ad_view.h"
+
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
@@ -24,6 +26,7 @@ void RegisterServicesTypes() {
   engine::RegisterComponent<MyAdsManager>("MyAdsManager");
   engine::RegisterComponent<AnalyticsReporter>("AnalyticsReporter");
   engine::RegisterComponent<ZRK_OfferWall>("ZRK_OfferWall");
+  engine::RegisterComponent<HouseAdView>("HouseAdView");
   Helper::SetRemoveAdvertisements(&ZRK_AdsManager::RemoveAdvertisements);
 }
 
