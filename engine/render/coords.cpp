@@ -20,6 +20,15 @@ glm::mat4 FromEngine(glm::vec3 position, glm::quat rotation, glm::vec3 scale) {
   return m;
 }
 
+glm::mat4 FromEngineMatrix(const glm::mat4& m) {
+  glm::mat4 out = m;
+  // (F M F)[c][r] = f[c] f[r] M[c][r] with f = (1, 1, -1, 1): negated where exactly one index is Z.
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if ((c == 2) != (r == 2)) out[c][r] = -out[c][r];
+  return out;
+}
+
 glm::mat4 ViewFromEngine(glm::vec3 position, glm::quat rotation) {
   // The camera's own engine +Z is its GL -Z, exactly where a GL view looks.
   glm::mat4 view = glm::mat4_cast(glm::conjugate(RotationFromEngine(rotation)));

@@ -20,6 +20,9 @@ glm::quat RotationFromEngine(glm::quat q);
 // Model matrix in GL space for an object placed in engine space.
 glm::mat4 FromEngine(glm::vec3 position, glm::quat rotation, glm::vec3 scale = glm::vec3(1.0f));
 
+// The same for a whole engine-space matrix (a transform's local-to-world): F M F.
+glm::mat4 FromEngineMatrix(const glm::mat4& engineMatrix);
+
 // GL view matrix for a camera placed in engine space; it looks down its engine +Z.
 glm::mat4 ViewFromEngine(glm::vec3 position, glm::quat rotation);
 

@@ -36,7 +36,7 @@ class FontAtlas {
   bool Build(const std::string& ttfPath = kDefaultFontPath, float pixelSize = 48.0f);
   bool IsBuilt() const { return font_ != nullptr; }
   bool UsingFallback() const { return fallback_; }
-  const Image& Pixels() const { return pixels_; }  // white, coverage in alpha
+  const RgbaImage& Pixels() const { return pixels_; }  // white, coverage in alpha
 
   // Quads for `text` (UTF-8, lines split at '\n') with lines `lineHeight` tall. Horizontally the
   // alignment picks which end (or the middle) sits at x = 0; vertically the block is centred on y = 0.
@@ -47,7 +47,7 @@ class FontAtlas {
   std::unique_ptr<ImFontAtlas> atlas_;
   ImFont* font_ = nullptr;
   bool fallback_ = false;
-  Image pixels_;
+  RgbaImage pixels_;
 };
 
 }  // namespace engine

@@ -1,4 +1,4 @@
-// Image loading and saving (stb_image / stb_image_write; libstb already holds their implementations).
+// RgbaImage loading and saving (stb_image / stb_image_write; libstb already holds their implementations).
 #include "engine/render/image.h"
 
 #include <stb_image.h>
@@ -10,21 +10,21 @@
 
 namespace engine {
 
-glm::u8vec4 Image::At(int x, int y) const {
+glm::u8vec4 RgbaImage::At(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return glm::u8vec4(0);
   const std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
   return {p[0], p[1], p[2], p[3]};
 }
 
-std::shared_ptr<const Image> LoadImageFile(const std::string& path) {
+std::shared_ptr<const RgbaImage> LoadImageFile(const std::string& path) {
   int w = 0, h = 0, n = 0;
   stbi_uc* data = stbi_load(path.c_str(), &w, &h, &n, 4);
   if (!data) {
     const char* why = stbi_failure_reason();
-    Log::Error("Image could not be loaded: " + path + " (" + (why ? why : "unknown") + ")");
+    Log::Error("RgbaImage could not be loaded: " + path + " (" + (why ? why : "unknown") + ")");
     return nullptr;
   }
-  auto image = std::make_shared<Image>();
+  auto image = std::make_shared<RgbaImage>();
   image->width = w;
   image->height = h;
   image->rgba.resize(static_cast<std::size_t>(w) * h * 4);
@@ -33,7 +33,7 @@ std::shared_ptr<const Image> LoadImageFile(const std::string& path) {
   return image;
 }
 
-bool SavePng(const std::filesystem::path& path, const Image& image) {
+bool SavePng(const std::filesystem::path& path, const RgbaImage& image) {
   if (image.Empty() || image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
     Log::Error("Screenshot not written, the image is empty: " + path.string());
     return false;
@@ -45,7 +45,7 @@ bool SavePng(const std::filesystem::path& path, const Image& image) {
   return true;
 }
 
-std::shared_ptr<const Image> ImageCache::Get(const std::string& path) {
+std::shared_ptr<const RgbaImage> ImageCache::Get(const std::string& path) {
   if (auto it = images_.find(path); it != images_.end()) return it->second;
   auto image = LoadImageFile(path);
   images_[path] = image;

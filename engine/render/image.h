@@ -12,7 +12,7 @@
 
 namespace engine {
 
-struct Image {
+struct RgbaImage {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgba;  // rows top to bottom
@@ -23,18 +23,18 @@ struct Image {
 };
 
 // Null, with an error logged, when the file is missing or not an image.
-std::shared_ptr<const Image> LoadImageFile(const std::string& path);
-bool SavePng(const std::filesystem::path& path, const Image& image);
+std::shared_ptr<const RgbaImage> LoadImageFile(const std::string& path);
+bool SavePng(const std::filesystem::path& path, const RgbaImage& image);
 
 // One decoded copy per path; a failed path is remembered so its error is logged once.
 class ImageCache {
  public:
-  std::shared_ptr<const Image> Get(const std::string& path);
+  std::shared_ptr<const RgbaImage> Get(const std::string& path);
   std::size_t Size() const { return images_.size(); }
   void Clear() { images_.clear(); }
 
  private:
-  std::unordered_map<std::string, std::shared_ptr<const Image>> images_;
+  std::unordered_map<std::string, std::shared_ptr<const RgbaImage>> images_;
 };
 
 }  // namespace engine

@@ -104,13 +104,13 @@ struct CameraParams {
   bool shadows = true;  // when the quality level has them
 };
 
-struct QualitySettings {
+struct QualityProfile {
   float renderScale = 1.0f;  // of the window's pixels; below 1 drawn offscreen, then stretched
   bool shadows = false;
   float drawDistance = 600.0f;  // metres; also caps every camera's far plane
 };
 
 // Levels 0, 1, 2 (others are clamped): low, medium, high.
-QualitySettings QualityForLevel(int level);
+QualityProfile QualityForLevel(int level);
 
 }  // namespace engine

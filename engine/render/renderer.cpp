@@ -327,7 +327,7 @@ struct Renderer::Visible {
   float distance;
 };
 
-QualitySettings QualityForLevel(int level) {
+QualityProfile QualityForLevel(int level) {
   switch (std::clamp(level, 0, 2)) {
     case 0: return {0.6f, false, 150.0f};
     // Full scale from medium up: on Mesa's software renderer the stretch pass costs more than
@@ -528,7 +528,7 @@ TextureHandle Renderer::LoadTexture(const std::string& path) {
   return h;
 }
 
-TextureHandle Renderer::CreateTexture(const Image& image, bool repeat) {
+TextureHandle Renderer::CreateTexture(const RgbaImage& image, bool repeat) {
   if (!ready_ || image.Empty()) return 0;
   // GL's first row is the bottom: flip so that v = 0 is the image's bottom, as meshes expect.
   std::vector<std::uint8_t> flipped(image.rgba.size());
@@ -1047,8 +1047,8 @@ void Renderer::DrawSky(const CameraParams& camera, const glm::mat4& proj) {
   glEnable(GL_CULL_FACE);
 }
 
-Image Renderer::ReadPixels() const {
-  Image image;
+RgbaImage Renderer::ReadPixels() const {
+  RgbaImage image;
   image.width = width_;
   image.height = height_;
   image.rgba.resize(static_cast<std::size_t>(width_) * height_ * 4);

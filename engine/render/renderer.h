@@ -52,7 +52,7 @@ class Renderer {
 
   // PNG (or anything stb reads) by path, decoded and uploaded once; 0 (white) when it fails.
   TextureHandle LoadTexture(const std::string& path);
-  TextureHandle CreateTexture(const Image& image, bool repeat = true);
+  TextureHandle CreateTexture(const RgbaImage& image, bool repeat = true);
   void DestroyTexture(TextureHandle texture);
   glm::ivec2 TextureSize(TextureHandle texture) const;
   // The GL name, for drawing the texture from the interface.
@@ -61,7 +61,7 @@ class Renderer {
   // --- settings ---
   void SetQuality(int level);
   int Quality() const { return qualityLevel_; }
-  const QualitySettings& QualityParams() const { return quality_; }
+  const QualityProfile& Profile() const { return quality_; }
   void SetEnvironment(const Environment& env) { env_ = env; }
   const Environment& GetEnvironment() const { return env_; }
   Environment& MutableEnvironment() { return env_; }
@@ -76,7 +76,7 @@ class Renderer {
   const RenderStats& Stats() const { return stats_; }
 
   // The window's back buffer as it stands now (call before presenting), top row first.
-  Image ReadPixels() const;
+  RgbaImage ReadPixels() const;
   bool SavePng(const std::filesystem::path& path) const;
 
   // Projection for a camera over a viewport of `aspect`, with the quality's draw distance applied.
@@ -103,7 +103,7 @@ class Renderer {
   bool ready_ = false;
   int width_ = 0, height_ = 0;
   int qualityLevel_ = 1;
-  QualitySettings quality_;
+  QualityProfile quality_;
   Environment env_;
   RenderStats stats_;
 

@@ -34,7 +34,7 @@ class RendererWindowTest : public WindowTest {
     glm::vec2 ndc = glm::vec2(c) / c.w;
     return {ndc.x * 0.5f + 0.5f, 0.5f - ndc.y * 0.5f};
   }
-  glm::vec3 ColorAt(const Image& img, glm::vec2 at, float half = 0.01f) {
+  glm::vec3 ColorAt(const RgbaImage& img, glm::vec2 at, float half = 0.01f) {
     return MeanColor(img, at.x - half, at.y - half, at.x + half, at.y + half);
   }
 };
@@ -46,7 +46,7 @@ TEST_F(RendererWindowTest, TheTestSceneShowsSkyGroundAndBoxesWhereTheyAre) {
   ground.model = FromEngine({0, 0, 0}, glm::quat(1, 0, 0, 0), glm::vec3(10.0f));
   ground.material.color = {0.3f, 0.3f, 0.3f, 1.0f};
   ground.material.unlit = true;
-  Image img = Frame({cam}, [&] {
+  RgbaImage img = Frame({cam}, [&] {
     renderer.Submit(ground);
     renderer.Submit(Box({-3, 1, 0}, {1, 0, 0, 1}, glm::vec3(2.0f)));  // engine -X: the left
     renderer.Submit(Box({3, 1, 0}, {0, 1, 0, 1}, glm::vec3(2.0f)));
@@ -70,7 +70,7 @@ TEST_F(RendererWindowTest, TheLightFallsOnFacesTurnedTowardsIt) {
   env.ambient = glm::vec3(0.2f);
   renderer.SetEnvironment(env);
   const CameraParams cam = CameraAt({0, 3, -5}, Pitch(30));
-  Image img = Frame({cam}, [&] { renderer.Submit(Box({0, 0, 0}, {1, 1, 1, 1}, glm::vec3(2.0f), /*unlit=*/false)); });
+  RgbaImage img = Frame({cam}, [&] { renderer.Submit(Box({0, 0, 0}, {1, 1, 1, 1}, glm::vec3(2.0f), /*unlit=*/false)); });
   Save(img);
   EXPECT_TRUE(Near(ColorAt(img, ScreenOf(cam, {0, 1, 0})), {1, 1, 1}, 0.03f)) << "the top faces the light";
   EXPECT_TRUE(Near(ColorAt(img, ScreenOf(cam, {0, -0.3f, -1})), {0.2f, 0.2f, 0.2f}, 0.03f)) << "the side only has ambient";
@@ -92,7 +92,7 @@ TEST_F(RendererWindowTest, CamerasDrawInDepthOrderIntoTheirViewports) {
   off.depth = 5;
   off.viewport = {0, 0, 1, 1};
   off.clearColor = {0, 1, 1, 1};
-  Image img = Frame({inset, off, main, under}, [] {});
+  RgbaImage img = Frame({inset, off, main, under}, [] {});
   Save(img);
   EXPECT_TRUE(Near(MeanColor(img, 0.8f, 0.02f, 0.98f, 0.2f), {1, 0, 1}, 0.01f)) << "the inset in the top-right corner";
   glm::vec3 rest = MeanColor(img, 0.0f, 0.3f, 0.7f, 1.0f);
@@ -108,7 +108,7 @@ TEST_F(RendererWindowTest, FogTurnsDistantThingsIntoTheFogColour) {
   CameraParams cam = CameraAt({0, 0, 0});
   cam.clear = CameraParams::Clear::SolidColor;
   cam.clearColor = {0, 0, 0, 1};
-  Image img = Frame({cam}, [&] {
+  RgbaImage img = Frame({cam}, [&] {
     renderer.Submit(Box({-1.5f, 0, 5}, {1, 0, 0, 1}));
     renderer.Submit(Box({40, 0, 200}, {1, 0, 0, 1}, glm::vec3(30.0f)));
   });
@@ -129,7 +129,7 @@ TEST_F(RendererWindowTest, QualityLevelsSetRenderScaleAndDrawDistance) {
   for (Case c : {Case{0, {384, 216}, false}, Case{1, {640, 360}, true}, Case{2, {640, 360}, true}}) {
     SCOPED_TRACE(c.level);
     renderer.SetQuality(c.level);
-    Image img = Frame({cam}, [&] {
+    RgbaImage img = Frame({cam}, [&] {
       renderer.Submit(Box({-2, 0, 5}, {1, 0, 0, 1}));
       renderer.Submit(Box({0, 0, 200}, {0, 1, 0, 1}, glm::vec3(20.0f)));
     });
@@ -158,18 +158,18 @@ TEST_F(RendererWindowTest, ShadowsOnlyAtTheHighestLevel) {
   };
   // The box's centre throws its shadow along the light onto (2.5, 0, 0).
   const glm::vec2 shaded = ScreenOf(cam, {2.5f, 0, 0}), open = ScreenOf(cam, {-3, 0, 0});
-  Image high = Frame({cam}, scene);
+  RgbaImage high = Frame({cam}, scene);
   Save(high);
   EXPECT_LT(ColorAt(high, shaded, 0.004f).r, ColorAt(high, open, 0.004f).r - 0.3f) << "a shadow under the box";
   EXPECT_GT(renderer.Stats().shadowCasters, 0);
   renderer.SetQuality(1);
-  Image medium = Frame({cam}, scene);
+  RgbaImage medium = Frame({cam}, scene);
   EXPECT_TRUE(Near(ColorAt(medium, shaded, 0.004f), ColorAt(medium, open, 0.004f), 0.05f)) << "no shadows below level 2";
 }
 
 TEST_F(RendererWindowTest, TransparentSpritesBlendOverWhatIsBehind) {
   CameraParams cam = CameraAt({0, 0, 0});
-  Image img = Frame({cam}, [&] {
+  RgbaImage img = Frame({cam}, [&] {
     renderer.Submit(Box({0, 0, 10}, {1, 0, 0, 1}, glm::vec3(8.0f)));
     SpriteItem s;
     s.model = FromEngine({0, 0, 3}, glm::quat(1, 0, 0, 0), glm::vec3(1.0f));
@@ -191,7 +191,7 @@ TEST_F(RendererWindowTest, TextReadsTheRightWayRound) {
   t.model = FromEngine({0, 0, 4}, glm::quat(1, 0, 0, 0));
   t.lineHeight = 3.0f;
   t.align = TextAlign::Center;
-  Image img = Frame({cam}, [&] { renderer.Submit(t); });
+  RgbaImage img = Frame({cam}, [&] { renderer.Submit(t); });
   Save(img);
   // An L: its top half is only the upright stroke, its bottom half also has the foot to the right.
   double sumTop = 0, sumBottom = 0;
@@ -208,7 +208,7 @@ TEST_F(RendererWindowTest, TextReadsTheRightWayRound) {
 }
 
 TEST_F(RendererWindowTest, TexturesMapTheRightWayUpAndAreCachedByPath) {
-  Image png;
+  RgbaImage png;
   png.width = png.height = 8;
   png.rgba.resize(8 * 8 * 4);
   for (int y = 0; y < 8; ++y)
@@ -235,7 +235,7 @@ TEST_F(RendererWindowTest, TexturesMapTheRightWayUpAndAreCachedByPath) {
   quad.model = FromEngine({0, 0, 3}, glm::quat(1, 0, 0, 0), glm::vec3(2.0f));
   quad.material.texture = tex;
   quad.material.unlit = true;
-  Image img = Frame({cam}, [&] { renderer.Submit(quad); });
+  RgbaImage img = Frame({cam}, [&] { renderer.Submit(quad); });
   Save(img);
   EXPECT_TRUE(Near(ColorAt(img, ScreenOf(cam, {-0.6f, 0.6f, 3})), {1, 0, 0}, 0.02f)) << "top-left";
   EXPECT_TRUE(Near(ColorAt(img, ScreenOf(cam, {0.6f, 0.6f, 3})), {0, 1, 0}, 0.02f)) << "top-right";
@@ -249,7 +249,7 @@ TEST_F(RendererWindowTest, AnOrthographicCameraShowsSizesWithoutPerspective) {
   top.orthographicSize = 5.0f;  // 10 m from the top of the picture to the bottom
   top.clear = CameraParams::Clear::SolidColor;
   top.clearColor = {0, 0, 0, 1};
-  Image img = Frame({top}, [&] { renderer.Submit(Box({0, 0, 3}, {1, 0, 0, 1}, glm::vec3(2.0f))); });
+  RgbaImage img = Frame({top}, [&] { renderer.Submit(Box({0, 0, 3}, {1, 0, 0, 1}, glm::vec3(2.0f))); });
   Save(img);
   // Looking down with the engine's +Z at the top of the picture: 3 m forward is 0.3 of the way up.
   EXPECT_TRUE(Near(MeanColor(img, 0.48f, 0.18f, 0.52f, 0.22f), {1, 0, 0}, 0.02f));
@@ -262,7 +262,7 @@ TEST_F(RendererWindowTest, SavePngWritesWhatReadPixelsSees) {
   renderer.BeginFrame(640, 360);
   renderer.Submit(Box({0, 1, 0}, {1, 0.5f, 0, 1}));
   renderer.Render({cam});
-  const Image direct = renderer.ReadPixels();
+  const RgbaImage direct = renderer.ReadPixels();
   ASSERT_TRUE(renderer.SavePng("window_test_save.png"));
   window.Present();
   auto back = LoadImageFile("window_test_save.png");
@@ -277,8 +277,8 @@ TEST_F(RendererWindowTest, TheSameSceneGivesTheSamePixels) {
     renderer.Submit(Box({-2, 1, 0}, {0.8f, 0.3f, 0.1f, 1}, glm::vec3(1.5f), false));
     renderer.Submit(Box({2, 1, 0}, {0.1f, 0.3f, 0.8f, 1}, glm::vec3(1.5f), false));
   };
-  Image a = Frame({cam}, scene);
-  Image b = Frame({cam}, scene);
+  RgbaImage a = Frame({cam}, scene);
+  RgbaImage b = Frame({cam}, scene);
   EXPECT_EQ(a.rgba, b.rgba);
 }
 

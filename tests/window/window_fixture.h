@@ -15,7 +15,7 @@
 namespace engine::test {
 
 // Mean colour over a rectangle given in fractions of the image (x, y from the top-left).
-inline glm::vec3 MeanColor(const Image& img, float x0, float y0, float x1, float y1) {
+inline glm::vec3 MeanColor(const RgbaImage& img, float x0, float y0, float x1, float y1) {
   glm::dvec3 sum(0.0);
   int n = 0;
   for (int y = static_cast<int>(y0 * img.height); y < static_cast<int>(y1 * img.height); ++y)
@@ -53,13 +53,13 @@ class WindowTest : public ::testing::Test {
 
   // Draws one frame with what was submitted through `submit` and returns the back buffer.
   template <typename F>
-  Image Frame(const std::vector<CameraParams>& cameras, F submit) {
+  RgbaImage Frame(const std::vector<CameraParams>& cameras, F submit) {
     window.PumpEvents(input);
     const glm::ivec2 size = window.DrawableSize();
     renderer.BeginFrame(size.x, size.y);
     submit();
     renderer.Render(cameras);
-    Image img = renderer.ReadPixels();
+    RgbaImage img = renderer.ReadPixels();
     window.Present();
     return img;
   }
@@ -80,7 +80,7 @@ class WindowTest : public ::testing::Test {
     return d;
   }
 
-  void Save(const Image& img) {
+  void Save(const RgbaImage& img) {
     const std::string name = std::string("window_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
     SavePng(name, img);
   }

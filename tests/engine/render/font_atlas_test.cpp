@@ -39,7 +39,7 @@ FontAtlas* FontAtlasTest::font = nullptr;
 
 TEST_F(FontAtlasTest, BakesAWhiteAtlasWithCoverageInAlpha) {
   ASSERT_TRUE(font->IsBuilt());
-  const Image& px = font->Pixels();
+  const RgbaImage& px = font->Pixels();
   ASSERT_FALSE(px.Empty());
   bool anyCovered = false;
   for (std::size_t i = 0; i < px.rgba.size(); i += 4) {

@@ -25,8 +25,8 @@ class ImageTest : public ::testing::Test {
   std::filesystem::path dir;
 };
 
-Image Checker() {
-  Image img;
+RgbaImage Checker() {
+  RgbaImage img;
   img.width = 3;
   img.height = 2;
   img.rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
@@ -62,7 +62,7 @@ TEST_F(ImageTest, NotAnImageIsAnErrorNotACrash) {
   LogCapture log;
   EXPECT_EQ(LoadImageFile((dir / "bad.png").string()), nullptr);
   EXPECT_TRUE(log.Contains(LogLevel::Error, "bad.png"));
-  EXPECT_FALSE(SavePng(dir / "empty.png", Image{}));
+  EXPECT_FALSE(SavePng(dir / "empty.png", RgbaImage{}));
 }
 
 }  // namespace

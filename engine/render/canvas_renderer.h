@@ -1,0 +1,54 @@
+// Draws the scene's canvases over the 3D view with Dear ImGui's draw lists: images (simple and
+// filled), texts, button tints and minimap markers, laid out in the 1280x720 reference space and
+// scaled to the window.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+struct ImDrawList;
+struct ImFont;
+
+namespace engine {
+
+class World;
+class GameObject;
+class Image;
+class Text;
+struct UiRect;
+
+class CanvasRenderer {
+ public:
+  // Maps a sprite path (under content/) to a GL texture name; 0 draws the plain colour.
+  using TextureLookup = std::function<unsigned int(const std::string& spritePath)>;
+
+  // Adds the interface fonts to the current ImGui context's atlas: the TrueType file at a few
+  // sizes, or ImGui's built-in font when the file is missing (warning logged). Call before the
+  // atlas is built (before the first ImGui frame).
+  void AddFonts(const std::string& ttfPath);
+  bool UsingFallbackFont() const { return fallback_; }
+
+  // Draws every active canvas of `world`, lowest sorting order first, into `list`, for a window
+  // of `screen` pixels.
+  void Draw(World& world, ImDrawList& list, glm::vec2 screen, const TextureLookup& textures);
+
+  // The baked font that draws `pixels` tall text best: the smallest one at least that big.
+  ImFont* FontFor(float pixels) const;
+
+ private:
+  void DrawObject(GameObject& go, ImDrawList& list);
+  void DrawImage(const Image& image, const UiRect& px, ImDrawList& list);
+  void DrawText(const Text& text, const UiRect& px, ImDrawList& list);
+  void DrawMiniMap(GameObject& go, const UiRect& px, ImDrawList& list);
+
+  std::vector<ImFont*> fonts_;  // ascending size
+  bool fallback_ = false;
+  float scale_ = 1;
+  glm::vec2 layout_{1280, 720};
+  const TextureLookup* textures_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,167 @@
+// Developer overlay windows in Dear ImGui.
+#include "engine/render/dev_overlay.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/core/reflection.h"
+#include "engine/core/world.h"
+#include "engine/render/renderer.h"
+#include "engine/render/scene_components.h"
+
+namespace engine {
+
+void DevOverlay::RecordFrame(double seconds) {
+  frames_[static_cast<std::size_t>(next_)] = static_cast<float>(seconds * 1000.0);
+  next_ = (next_ + 1) % kHistory;
+  count_ = std::min(count_ + 1, kHistory);
+}
+
+float DevOverlay::AverageMilliseconds() const {
+  if (count_ == 0) return 0;
+  float sum = 0;
+  for (int i = 0; i < count_; ++i) sum += frames_[static_cast<std::size_t>(i)];
+  return sum / static_cast<float>(count_);
+}
+
+float DevOverlay::WorstMilliseconds() const {
+  float worst = 0;
+  for (int i = 0; i < count_; ++i) worst = std::max(worst, frames_[static_cast<std::size_t>(i)]);
+  return worst;
+}
+
+void DevOverlay::Draw(World& world, const RenderStats& stats) {
+  if (!visible_) return;
+  ImGui::SetNextWindowPos(ImVec2(10, 10), ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize(ImVec2(360, 520), ImGuiCond_FirstUseEver);
+  if (ImGui::Begin("Developer (F1)")) {
+    const float avg = AverageMilliseconds();
+    ImGui::Text("Frame %.2f ms (%.0f fps), worst %.2f ms", avg, avg > 0 ? 1000.0f / avg : 0.0f, WorstMilliseconds());
+    // Oldest first: the ring buffer read from the next slot on.
+    char overlay[32];
+    std::snprintf(overlay, sizeof overlay, "%.1f ms", count_ ? frames_[static_cast<std::size_t>((next_ + kHistory - 1) % kHistory)] : 0.0f);
+    ImGui::PlotLines("##frames", frames_.data(), kHistory, next_, overlay, 0.0f, std::max(34.0f, WorstMilliseconds()),
+                     ImVec2(-1, 70));
+    ImGui::Text("Scene %s, %lld frames, time scale %.2f", world.ActiveSceneName().c_str(), world.time().frameCount,
+                world.time().timeScale);
+    ImGui::Text("%d cameras, %d draw calls, %d drawn, %d culled", stats.cameras, stats.drawCalls, stats.drawn, stats.culled);
+    int quality = QualitySettings::GetQualityLevel();
+    if (ImGui::SliderInt("Quality", &quality, 0, QualitySettings::kLevels - 1, QualitySettings::Name(quality)))
+      QualitySettings::SetQualityLevel(quality);
+    ImGui::Separator();
+    if (ImGui::BeginChild("tree")) {
+      for (Scene* scene : {&world.ActiveScene(), &world.PersistentScene()}) {
+        if (scene->roots().empty()) continue;
+        ImGui::TextDisabled("%s", scene->name().c_str());
+        for (const auto& root : scene->roots()) DrawTree(*root);
+      }
+    }
+    ImGui::EndChild();
+  }
+  ImGui::End();
+
+  if (GameObject* go = selected_.Get()) {
+    ImGui::SetNextWindowPos(ImVec2(380, 10), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(380, 520), ImGuiCond_FirstUseEver);
+    bool open = true;
+    if (ImGui::Begin("Inspector", &open)) DrawInspector(world, *go);
+    ImGui::End();
+    if (!open) selected_.Reset();
+  }
+}
+
+void DevOverlay::DrawTree(GameObject& go) {
+  ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
+  if (go.childCount() == 0) flags |= ImGuiTreeNodeFlags_Leaf;
+  if (selected_.Get() == &go) flags |= ImGuiTreeNodeFlags_Selected;
+  if (!go.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  const bool open = ImGui::TreeNodeEx(static_cast<const void*>(&go), flags, "%s", go.name().c_str());
+  if (!go.activeInHierarchy()) ImGui::PopStyleColor();
+  if (ImGui::IsItemClicked() && !ImGui::IsItemToggledOpen()) selected_ = &go;
+  if (open) {
+    for (const auto& child : go.children()) DrawTree(*child);
+    ImGui::TreePop();
+  }
+}
+
+void DevOverlay::DrawInspector(World& world, GameObject& go) {
+  ImGui::Text("%s", go.Path().c_str());
+  ImGui::TextDisabled("tag %s, layer %d", go.tag().c_str(), go.layer());
+  bool active = go.activeSelf();
+  if (ImGui::Checkbox("Active", &active)) go.SetActive(active);
+  Transform& t = go.transform();
+  glm::vec3 p = t.LocalPosition(), e = t.LocalEulerAngles(), s = t.LocalScale();
+  if (ImGui::DragFloat3("Position", &p.x, 0.05f)) t.SetLocalPosition(p);
+  if (ImGui::DragFloat3("Rotation", &e.x, 0.5f)) t.SetLocalEulerAngles(e);
+  if (ImGui::DragFloat3("Scale", &s.x, 0.01f)) t.SetLocalScale(s);
+  int index = 0;
+  for (const auto& c : go.components()) DrawComponent(world, *c, index++);
+}
+
+void DevOverlay::DrawComponent(World& /*world*/, Component& c, int index) {
+  ImGui::PushID(index);
+  const TypeInfo* type = c.Type() ? c.Type() : TypeRegistry::Get().Find(std::type_index(typeid(c)));
+  const std::string title = type ? type->name : c.TypeName();
+  if (ImGui::CollapsingHeader(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
+    bool enabled = c.enabled();
+    if (ImGui::Checkbox("enabled", &enabled)) c.SetEnabled(enabled);
+    if (!type) {
+      ImGui::TextDisabled("(no declared fields)");
+    } else {
+      void* owner = type->toOwner(&c);
+      SaveContext save;
+      save.mode = SaveContext::Mode::Paths;
+      for (const FieldInfo& f : type->fields) {
+        Json value = f.write(owner, save);
+        // Plain values are edited in place through the field's own reader; the rest is shown.
+        Json edited;
+        bool changed = false;
+        if (value.is_boolean()) {
+          bool b = value.get<bool>();
+          if ((changed = ImGui::Checkbox(f.name.c_str(), &b))) edited = b;
+        } else if (value.is_number_integer()) {
+          int i = value.get<int>();
+          if ((changed = ImGui::DragInt(f.name.c_str(), &i))) edited = i;
+        } else if (value.is_number_float()) {
+          float v = value.get<float>();
+          if ((changed = ImGui::DragFloat(f.name.c_str(), &v, 0.01f))) edited = v;
+        } else if (value.is_string()) {
+          char buf[256];
+          std::snprintf(buf, sizeof buf, "%s", value.get<std::string>().c_str());
+          if ((changed = ImGui::InputText(f.name.c_str(), buf, sizeof buf, ImGuiInputTextFlags_EnterReturnsTrue)))
+            edited = std::string(buf);
+        } else if (value.is_array() && value.size() >= 2 && value.size() <= 4 &&
+                   std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_number(); })) {
+          float v[4] = {0, 0, 0, 0};
+          const int n = static_cast<int>(value.size());
+          for (int i = 0; i < n; ++i) v[i] = value[static_cast<std::size_t>(i)].get<float>();
+          if (f.typeName == std::string("color") && n == 4) changed = ImGui::ColorEdit4(f.name.c_str(), v);
+          else if (n == 2) changed = ImGui::DragFloat2(f.name.c_str(), v, 0.05f);
+          else if (n == 3) changed = ImGui::DragFloat3(f.name.c_str(), v, 0.05f);
+          else changed = ImGui::DragFloat4(f.name.c_str(), v, 0.05f);
+          if (changed) {
+            edited = Json::array();
+            for (int i = 0; i < n; ++i) edited.push_back(v[i]);
+          }
+        } else {
+          ImGui::TextWrapped("%s: %s", f.name.c_str(), value.dump().c_str());
+        }
+        const bool reference = f.typeName.find("reference") != std::string::npos;  // needs a scene to resolve
+        if (changed && !reference) {
+          LoadContext ctx;  // no world: a bad value is logged, not counted as an authoring error
+          ctx.objectPath = c.gameObject().Path();
+          ctx.field = f.name;
+          int errors = 0;
+          ctx.errors = &errors;
+          f.read(owner, edited, ctx);
+        }
+      }
+    }
+  }
+  ImGui::PopID();
+}
+
+}  // namespace engine

@@ -1,0 +1,146 @@
+// The window backend: ImGui set-up, the per-frame drawing order and pacing.
+#include "engine/render/window_backend.h"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <SDL.h>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/platform/application.h"
+#include "engine/render/scene_components.h"
+
+namespace engine {
+
+WindowBackend::WindowBackend() = default;
+
+WindowBackend::~WindowBackend() { Close(); }
+
+bool WindowBackend::Open(World& world, const WindowBackendConfig& config) {
+  if (IsOpen()) return true;
+  if (!window_.Open(config.window)) return false;
+  if (!renderer_.Init(config.fontPath)) {
+    window_.Close();
+    return false;
+  }
+  IMGUI_CHECKVERSION();
+  imgui_ = ImGui::CreateContext();
+  ImGui::SetCurrentContext(imgui_);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini left in the working folder
+  ImGui::StyleColorsDark();
+  canvas_.AddFonts(config.fontPath);
+  ImGui_ImplSDL2_InitForOpenGL(window_.Handle(), window_.GlContext());
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+  window_.SetEventHook([this](const SDL_Event& e) {
+    // Only the overlay reads ImGui's input; the game hears every event anyway.
+    if (overlay_.Visible()) ImGui_ImplSDL2_ProcessEvent(&e);
+  });
+
+  Window::Callbacks callbacks;
+  callbacks.onFocusLost = [&world] { world.SetApplicationPaused(true); };
+  callbacks.onFocusGained = [&world] { world.SetApplicationPaused(false); };
+  callbacks.onMinimised = [&world] { world.SetApplicationPaused(true); };
+  callbacks.onRestored = [&world] { world.SetApplicationPaused(false); };
+  window_.SetCallbacks(callbacks);
+
+  // Clicks and touches reach the widgets right after the frame's input phase, before Update.
+  hookedWorld_ = &world;
+  pointerHook_ = world.AddFrameStartHook([this, &world](double) {
+    if (overlay_.Visible() && ImGui::GetIO().WantCaptureMouse) return;  // the overlay has the pointer
+    const glm::ivec2 size = window_.Size();
+    pointer_.Process(world, glm::vec2(size));
+  });
+  started_ = false;
+  return true;
+}
+
+void WindowBackend::Close() {
+  if (hookedWorld_) hookedWorld_->RemoveHook(pointerHook_);
+  hookedWorld_ = nullptr;
+  pointerHook_ = 0;
+  if (imgui_) {
+    ImGui::SetCurrentContext(imgui_);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(imgui_);
+    imgui_ = nullptr;
+  }
+  worldRenderer_.Release(renderer_);
+  renderer_.Shutdown();
+  window_.SetEventHook(nullptr);
+  window_.SetCallbacks({});
+  window_.Close();
+}
+
+bool WindowBackend::PumpEvents(World& world) {
+  if (!IsOpen()) return false;
+  window_.PumpEvents(world.input());
+  return !window_.QuitRequested();
+}
+
+void WindowBackend::ApplySettings() {
+  if (renderer_.Quality() != QualitySettings::GetQualityLevel()) renderer_.SetQuality(QualitySettings::GetQualityLevel());
+  if (pacer_.TargetFrameRate() != (Application::TargetFrameRate() < 1 ? FramePacer::kDefaultFrameRate
+                                                                       : Application::TargetFrameRate()))
+    pacer_.SetTargetFrameRate(Application::TargetFrameRate());
+}
+
+void WindowBackend::RenderWorld(World& world) {
+  if (!IsOpen()) return;
+  ApplySettings();
+  if (world.input().GetKeyDown("F1")) overlay_.Toggle();
+
+  const glm::ivec2 pixels = window_.DrawableSize();
+  renderer_.BeginFrame(pixels.x, pixels.y);
+  const std::vector<CameraParams> cameras = worldRenderer_.Collect(world, renderer_);
+  renderer_.Render(cameras);
+
+  ImGui::SetCurrentContext(imgui_);
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  const glm::ivec2 size = window_.Size();
+  CanvasRenderer::TextureLookup textures = [&](const std::string& sprite) {
+    return renderer_.GlTexture(worldRenderer_.Texture(world, renderer_, AssetPath{sprite}));
+  };
+  canvas_.Draw(world, *ImGui::GetBackgroundDrawList(), glm::vec2(size), textures);
+  overlay_.Draw(world, renderer_.Stats());
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void WindowBackend::Present() {
+  if (!IsOpen()) return;
+  window_.Present();
+  pacer_.Wait();
+}
+
+bool WindowBackend::Screenshot(World& world, const std::filesystem::path& path) {
+  if (!IsOpen()) {
+    Log::Error("Screenshot needs an open window: " + path.string());
+    return false;
+  }
+  RenderWorld(world);
+  const bool ok = renderer_.SavePng(path);
+  if (ok) Log::Info("Screenshot saved: " + path.string());
+  window_.Present();
+  return ok;
+}
+
+bool WindowBackend::Frame(World& world) {
+  const auto now = std::chrono::steady_clock::now();
+  lastFrameSeconds_ = started_ ? std::chrono::duration<double>(now - lastFrame_).count() : 1.0 / 60.0;
+  lastFrame_ = now;
+  started_ = true;
+  if (!PumpEvents(world)) return false;
+  world.Step(lastFrameSeconds_);
+  overlay_.RecordFrame(lastFrameSeconds_);
+  RenderWorld(world);
+  Present();
+  return !window_.QuitRequested();
+}
+
+}  // namespace engine

@@ -1,0 +1,84 @@
+// The window build's backend for the app's frame loop: the window and its events, the world's 3D
+// view, its canvases and the developer overlay drawn each frame, pacing, and screenshots.
+//
+//   WindowBackend backend;
+//   if (!backend.Open(world)) ...run headless...
+//   while (backend.Frame(world)) {}            // events, world.Step(real dt), draw, present, pace
+//   backend.Screenshot(world, "shot.png");     // draws the current state and saves it
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/render/canvas_renderer.h"
+#include "engine/render/dev_overlay.h"
+#include "engine/render/frame_pacer.h"
+#include "engine/render/renderer.h"
+#include "engine/render/window.h"
+#include "engine/render/world_renderer.h"
+#include "engine/ui/widgets.h"
+
+struct ImGuiContext;
+
+namespace engine {
+
+class World;
+
+struct WindowBackendConfig {
+  WindowConfig window;
+  std::string fontPath = kDefaultFontPath;  // interface and 3D text
+};
+
+class WindowBackend {
+ public:
+  WindowBackend();
+  ~WindowBackend();
+  WindowBackend(const WindowBackend&) = delete;
+  WindowBackend& operator=(const WindowBackend&) = delete;
+
+  // Opens the window and the renderer and hooks pointer input into `world`'s frame (after its
+  // input phase). False, logged, when there is no display or no OpenGL 3.3.
+  bool Open(World& world, const WindowBackendConfig& config = {});
+  void Close();
+  bool IsOpen() const { return window_.IsOpen(); }
+
+  // Queues the window's events into the world's input. False once the window was asked to close.
+  bool PumpEvents(World& world);
+  // Draws the world's cameras, its canvases and the overlay (F1) into the back buffer.
+  void RenderWorld(World& world);
+  // Shows the frame, then sleeps to the application's target frame rate.
+  void Present();
+  // Draws the current state, saves it as a PNG and shows it. False (logged) on failure.
+  bool Screenshot(World& world, const std::filesystem::path& path);
+
+  // One whole frame: PumpEvents, world.Step with the real time since the last frame, RenderWorld,
+  // Present. False once the window was asked to close.
+  bool Frame(World& world);
+  double LastFrameSeconds() const { return lastFrameSeconds_; }
+
+  Window& window() { return window_; }
+  Renderer& renderer() { return renderer_; }
+  DevOverlay& overlay() { return overlay_; }
+  CanvasRenderer& canvas() { return canvas_; }
+
+ private:
+  void ApplySettings();
+
+  Window window_;
+  Renderer renderer_;
+  WorldRenderer worldRenderer_;
+  CanvasRenderer canvas_;
+  DevOverlay overlay_;
+  FramePacer pacer_;
+  PointerInput pointer_;
+  ImGuiContext* imgui_ = nullptr;
+  World* hookedWorld_ = nullptr;
+  int pointerHook_ = 0;
+  std::chrono::steady_clock::time_point lastFrame_{};
+  bool started_ = false;
+  double lastFrameSeconds_ = 1.0 / 60.0;
+};
+
+}  // namespace engine

@@ -1,0 +1,159 @@
+// Collecting a world's renderables.
+#include "engine/render/world_renderer.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <functional>
+
+#include "engine/core/world.h"
+#include "engine/render/coords.h"
+#include "engine/render/scene_components.h"
+#include "engine/ui/widgets.h"
+
+namespace engine {
+
+namespace {
+
+glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+SkyGradient ToGradient(const SkyMaterial& m) { return {Rgb(m.top), Rgb(m.horizon), Rgb(m.bottom), m.exponent}; }
+
+std::uint32_t LayerBit(const GameObject& go) { return 1u << (static_cast<unsigned>(go.layer()) & 31u); }
+
+PrimitiveMesh ToPrimitive(PrimitiveType t) {
+  switch (t) {
+    case PrimitiveType::Cube: return PrimitiveMesh::Box;
+    case PrimitiveType::Sphere: return PrimitiveMesh::Sphere;
+    case PrimitiveType::Capsule: return PrimitiveMesh::Capsule;
+    case PrimitiveType::Cylinder: return PrimitiveMesh::Cylinder;
+    case PrimitiveType::Plane: return PrimitiveMesh::Plane;
+    case PrimitiveType::Quad: return PrimitiveMesh::Quad;
+  }
+  return PrimitiveMesh::Box;
+}
+
+std::size_t RoadHash(const RoadRenderer& r) {
+  std::size_t h = std::hash<float>()(r.width) ^ (std::hash<float>()(r.vPerMetre) << 1);
+  for (const glm::vec3& p : r.points)
+    for (int k = 0; k < 3; ++k) h = h * 1000003u ^ std::hash<float>()(p[k]);
+  return h;
+}
+
+std::uint64_t Key(const Object& o) { return (std::uint64_t(o.Id().index) << 32) | o.Id().generation; }
+
+}  // namespace
+
+TextureHandle WorldRenderer::Texture(World& world, Renderer& renderer, const AssetPath& path) {
+  if (path.empty()) return 0;
+  return renderer.LoadTexture((world.ContentRoot() / path.path).string());
+}
+
+void WorldRenderer::Release(Renderer& renderer) {
+  for (auto& [key, road] : roads_) renderer.DestroyMesh(road.mesh);
+  roads_.clear();
+}
+
+std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& renderer) {
+  Environment env;
+  if (RenderSettings* rs = RenderSettings::Find(world)) {
+    env.ambient = Rgb(rs->ambientLight);
+    env.fog = {rs->fog, Rgb(rs->fogColor), rs->fogStartDistance, rs->fogEndDistance};
+    env.sky = ToGradient(rs->skybox);
+  }
+  env.light.enabled = false;
+  bool lightShadows = true;
+  std::vector<CameraParams> cameras;
+  for (auto& [key, road] : roads_) road.seen = false;
+
+  world.ForEachObject([&](GameObject& go) {
+    for (const auto& c : go.components()) {
+      if (!c->enabled()) continue;
+      Component* comp = c.get();
+      if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
+        DrawItem d;
+        d.mesh = renderer.Primitive(ToPrimitive(mr->mesh));
+        d.model = FromEngineMatrix(go.transform().LocalToWorldMatrix());
+        d.material = {mr->color.ToVec4(), Texture(world, renderer, mr->texture), mr->tiling, mr->unlit};
+        d.castShadows = mr->castShadows;
+        d.layer = LayerBit(go);
+        renderer.Submit(d);
+      } else if (auto* rr = dynamic_cast<RoadRenderer*>(comp)) {
+        Road& road = roads_[Key(*rr)];
+        road.seen = true;
+        const std::size_t h = RoadHash(*rr);
+        if (!road.mesh || road.hash != h) {
+          const MeshData data = MakeRoadStrip(rr->points, rr->width, rr->vPerMetre);
+          if (road.mesh) renderer.UpdateMesh(road.mesh, data);
+          else road.mesh = renderer.CreateMesh(data);
+          road.hash = h;
+        }
+        DrawItem d;
+        d.mesh = road.mesh;
+        d.model = FromEngineMatrix(go.transform().LocalToWorldMatrix());
+        d.material = {rr->color.ToVec4(), Texture(world, renderer, rr->texture), {1, 1}, false};
+        d.castShadows = false;  // flat on the ground
+        d.layer = LayerBit(go);
+        renderer.Submit(d);
+      } else if (auto* sr = dynamic_cast<SpriteRenderer*>(comp)) {
+        SpriteItem s;
+        s.model = glm::scale(FromEngineMatrix(go.transform().LocalToWorldMatrix()), glm::vec3(sr->size, 1.0f));
+        s.color = sr->color.ToVec4();
+        s.texture = Texture(world, renderer, sr->sprite);
+        s.layer = LayerBit(go);
+        renderer.Submit(s);
+      } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
+        TextItem t;
+        t.text = tm->text;
+        t.model = FromEngineMatrix(go.transform().LocalToWorldMatrix());
+        t.lineHeight = tm->characterSize * kTextMeshLineHeight;
+        t.color = tm->color.ToVec4();
+        t.align = TextAlign::Center;
+        t.layer = LayerBit(go);
+        renderer.Submit(t);
+      } else if (auto* light = dynamic_cast<Light*>(comp)) {
+        if (!env.light.enabled) {
+          env.light.enabled = true;
+          env.light.direction = DirectionFromEngine(go.transform().Forward());
+          env.light.color = Rgb(light->color);
+          env.light.intensity = light->intensity;
+          lightShadows = light->shadows;
+        }
+      } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
+        CameraParams p;
+        p.view = ViewFromEngine(go.transform().Position(), go.transform().Rotation());
+        p.orthographic = cam->orthographic;
+        p.fieldOfView = cam->fieldOfView;
+        p.orthographicSize = cam->orthographicSize;
+        p.nearPlane = cam->nearClipPlane;
+        p.farPlane = cam->farClipPlane;
+        p.viewport = cam->rect;
+        p.depth = static_cast<int>(std::lround(cam->depth * 1000.0f));  // keeps fractional depths ordered
+        switch (cam->clearFlags) {
+          case CameraClearFlags::Skybox: p.clear = CameraParams::Clear::Sky; break;
+          case CameraClearFlags::SolidColor: p.clear = CameraParams::Clear::SolidColor; break;
+          case CameraClearFlags::Depth: p.clear = CameraParams::Clear::DepthOnly; break;
+          case CameraClearFlags::Nothing: p.clear = CameraParams::Clear::Nothing; break;
+        }
+        p.clearColor = cam->backgroundColor.ToVec4();
+        if (auto* sky = go.GetComponent<Skybox>(); sky && sky->enabled()) p.sky = ToGradient(sky->material);
+        p.cullingMask = static_cast<std::uint32_t>(cam->cullingMask);
+        cameras.push_back(p);
+      }
+    }
+  }, false);
+
+  if (!lightShadows)
+    for (auto& c : cameras) c.shadows = false;
+  for (auto it = roads_.begin(); it != roads_.end();) {
+    if (it->second.seen) {
+      ++it;
+    } else {
+      renderer.DestroyMesh(it->second.mesh);
+      it = roads_.erase(it);
+    }
+  }
+  renderer.SetEnvironment(env);
+  return cameras;
+}
+
+}  // namespace engine

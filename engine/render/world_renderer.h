@@ -1,0 +1,41 @@
+// Turns a World's render components into renderer submissions: mesh and road renderers, world
+// sprites and texts, the light, the scene's render settings and every active camera.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/color.h"
+#include "engine/render/renderer.h"
+
+namespace engine {
+
+class World;
+
+// Line height of a TextMesh in metres per unit of its characterSize.
+inline constexpr float kTextMeshLineHeight = 1.0f;
+
+class WorldRenderer {
+ public:
+  // Submits what `world` shows to `renderer` (after its BeginFrame), sets the renderer's
+  // environment, and returns the active cameras in GL terms.
+  std::vector<CameraParams> Collect(World& world, Renderer& renderer);
+
+  // A texture under the world's content root, loaded once; 0 for none or a failed load.
+  TextureHandle Texture(World& world, Renderer& renderer, const AssetPath& path);
+
+  // Frees the road meshes (before the renderer shuts down).
+  void Release(Renderer& renderer);
+
+ private:
+  struct Road {
+    MeshHandle mesh = 0;
+    std::size_t hash = 0;
+    bool seen = false;
+  };
+  std::unordered_map<std::uint64_t, Road> roads_;  // by component id
+};
+
+}  // namespace engine

@@ -1,0 +1,245 @@
+// The window backend with a real world: render components and canvases in the screenshot, a click
+// through real X input on a real button, the canvas scaled across resizes, and the F1 overlay.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/core/world.h"
+#include "engine/render/scene_components.h"
+#include "engine/render/window_backend.h"
+#include "engine/ui/widgets.h"
+#include "tests/window/window_fixture.h"
+
+// After gtest: X11's headers define macros (None, Bool) that gtest's own names collide with.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace engine::test {
+namespace {
+
+int RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+const Color kPanel{0.1f, 0.2f, 0.8f, 1};
+const Color kButton{0.9f, 0.6f, 0.1f, 1};
+
+class WindowBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::getenv("BUSWAY_NO_XVFB"))
+      GTEST_SKIP() << "xvfb-run is not installed (tools/setup.sh installs xvfb): window tests skipped";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: window tests skipped";
+    RegisterUiTypes();  // the inspector shows declared fields
+    RegisterRenderTypes();
+    BuildScene();
+    WindowBackendConfig config;
+    config.window.width = 1280;
+    config.window.height = 720;
+    config.window.vsync = false;
+    ASSERT_TRUE(backend.Open(world, config));
+    QualitySettings::SetQualityLevel(2);
+  }
+  void TearDown() override { backend.Close(); }
+
+  GameObject& Widget(const std::string& name, GameObject& parent, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) {
+    auto& go = world.CreateGameObject(name, &parent);
+    auto& rt = go.AddComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = anchor;
+    rt.anchoredPosition = pos;
+    rt.sizeDelta = size;
+    return go;
+  }
+
+  void BuildScene() {
+    auto& cam = world.CreateGameObject("Main Camera");
+    cam.SetTag("MainCamera");
+    cam.transform().SetPosition({0, 1, -10});
+    cam.AddComponent<Camera>();
+    auto& sun = world.CreateGameObject("Sun");
+    sun.transform().SetEulerAngles({50, 30, 0});
+    sun.AddComponent<Light>();
+    auto& settings = world.CreateGameObject("Settings").AddComponent<RenderSettings>();
+    settings.skybox.top = {0.1f, 0.2f, 0.9f, 1};
+    for (auto [name, x, color] : {std::tuple{"Red", -3.0f, Color::Red()}, std::tuple{"Green", 3.0f, Color::Green()}}) {
+      auto& box = world.CreateGameObject(name);
+      box.transform().SetPosition({x, 1, 0});
+      box.transform().SetLocalScale(glm::vec3(2));
+      auto& mr = box.AddComponent<MeshRenderer>();
+      mr.color = color;
+      mr.unlit = true;
+    }
+
+    auto& canvas = world.CreateGameObject("Canvas");
+    canvas.AddComponent<Canvas>();
+    // A panel in the bottom-left corner, a button in the top-right corner with its label.
+    auto& panel = Widget("Panel", canvas, {0, 1}, {20, -20}, {300, 150});
+    panel.AddComponent<Image>().color = kPanel;
+    panel.GetComponent<Image>()->raycastTarget = false;
+    auto& button = Widget("Go_Btn", canvas, {1, 0}, {-40, 40}, {240, 100});
+    button.AddComponent<Image>().color = kButton;
+    goButton = &button.AddComponent<Button>();
+    auto& label = Widget("Label", button, {0.5f, 0.5f}, {0, 0}, {240, 100});
+    goLabel = &label.AddComponent<Text>();
+    goLabel->text = "Clicks: 0";
+    goLabel->fontSize = 32;
+    goLabel->color = Color::Black();
+    goButton->onClick.AddListener([this] { goLabel->text = "Clicks: " + std::to_string(++clicks); });
+  }
+
+  RgbaImage Shot() {
+    const std::string path = std::string("backend_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+    EXPECT_TRUE(backend.Screenshot(world, path));
+    auto img = LoadImageFile(path);
+    return img ? *img : RgbaImage{};
+  }
+
+  template <typename F>
+  bool FramesUntil(F done, int maxFrames = 300) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (!backend.Frame(world)) return false;
+      if (done()) return true;
+    }
+    return false;
+  }
+
+  std::string XWindowId() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(backend.window().Handle(), &info) || info.subsystem != SDL_SYSWM_X11) return {};
+    return std::to_string(static_cast<unsigned long>(info.info.x11.window));
+  }
+
+  World world;
+  WindowBackend backend;
+  Button* goButton = nullptr;
+  Text* goLabel = nullptr;
+  int clicks = 0;
+};
+
+glm::vec3 Rgb(const Color& c) { return {c.r, c.g, c.b}; }
+
+TEST_F(WindowBackendTest, TheScreenshotShowsTheWorldWithItsCanvasOnTop) {
+  backend.Frame(world);
+  RgbaImage img = Shot();
+  ASSERT_EQ(img.width, 1280);
+  ASSERT_EQ(img.height, 720);
+  // Boxes at x = -3 and 3, ten metres ahead: left and right of the middle.
+  EXPECT_TRUE(Near(MeanColor(img, 0.32f, 0.48f, 0.36f, 0.52f), {1, 0, 0}, 0.02f)) << "red box on the left";
+  EXPECT_TRUE(Near(MeanColor(img, 0.64f, 0.48f, 0.68f, 0.52f), {0, 1, 0}, 0.02f)) << "green box on the right";
+  EXPECT_GT(MeanColor(img, 0.3f, 0.0f, 0.7f, 0.05f).b, 0.6f) << "the scene's sky";
+  // Canvas pixels: the panel from (20, 550) to (320, 700), the button from (1000, 40) to (1240, 140).
+  EXPECT_TRUE(Near(MeanColor(img, 30 / 1280.f, 560 / 720.f, 310 / 1280.f, 690 / 720.f), Rgb(kPanel), 0.01f));
+  EXPECT_TRUE(Near(MeanColor(img, 1005 / 1280.f, 45 / 720.f, 1020 / 1280.f, 60 / 720.f), Rgb(kButton), 0.01f));
+  // The label is drawn over the button: dark text pixels in its middle.
+  int dark = 0;
+  for (int y = 70; y < 110; ++y)
+    for (int x = 1040; x < 1200; ++x)
+      if (img.At(x, y).r < 80) ++dark;
+  EXPECT_GT(dark, 100) << "the label's text";
+}
+
+TEST_F(WindowBackendTest, ARealClickOnTheButtonChangesItsLabel) {
+  if (RunProgram({"sh", "-c", "command -v xdotool >/dev/null"}) != 0) GTEST_SKIP() << "xdotool is not installed";
+  const std::string wid = XWindowId();
+  ASSERT_FALSE(wid.empty());
+  FramesUntil([] { return false; }, 10);  // mapped and drawn
+  ASSERT_EQ(RunProgram({"xdotool", "mousemove", "--window", wid, "1120", "90", "click", "1"}), 0);
+  EXPECT_TRUE(FramesUntil([&] { return clicks == 1; }));
+  EXPECT_EQ(goLabel->text, "Clicks: 1");
+  // A click beside the button does nothing.
+  ASSERT_EQ(RunProgram({"xdotool", "mousemove", "--window", wid, "900", "90", "click", "1"}), 0);
+  FramesUntil([] { return false; }, 20);
+  EXPECT_EQ(clicks, 1);
+  RgbaImage img = Shot();  // look at it: the label reads "Clicks: 1"
+  EXPECT_EQ(img.width, 1280);
+}
+
+TEST_F(WindowBackendTest, AResizeKeepsTheCanvasScaledAndAnchored) {
+  backend.window().SetSize(1920, 1080);
+  ASSERT_TRUE(FramesUntil([&] { return backend.window().DrawableSize() == glm::ivec2(1920, 1080); }, 100));
+  RgbaImage big = Shot();
+  ASSERT_EQ(big.width, 1920);
+  // Scale 1.5: the panel spans (30, 825) to (480, 1050); the button keeps to the top-right corner.
+  EXPECT_TRUE(Near(MeanColor(big, 40 / 1920.f, 840 / 1080.f, 470 / 1920.f, 1040 / 1080.f), Rgb(kPanel), 0.01f));
+  EXPECT_TRUE(Near(MeanColor(big, 1510 / 1920.f, 68 / 1080.f, 1530 / 1920.f, 90 / 1080.f), Rgb(kButton), 0.01f));
+
+  // A wider window at the same height: scale 1, the canvas grows sideways, the button stays right.
+  backend.window().SetSize(1600, 720);
+  ASSERT_TRUE(FramesUntil([&] { return backend.window().DrawableSize() == glm::ivec2(1600, 720); }, 100));
+  RgbaImage wide = Shot();
+  EXPECT_TRUE(Near(MeanColor(wide, 1325 / 1600.f, 45 / 720.f, 1340 / 1600.f, 60 / 720.f), Rgb(kButton), 0.01f));
+  EXPECT_TRUE(Near(MeanColor(wide, 30 / 1600.f, 560 / 720.f, 310 / 1600.f, 690 / 720.f), Rgb(kPanel), 0.01f));
+}
+
+TEST_F(WindowBackendTest, ButtonStatesTintTheirImage) {
+  goButton->interactable = false;
+  backend.Frame(world);
+  RgbaImage img = Shot();
+  // Disabled: colour times (0.78, 0.78, 0.78, 0.5) over the sky behind it.
+  const glm::vec3 sky = MeanColor(img, 960 / 1280.f, 45 / 720.f, 980 / 1280.f, 60 / 720.f);
+  const glm::vec3 expect = 0.5f * Rgb(kButton) * 0.78f + 0.5f * sky;
+  EXPECT_TRUE(Near(MeanColor(img, 1005 / 1280.f, 45 / 720.f, 1020 / 1280.f, 60 / 720.f), expect, 0.02f));
+  goButton->interactable = true;
+  goButton->pressed = true;
+  img = Shot();
+  EXPECT_TRUE(Near(MeanColor(img, 1005 / 1280.f, 45 / 720.f, 1020 / 1280.f, 60 / 720.f), Rgb(kButton) * 0.78f, 0.02f));
+}
+
+TEST_F(WindowBackendTest, FilledImagesShowTheirFillAmount) {
+  auto& canvas = *world.Find("Canvas");
+  auto& bar = Widget("Bar", canvas, {0.5f, 0.5f}, {-200, 0}, {200, 200});
+  auto& barImage = bar.AddComponent<Image>();
+  barImage.color = Color::White();
+  barImage.type = ImageType::Filled;
+  barImage.fillMethod = FillMethod::Horizontal;
+  barImage.SetFillAmount(0.5f);
+  auto& dial = Widget("Dial", canvas, {0.5f, 0.5f}, {200, 0}, {200, 200});
+  auto& dialImage = dial.AddComponent<Image>();
+  dialImage.color = Color::White();
+  dialImage.type = ImageType::Filled;
+  dialImage.fillMethod = FillMethod::Radial360;
+  dialImage.SetFillAmount(0.25f);
+  RgbaImage img = Shot();
+  // The bar spans x 340..540 (y 260..460): its left half is white, its right half is not.
+  EXPECT_TRUE(Near(MeanColor(img, 350 / 1280.f, 300 / 720.f, 430 / 1280.f, 420 / 720.f), {1, 1, 1}, 0.01f));
+  EXPECT_FALSE(Near(MeanColor(img, 450 / 1280.f, 300 / 720.f, 530 / 1280.f, 420 / 720.f), {1, 1, 1}, 0.1f));
+  // The dial spans x 740..940: a quarter clockwise from the bottom is its lower-left quarter.
+  EXPECT_TRUE(Near(MeanColor(img, 760 / 1280.f, 380 / 720.f, 830 / 1280.f, 450 / 720.f), {1, 1, 1}, 0.01f));
+  EXPECT_FALSE(Near(MeanColor(img, 850 / 1280.f, 270 / 720.f, 930 / 1280.f, 340 / 720.f), {1, 1, 1}, 0.1f));
+  EXPECT_FALSE(Near(MeanColor(img, 760 / 1280.f, 270 / 720.f, 830 / 1280.f, 340 / 720.f), {1, 1, 1}, 0.1f));
+}
+
+TEST_F(WindowBackendTest, F1TogglesTheDeveloperOverlay) {
+  backend.Frame(world);
+  RgbaImage before = Shot();
+  SDL_Event f1{};
+  f1.type = SDL_KEYDOWN;
+  f1.key.keysym.sym = SDLK_F1;
+  SDL_PushEvent(&f1);
+  FramesUntil([&] { return backend.overlay().Visible(); }, 20);
+  ASSERT_TRUE(backend.overlay().Visible());
+  backend.overlay().Select(world.Find("Go_Btn"));
+  backend.Frame(world);
+  RgbaImage shown = Shot();
+  // ImGui's dark window now covers the top-left corner where the sky was.
+  const glm::vec3 a = MeanColor(before, 20 / 1280.f, 40 / 720.f, 300 / 1280.f, 200 / 720.f);
+  const glm::vec3 b = MeanColor(shown, 20 / 1280.f, 40 / 720.f, 300 / 1280.f, 200 / 720.f);
+  EXPECT_LT(b.b, a.b - 0.2f);
+  EXPECT_GT(backend.overlay().AverageMilliseconds(), 0.0f);
+}
+
+}  // namespace
+}  // namespace engine::test
