@@ -17,6 +17,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
+#include "engine/render/scene_components.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/gameplay/gameplay_manager.h"
@@ -171,6 +172,7 @@ std::string ContentDir(const Options& o) {
 void RegisterAllTypes() {
   engine::RegisterUiTypes();
   engine::RegisterAudioTypes();
+  engine::RegisterRenderTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
   game::RegisterMenusTypes();

@@ -1,11 +1,39 @@
-// Opens the game window once the render backend provides one.
+// The window frontend over the engine's window backend: real time, real input, drawn frames.
 #include "app/window_frontend.h"
 
-namespace busway {
+#include "engine/platform/application.h"
+#include "engine/render/window_backend.h"
 
-std::unique_ptr<Frontend> MakeWindowFrontend(engine::World&, std::string& error) {
-  error = "the window backend is not built into this binary yet";
-  return nullptr;
+namespace busway {
+namespace {
+
+class WindowFrontend : public Frontend {
+ public:
+  bool Open(engine::World& world) { return backend_.Open(world); }
+  bool Frame(engine::World& world) override {
+    return backend_.Frame(world) && !engine::Application::QuitRequested();
+  }
+  double FrameSeconds() const override { return backend_.LastFrameSeconds(); }
+  bool Screenshot(engine::World& world, const std::string& path, std::string& error) override {
+    if (backend_.Screenshot(world, path)) return true;
+    error = "could not write " + path;
+    return false;
+  }
+  bool HasWindow() const override { return true; }
+
+ private:
+  engine::WindowBackend backend_;
+};
+
+}  // namespace
+
+std::unique_ptr<Frontend> MakeWindowFrontend(engine::World& world, std::string& error) {
+  auto frontend = std::make_unique<WindowFrontend>();
+  if (!frontend->Open(world)) {
+    error = "the window could not be opened (see the log)";
+    return nullptr;
+  }
+  return frontend;
 }
 
 }  // namespace busway

@@ -28,10 +28,14 @@ def button(name, label, pos, size, target, method, arg=None, anchor=(0.5, 0.5), 
 
 
 def canvas(children, bg=(0.12, 0.14, 0.18, 1)):
-    return {"name": "Canvas", "components": [{"type": "Canvas"}],
-            "children": [{"name": "Background", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0)),
-                                                                {"type": "Image", "color": list(bg),
-                                                                 "raycastTarget": False}]}] + children}
+    backdrop = [] if bg is None else [{"name": "Background", "components": [
+        rect((0, 0), (1, 1), (0, 0), (0, 0)), {"type": "Image", "color": list(bg), "raycastTarget": False}]}]
+    return {"name": "Canvas", "components": [{"type": "Canvas"}], "children": backdrop + children}
+
+
+# The 3D street behind the menus: a bus at a stop.
+BACKDROP = {"prefab": "prefabs/menu/backdrop.json"}
+SHADE = (0.05, 0.07, 0.12, 0.35)  # a light veil so the texts read over the street
 
 
 def controller(**fields):
@@ -53,18 +57,18 @@ scenes = {
                              {"name": "LoadingBar", "components": [
                                  rect((0.5, 0.5), (0.5, 0.5), (0, 80), (600, 24)),
                                  {"type": "Image", "color": [0.2, 0.8, 0.3, 1]}]}])],
-    "MainMenu": [controller(),
-                 canvas([text("Title", "Busway", (0, -220), (800, 90), 64),
-                         button("Play_Btn", "Play", (0, -40), (320, 80), M, "LoadScene", "PlayerSelection"),
-                         button("Quit_Btn", "Quit", (0, 70), (320, 80), M, "Quit", color=(0.6, 0.2, 0.2, 1))])],
-    "PlayerSelection": [controller(),
-                        canvas([text("Title", "Garage", (0, -250), (800, 80), 56),
+    "MainMenu": [controller(), BACKDROP,
+                 canvas(bg=SHADE, children=[text("Title", "Busway", (-380, -220), (600, 90), 72),
+                         button("Play_Btn", "Play", (-380, -40), (320, 80), M, "LoadScene", "PlayerSelection"),
+                         button("Quit_Btn", "Quit", (-380, 70), (320, 80), M, "Quit", color=(0.6, 0.2, 0.2, 1))])],
+    "PlayerSelection": [controller(), BACKDROP,
+                        canvas(bg=SHADE, children=[text("Title", "Garage", (0, -250), (800, 80), 56),
                                 button("Select_Btn", "Drive this bus", (0, 180), (360, 80), M, "LoadScene",
                                        "LevelSelection"),
                                 button("Back_Btn", "Back", (90, -60), (140, 60), M, "LoadScene", "MainMenu",
                                        anchor=(0, 1))])],
-    "LevelSelection": [controller(),
-                       canvas([text("Title", "Choose a level", (0, -270), (800, 70), 48)] +
+    "LevelSelection": [controller(), BACKDROP,
+                       canvas(bg=SHADE, children=[text("Title", "Choose a level", (0, -270), (800, 70), 48)] +
                               [button(f"{m}_Btn", m, (-300 + 300 * i, -170), (260, 64), M, "SetGameMode", i,
                                       color=(0.3, 0.3, 0.45, 1))
                                for i, m in enumerate(["City", "HighWay", "OffRoad"])] +
