@@ -158,6 +158,21 @@ GameObject* ResolveObjectPath(const LoadContext& ctx, std::string_view spec, std
   return found;
 }
 
+void DeferReference(LoadContext& ctx, std::string spec,
+                    std::function<void(GameObject&, const std::string&, const LoadContext&)> bind) {
+  if (!ctx.deferred) return;
+  LoadContext where = ctx;
+  ctx.deferred->push_back([where, spec = std::move(spec), bind = std::move(bind)] {
+    std::string type, error;
+    GameObject* go = ResolveObjectPath(where, spec, &type, &error);
+    if (!go) {
+      where.Error(error);
+      return;
+    }
+    bind(*go, type, where);
+  });
+}
+
 Json WriteRef(ObjectId id, const SaveContext& ctx) {
   if (ctx.mode == SaveContext::Mode::Ids) return Json{{"$id", Json::array({id.index, id.generation})}};
   Object* o = Object::Resolve(id);

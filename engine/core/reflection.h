@@ -411,6 +411,10 @@ struct FieldCodec<R> {
 GameObject* ResolveObjectPath(const LoadContext& ctx, std::string_view spec, std::string* typeName,
                               std::string* error);
 Json WriteRef(ObjectId id, const SaveContext& ctx);
+// Resolves `spec` once the whole scene is built and hands the object (and ":Type", if any) to
+// `bind`; a broken path is logged as an authoring error instead.
+void DeferReference(LoadContext& ctx, std::string spec,
+                    std::function<void(GameObject& go, const std::string& type, const LoadContext& where)> bind);
 // Copy mode: {"$id": [index, generation]} mapped through the copy's remap table.
 ObjectId ReadCopiedId(const Json& v, const LoadContext& ctx);
 
@@ -440,24 +444,13 @@ struct FieldCodec<Ref<T>> {
       ctx.Error("expected a reference \"@Path\"");
       return;
     }
-    if (!ctx.deferred) return;
-    LoadContext where = ctx;
-    std::string spec = v.get<std::string>();
     Ref<T>* slot = &out;
-    ctx.deferred->push_back([where, spec, slot] {
-      std::string type, error;
-      GameObject* go = ResolveObjectPath(where, spec, &type, &error);
-      if (!go) {
-        where.Error(error);
-        return;
-      }
+    DeferReference(ctx, v.get<std::string>(), [slot](GameObject& go, const std::string& type, const LoadContext& where) {
       if constexpr (std::is_same_v<T, GameObject>) {
-        *slot = go;
+        *slot = &go;
       } else {
-        T* target = nullptr;
-        if (!type.empty()) target = dynamic_cast<T*>(go->GetComponentByTypeName(type));
-        else target = go->GetComponent<T>();
-        if (!target) where.Error("no matching component at " + spec);
+        T* target = type.empty() ? go.GetComponent<T>() : dynamic_cast<T*>(go.GetComponentByTypeName(type));
+        if (!target) where.Error("no matching component at " + go.Path() + (type.empty() ? "" : ":" + type));
         *slot = target;
       }
     });

@@ -86,25 +86,17 @@ void FieldCodec<UIEvent>::Read(const Json& v, UIEvent& out, LoadContext& ctx) {
     }
     slot->method = e["method"].get<std::string>();
     slot->arg = e.contains("arg") ? e["arg"] : Json();
-    if (!ctx.deferred) continue;
-    LoadContext where = ctx;
-    std::string spec = e["target"].get<std::string>();
-    ctx.deferred->push_back([where, spec, slot] {
-      std::string type, error;
-      GameObject* go = ResolveObjectPath(where, spec, &type, &error);
-      if (!go) {
-        where.Error(error);
-        return;
-      }
+    DeferReference(ctx, e["target"].get<std::string>(), [slot](GameObject& go, const std::string& type,
+                                                               const LoadContext& where) {
       if (type.empty()) {
         if (slot->method != "SetActive" || !slot->arg.is_boolean())
-          where.Error("an object target only takes SetActive with true or false: " + spec);
-        slot->target = go->Id();
+          where.Error("an object target only takes SetActive with true or false: @" + go.Path());
+        slot->target = go.Id();
         return;
       }
-      Component* c = go->GetComponentByTypeName(type);
+      Component* c = go.GetComponentByTypeName(type);
       if (!c) {
-        where.Error("no component " + type + " at " + spec);
+        where.Error("no component " + type + " at @" + go.Path());
         return;
       }
       const MethodInfo* m = c->Type() ? c->Type()->FindMethod(slot->method) : nullptr;

@@ -71,15 +71,8 @@ void CanvasRenderer::Draw(World& world, ImDrawList& list, glm::vec2 screen, cons
   scale_ = Canvas::Scale(screen);
   layout_ = Canvas::LayoutSize(screen);
   textures_ = &textures;
-  std::vector<Canvas*> canvases;
-  // Root canvases only, as the hit test walks them: a nested canvas is drawn with its parent.
-  world.ForEachObject([&](GameObject& g) {
-    auto* c = g.GetComponent<Canvas>();
-    if (c && c->enabled() && !(g.parent() && CanvasOf(*g.parent()))) canvases.push_back(c);
-  }, false);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  for (Canvas* c : canvases) DrawObject(c->gameObject(), list);
+  // The same canvases in the same order as the hit test walks them.
+  for (Canvas* c : RootCanvasesInDrawOrder(world)) DrawObject(c->gameObject(), list);
   textures_ = nullptr;
 }
 

@@ -106,17 +106,21 @@ void Walk(GameObject& go, glm::vec2 point, glm::vec2 layout, GameObject*& top) {
 
 }  // namespace
 
-GameObject* RaycastTargetAt(World& world, glm::vec2 point, glm::vec2 layout) {
+std::vector<Canvas*> RootCanvasesInDrawOrder(World& world) {
   std::vector<Canvas*> canvases;
-  // Root canvases only: a nested canvas is walked with its parent.
+  // A nested canvas is walked with its parent.
   world.ForEachObject([&](GameObject& g) {
     auto* c = g.GetComponent<Canvas>();
     if (c && c->enabled() && !(g.parent() && CanvasOf(*g.parent()))) canvases.push_back(c);
   }, false);
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  return canvases;
+}
+
+GameObject* RaycastTargetAt(World& world, glm::vec2 point, glm::vec2 layout) {
   GameObject* top = nullptr;
-  for (Canvas* c : canvases) Walk(c->gameObject(), point, layout, top);
+  for (Canvas* c : RootCanvasesInDrawOrder(world)) Walk(c->gameObject(), point, layout, top);
   return top;
 }
 

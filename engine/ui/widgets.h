@@ -160,6 +160,9 @@ class TextMesh : public Component {
   }
 };
 
+// Canvases that are not inside another canvas, lowest sorting order first (drawn first).
+std::vector<Canvas*> RootCanvasesInDrawOrder(World& world);
+
 // Finds what a pointer at `point` (canvas space, laid out at `layout`) would press: the topmost
 // raycast target, if it is an interactable button or inside one. Later siblings and higher
 // canvas sorting orders draw on top.

@@ -22,19 +22,11 @@ void FieldCodec<game::Level_Data>::Read(const Json& v, game::Level_Data& out, Lo
     ctx.Error("a LevelDefinition reference can only stand in a scene file");
     return;
   }
-  LoadContext where = ctx;
-  std::string spec = v.get<std::string>();
   game::Level_Data* slot = &out;
-  ctx.deferred->push_back([where, spec, slot] {
-    std::string type, error;
-    GameObject* go = ResolveObjectPath(where, spec, &type, &error);
-    if (!go) {
-      where.Error(error);
-      return;
-    }
-    auto* def = go->GetComponent<game::LevelDefinition>();
+  DeferReference(ctx, v.get<std::string>(), [slot](GameObject& go, const std::string& type, const LoadContext& where) {
+    auto* def = go.GetComponent<game::LevelDefinition>();
     if (!def || (!type.empty() && type != "LevelDefinition")) {
-      where.Error("no LevelDefinition at " + spec);
+      where.Error("no LevelDefinition at @" + go.Path());
       return;
     }
     if (def->Level.resolved) *slot = def->Level.data;
