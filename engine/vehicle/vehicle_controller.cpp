@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "engine/vehicle/vehicle_camera.h"
+
 namespace engine {
 
 void VehicleController::StartEngine() { engineRunning = true; }
@@ -13,6 +15,9 @@ void VehicleController::SetBrakeInput(float value) { brakeInput = std::clamp(val
 
 void VehicleController::SetHandbrakeInput(float value) { handbrakeInput = std::clamp(value, 0.0f, 1.0f); }
 
-void RegisterVehicleTypes() { RegisterComponent<VehicleController>("VehicleController"); }
+void RegisterVehicleTypes() {
+  RegisterComponent<VehicleController>("VehicleController");
+  RegisterComponent<VehicleCamera>("VehicleCamera");
+}
 
 }  // namespace engine

@@ -1,0 +1,66 @@
+// The driving camera: a chase view that follows the player vehicle from behind and above with
+// smoothing, a cockpit view and a wheel view fixed to the vehicle.
+#pragma once
+
+#include <array>
+#include <utility>
+
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+// The values are the ones game code stores and compares: third person is 0.
+enum class CameraMode { ThirdPerson = 0, FirstPerson = 1, Wheel = 2 };
+constexpr auto EnumEntries(CameraMode) {
+  using M = CameraMode;
+  return std::array{std::pair{M::ThirdPerson, "ThirdPerson"}, std::pair{M::FirstPerson, "FirstPerson"},
+                    std::pair{M::Wheel, "Wheel"}};
+}
+
+// Moves its own object (which carries the Camera) in LateUpdate, after the vehicle has moved.
+class VehicleCamera : public Component {
+ public:
+  Ref<GameObject> target;  // the vehicle followed; nothing moves while it is null or gone
+  CameraMode cameraMode = CameraMode::ThirdPerson;
+
+  // Chase view, in metres in the target's frame; only the target's heading counts, not its tilt.
+  float distance = 16;
+  float height = 6;
+  float lookAtHeight = 2;
+  // How quickly the chase view closes on its pose, per second; 0 or less snaps every frame.
+  float followSpeed = 5;
+  float turnSpeed = 8;
+
+  // Cockpit and wheel views: fixed poses in the target's frame, looking along its forward axis.
+  glm::vec3 firstPersonOffset{-0.6f, 2.5f, 4.9f};
+  glm::vec3 wheelOffset{1.9f, 0.9f, 1.5f};
+
+  // Follows `vehicle` from now on, jumping straight to the view instead of flying over from afar.
+  void SetTarget(GameObject* vehicle);
+  void SetCameraMode(CameraMode mode) { cameraMode = mode; }
+  // Puts the camera at the current mode's pose at once.
+  void SnapToTarget();
+
+  void LateUpdate() override;
+
+  static void Describe(TypeBuilder<VehicleCamera>& t) {
+    t.Field("target", &VehicleCamera::target).Field("cameraMode", &VehicleCamera::cameraMode)
+        .Field("distance", &VehicleCamera::distance).Field("height", &VehicleCamera::height)
+        .Field("lookAtHeight", &VehicleCamera::lookAtHeight).Field("followSpeed", &VehicleCamera::followSpeed)
+        .Field("turnSpeed", &VehicleCamera::turnSpeed).Field("firstPersonOffset", &VehicleCamera::firstPersonOffset)
+        .Field("wheelOffset", &VehicleCamera::wheelOffset).Method("SnapToTarget", &VehicleCamera::SnapToTarget);
+  }
+
+ private:
+  struct Pose {
+    glm::vec3 position;
+    glm::quat rotation;
+  };
+  Pose DesiredPose(const Transform& t) const;
+  void Follow(double dt);
+
+  ObjectId followed_{};  // the target the camera last placed itself behind
+  glm::vec3 heading_{0, 0, 1};  // last usable flat forward of the target
+};
+
+}  // namespace engine

@@ -1,0 +1,200 @@
+// The driving camera: where the chase view sits, how its smoothing closes in whatever the frame
+// rate, the fixed cockpit and wheel views, and a missing or vanished target.
+#include <gtest/gtest.h>
+
+#include <glm/gtx/norm.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/vehicle/vehicle_camera.h"
+#include "engine/vehicle/vehicle_controller.h"  // RegisterVehicleTypes
+
+using namespace engine;
+
+namespace {
+
+constexpr double kDt = 1.0 / 60;
+
+struct CameraRig : ::testing::Test {
+  void SetUp() override { RegisterVehicleTypes(); }
+
+  // A bus heading along +X (yaw 90) and a chase camera with round numbers.
+  void Build() {
+    bus = &world.CreateGameObject("Bus");
+    bus->transform().SetPosition({10, 0, 20});
+    bus->transform().SetEulerAngles({0, 90, 0});
+    camObject = &world.CreateGameObject("Main Camera");
+    cam = &camObject->AddComponent<VehicleCamera>();
+    cam->distance = 16;
+    cam->height = 6;
+    cam->lookAtHeight = 2;
+  }
+  void Frames(int n, double dt = kDt) {
+    for (int i = 0; i < n; ++i) world.Step(dt);
+  }
+  glm::vec3 CamPos() const { return camObject->transform().Position(); }
+  // Where the chase view wants to be for the bus as it stands.
+  glm::vec3 ChasePose() const {
+    glm::vec3 f = bus->transform().Forward();
+    f.y = 0;
+    return bus->transform().Position() - glm::normalize(f) * 16.0f + glm::vec3(0, 6, 0);
+  }
+
+  World world;
+  GameObject* bus = nullptr;
+  GameObject* camObject = nullptr;
+  VehicleCamera* cam = nullptr;
+};
+
+void ExpectNear(glm::vec3 a, glm::vec3 b, float tol, const char* what) {
+  EXPECT_LT(glm::distance(a, b), tol) << what << ": (" << a.x << ", " << a.y << ", " << a.z << ") vs (" << b.x
+                                      << ", " << b.y << ", " << b.z << ")";
+}
+
+TEST_F(CameraRig, TheChaseViewSitsBehindAndAboveAndLooksAtTheBus) {
+  Build();
+  cam->SetTarget(bus);
+  // Behind along the bus's heading (+X), not behind along the world's +Z.
+  ExpectNear(CamPos(), {-6, 6, 20}, 1e-3f, "snapped on SetTarget");
+  const glm::vec3 toLookPoint = glm::normalize(glm::vec3(10, 2, 20) - CamPos());
+  EXPECT_GT(glm::dot(camObject->transform().Forward(), toLookPoint), 0.9999f);
+  EXPECT_NEAR(camObject->transform().Up().y, std::sqrt(1 - toLookPoint.y * toLookPoint.y), 1e-3f) << "no roll";
+
+  Frames(30);
+  ExpectNear(CamPos(), {-6, 6, 20}, 1e-3f, "a standing bus keeps the camera still");
+
+  // A pitched bus (on a ramp) moves the camera with its heading only.
+  bus->transform().SetEulerAngles({-20, 90, 0});
+  cam->SnapToTarget();
+  ExpectNear(CamPos(), {-6, 6, 20}, 1e-3f, "tilt ignored");
+}
+
+TEST_F(CameraRig, TheChaseViewClosesInSmoothlyAndSettles) {
+  Build();
+  cam->SetTarget(bus);
+  bus->transform().SetPosition({40, 0, 20});  // 30 m further along its heading
+  const glm::vec3 goal = ChasePose();
+
+  Frames(1);
+  const float first = glm::distance(CamPos(), goal);
+  EXPECT_GT(first, 1.0f) << "no jump on a moving target";
+  EXPECT_LT(first, 29.0f) << "but it does follow at once";
+  float last = first;
+  for (int i = 0; i < 30; ++i) {
+    Frames(1);
+    const float d = glm::distance(CamPos(), goal);
+    EXPECT_LT(d, last) << "frame " << i << ": never falls back or overshoots";
+    last = d;
+  }
+  Frames(180);
+  ExpectNear(CamPos(), goal, 0.01f, "settled after 3.5 s");
+  EXPECT_GT(glm::dot(camObject->transform().Forward(), glm::normalize(glm::vec3(40, 2, 20) - CamPos())), 0.999f);
+
+  // A turn of the bus swings the camera round behind its new heading.
+  bus->transform().SetEulerAngles({0, 180, 0});
+  Frames(300);
+  ExpectNear(CamPos(), {40, 6, 36}, 0.01f, "behind the new heading (-Z)");
+}
+
+// The same seconds at different frame rates end in about the same place: the lag is a time, not a
+// number of frames.
+TEST_F(CameraRig, SmoothingDependsOnTimeNotOnTheFrameRate) {
+  struct Rate {
+    double dt;
+    int frames;
+  };
+  std::vector<glm::vec3> ends;
+  for (Rate r : {Rate{1.0 / 30, 15}, Rate{1.0 / 60, 30}, Rate{1.0 / 144, 72}}) {
+    World w;
+    GameObject& b = w.CreateGameObject("Bus");
+    GameObject& c = w.CreateGameObject("Cam");
+    auto& vc = c.AddComponent<VehicleCamera>();
+    vc.SetTarget(&b);
+    b.transform().SetPosition({0, 0, 50});
+    for (int i = 0; i < r.frames; ++i) w.Step(r.dt);
+    ends.push_back(c.transform().Position());
+  }
+  EXPECT_GT(glm::distance(ends[1], glm::vec3(0, 6, 50 - 16)), 1.0f) << "still catching up at 0.5 s";
+  ExpectNear(ends[0], ends[1], 0.05f, "30 vs 60 fps");
+  ExpectNear(ends[2], ends[1], 0.05f, "144 vs 60 fps");
+}
+
+TEST_F(CameraRig, ThePausedGameHoldsTheChaseCamera) {
+  Build();
+  cam->SetTarget(bus);
+  bus->transform().SetPosition({40, 0, 20});
+  world.time().timeScale = 0;
+  Frames(60);
+  ExpectNear(CamPos(), {-6, 6, 20}, 1e-4f, "no movement at time scale 0");
+  world.time().timeScale = 1;
+  Frames(300);
+  ExpectNear(CamPos(), ChasePose(), 0.01f, "follows again once resumed");
+}
+
+TEST_F(CameraRig, CockpitAndWheelViewsRideWithTheBus) {
+  struct Case {
+    CameraMode mode;
+    glm::vec3 offset;
+  };
+  for (const Case& k : {Case{CameraMode::FirstPerson, {-0.6f, 2.5f, 4.9f}}, Case{CameraMode::Wheel, {1.9f, 0.9f, 1.5f}}}) {
+    World w;
+    GameObject& b = w.CreateGameObject("Bus");
+    b.transform().SetPosition({10, 0, 20});
+    b.transform().SetEulerAngles({0, 90, 0});
+    auto& vc = w.CreateGameObject("Cam").AddComponent<VehicleCamera>();
+    vc.firstPersonOffset = {-0.6f, 2.5f, 4.9f};
+    vc.wheelOffset = {1.9f, 0.9f, 1.5f};
+    vc.SetTarget(&b);
+    vc.SetCameraMode(k.mode);
+    for (const glm::vec3 at : {glm::vec3(10, 0, 20), glm::vec3(60, 1, -5)}) {
+      b.transform().SetPosition(at);
+      w.Step(kDt);  // one frame: no lag in these views
+      ExpectNear(vc.transform().Position(), b.transform().TransformPoint(k.offset), 1e-3f, "offset in the bus's frame");
+      EXPECT_GT(glm::dot(vc.transform().Forward(), b.transform().Forward()), 0.9999f) << "looks where the bus goes";
+    }
+    // Back to the chase view: it glides out from the cockpit rather than cutting.
+    vc.SetCameraMode(CameraMode::ThirdPerson);
+    const glm::vec3 before = vc.transform().Position();
+    w.Step(kDt);
+    EXPECT_GT(glm::distance(vc.transform().Position(), before), 0.01f);
+    EXPECT_GT(glm::distance(vc.transform().Position(), glm::vec3(60 - 16, 7, -5)), 1.0f);
+  }
+}
+
+TEST_F(CameraRig, AMissingOrVanishedTargetLeavesTheCameraWhereItIs) {
+  LogCapture log;
+  Build();
+  camObject->transform().SetPosition({1, 2, 3});
+  Frames(10);
+  ExpectNear(CamPos(), {1, 2, 3}, 1e-6f, "no target yet");
+  cam->SetTarget(nullptr);
+  cam->SnapToTarget();
+  Frames(1);
+  ExpectNear(CamPos(), {1, 2, 3}, 1e-6f, "null target");
+
+  cam->SetTarget(bus);
+  const glm::vec3 behind = CamPos();
+  world.Destroy(bus);
+  Frames(10);
+  EXPECT_FALSE(cam->target);
+  ExpectNear(CamPos(), behind, 1e-6f, "the bus is gone");
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+}
+
+// A target written straight into the field (a scene file, a copy of a rig) is met with a jump
+// rather than a flight from wherever the camera stood; so is a switch to another bus.
+TEST_F(CameraRig, ANewTargetIsMetWithAJump) {
+  Build();
+  camObject->transform().SetPosition({500, 50, 500});
+  cam->target = bus;
+  Frames(1);
+  ExpectNear(CamPos(), {-6, 6, 20}, 1e-3f, "first frame with a field-set target");
+
+  GameObject& other = world.CreateGameObject("OtherBus");
+  other.transform().SetPosition({0, 0, 300});
+  cam->target = &other;
+  Frames(1);
+  ExpectNear(CamPos(), {0, 6, 284}, 1e-3f, "another bus");
+}
+
+}  // namespace
