@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
+#include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/core/game_manager.h"
 #include "game/core/helper.h"
@@ -193,6 +194,7 @@ void ZRK_GameController::SpawnPlayer() {
   engine::GameObject* bus = world().Instantiate(*allPlayers[size_t(player)], spawn.Position(), spawn.Rotation());
   GamePlayManager::gameplaymanager->CurrentPlayerBus = bus->GetComponent<engine::VehicleController>();
   MiniMap->GetComponent<engine::MiniMap>()->target = bus;
+  if (auto* cam = world().FindObjectOfType<engine::VehicleCamera>()) cam->SetTarget(bus);  // the driving view
 }
 
 // ---------------------------------------------------------------------------------------------

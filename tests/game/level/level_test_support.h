@@ -19,6 +19,7 @@
 #include "engine/minimap/minimap.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
+#include "engine/render/scene_components.h"
 #include "engine/sdk/ads/network.h"
 #include "engine/sdk/analytics/analytics.h"
 #include "engine/ui/widgets.h"
@@ -40,6 +41,7 @@ using engine::Json;
 inline void RegisterAllTypes() {
   engine::RegisterUiTypes();
   engine::RegisterAudioTypes();
+  engine::RegisterRenderTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
   game::RegisterGameplayTypes();
