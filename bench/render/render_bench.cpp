@@ -12,12 +12,25 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/platform/application.h"
 #include "engine/render/coords.h"
 #include "engine/render/renderer.h"
+#include "engine/render/scene_components.h"
 #include "engine/render/window.h"
+#include "engine/render/window_backend.h"
+#include "engine/ui/widgets.h"
 
 namespace engine {
 namespace {
+
+// CPU time of the whole process (the render threads included): steadier than wall time on a
+// shared machine.
+double ProcessCpuMs() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
 
 double PeakRssMb() {
   rusage u{};
@@ -79,6 +92,7 @@ void BM_Frame500Meshes(benchmark::State& state) {
   const glm::ivec2 size = window.DrawableSize();
 
   std::vector<double> ms;
+  const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     window.PumpEvents(input);
@@ -95,11 +109,141 @@ void BM_Frame500Meshes(benchmark::State& state) {
   state.counters["p50_ms"] = pct(0.50);
   state.counters["p95_ms"] = pct(0.95);
   state.counters["p99_ms"] = pct(0.99);
+  state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpu0) / static_cast<double>(ms.size());
   state.counters["draw_calls"] = renderer.Stats().drawCalls;
+  state.counters["triangles"] = static_cast<double>(renderer.Stats().triangles);
   state.counters["peak_rss_MB"] = PeakRssMb();
   state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y) + " quality " + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_Frame500Meshes)->Arg(1)->Arg(0)->Arg(2)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same street as scene objects, under a canvas laid out like the driving screen: a top bar,
+// nineteen labelled buttons, four panels, status texts, a fuel gauge and a minimap frame.
+void BuildLevel(World& world) {
+  auto& cam = world.CreateGameObject("Main Camera");
+  cam.SetTag("MainCamera");
+  cam.transform().SetPosition({0, 3, -5});
+  cam.transform().SetEulerAngles({8, 0, 0});
+  cam.AddComponent<Camera>();
+  auto& sun = world.CreateGameObject("Sun");
+  sun.transform().SetEulerAngles({50, 30, 0});
+  sun.AddComponent<Light>();
+  auto& settings = world.CreateGameObject("Settings").AddComponent<RenderSettings>();
+  settings.fog = true;
+  settings.fogStartDistance = 80;
+  settings.fogEndDistance = 280;
+  auto& ground = world.CreateGameObject("Ground");
+  ground.transform().SetPosition({0, 0, 80});
+  ground.transform().SetLocalScale(glm::vec3(20));
+  auto& grass = ground.AddComponent<MeshRenderer>();
+  grass.mesh = PrimitiveType::Plane;
+  grass.color = {0.35f, 0.45f, 0.3f, 1};
+  auto& road = world.CreateGameObject("Road").AddComponent<RoadRenderer>();
+  for (int i = 0; i <= 40; ++i) road.points.push_back({8.0f * std::sin(i * 0.15f), 0.02f, i * 5.0f});
+  std::mt19937 rng(42);
+  std::uniform_real_distribution<float> x(-60.0f, 60.0f), z(5.0f, 160.0f), s(0.5f, 4.0f), c(0.2f, 1.0f);
+  const PrimitiveType kinds[] = {PrimitiveType::Cube, PrimitiveType::Cylinder, PrimitiveType::Sphere, PrimitiveType::Capsule};
+  for (int i = 2; i < 500; ++i) {
+    auto& go = world.CreateGameObject("Prop");
+    const float size = s(rng);
+    go.transform().SetPosition({x(rng), size * 0.5f, z(rng)});
+    go.transform().SetEulerAngles({0, x(rng) * 3, 0});
+    go.transform().SetLocalScale(glm::vec3(size));
+    auto& mr = go.AddComponent<MeshRenderer>();
+    mr.mesh = kinds[i % 4];
+    mr.color = {c(rng), c(rng), c(rng), 1};
+  }
+
+  auto& canvas = world.CreateGameObject("Canvas");
+  canvas.AddComponent<Canvas>();
+  auto widget = [&](GameObject& parent, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size) -> GameObject& {
+    auto& go = world.CreateGameObject("W", &parent);
+    auto& rt = go.AddComponent<RectTransform>();
+    rt.anchorMin = rt.anchorMax = rt.pivot = anchor;
+    rt.anchoredPosition = pos;
+    rt.sizeDelta = size;
+    return go;
+  };
+  auto label = [&](GameObject& parent, const std::string& text, int size) {
+    auto& go = widget(parent, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto* rt = go.GetComponent<RectTransform>();
+    rt->anchorMin = {0, 0};
+    rt->anchorMax = {1, 1};
+    auto& t = go.AddComponent<Text>();
+    t.text = text;
+    t.fontSize = size;
+    t.color = Color::White();
+  };
+  auto& bar = widget(canvas, {0.5f, 0}, {0, 0}, {1280, 80});
+  bar.AddComponent<Image>().color = {0, 0, 0, 0.5f};
+  label(bar, "Level 3   Passengers 12/20   04:31", 30);
+  for (int i = 0; i < 19; ++i) {
+    const bool left = i < 10;
+    auto& b = widget(canvas, {left ? 0.0f : 1.0f, 1}, {left ? 20.0f + (i % 5) * 110.0f : -20.0f - (i % 5) * 110.0f,
+                                                       -20.0f - (i / 5 % 2) * 100.0f},
+                     {100, 90});
+    b.AddComponent<Image>().color = {0.15f, 0.45f, 0.8f, 0.85f};
+    b.AddComponent<Button>();
+    label(b, "Btn " + std::to_string(i), 20);
+  }
+  for (int i = 0; i < 4; ++i) {
+    auto& panel = widget(canvas, {0.5f, 0.5f}, {-450.0f + i * 300.0f, -120}, {260, 160});
+    panel.AddComponent<Image>().color = {0.1f, 0.1f, 0.12f, 0.7f};
+    label(panel, "Panel " + std::to_string(i) + "\nsome status text here", 22);
+  }
+  auto& gauge = widget(canvas, {1, 0}, {-40, 120}, {160, 160});
+  auto& fill = gauge.AddComponent<Image>();
+  fill.type = ImageType::Filled;
+  fill.fillMethod = FillMethod::Radial360;
+  fill.SetFillAmount(0.7f);
+  fill.color = {0.2f, 0.9f, 0.3f, 1};
+  auto& map = widget(canvas, {0, 0}, {40, 120}, {220, 220});
+  map.AddComponent<Image>().color = {0, 0, 0, 0.6f};
+  label(map, "88 km/h", 40);
+}
+
+void BM_FrameFullCanvas(benchmark::State& state) {
+  setenv("LP_NUM_THREADS", "2", 0);
+  World world;
+  BuildLevel(world);
+  WindowBackend backend;
+  WindowBackendConfig config;
+  config.window.vsync = false;
+  if (!backend.Open(world, config)) {
+    state.SkipWithError("no display: run under xvfb-run");
+    return;
+  }
+  QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
+  if (getenv("NO3D")) world.Find("Main Camera")->SetActive(false);
+  if (getenv("NOUI")) world.Find("Canvas")->SetActive(false);
+  std::vector<double> ms;
+  const double cpu0 = ProcessCpuMs();
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    backend.PumpEvents(world);
+    world.Step(1.0 / 60.0);
+    backend.RenderWorld(world);
+    backend.window().Present();
+    const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(dt);
+    ms.push_back(dt * 1000.0);
+  }
+  // To look at the scene: BUSWAY_BENCH_SCREENSHOT=file.png
+  if (const char* shot = std::getenv("BUSWAY_BENCH_SCREENSHOT")) backend.Screenshot(world, shot);
+  std::sort(ms.begin(), ms.end());
+  auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))]; };
+  state.counters["p50_ms"] = pct(0.50);
+  state.counters["p95_ms"] = pct(0.95);
+  state.counters["p99_ms"] = pct(0.99);
+  state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpu0) / static_cast<double>(ms.size());
+  state.counters["draw_calls"] = backend.renderer().Stats().drawCalls;
+  state.counters["triangles"] = static_cast<double>(backend.renderer().Stats().triangles);
+  state.counters["peak_rss_MB"] = PeakRssMb();
+  const glm::ivec2 size = backend.window().DrawableSize();
+  state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y) + " quality " + std::to_string(state.range(0)) +
+                 ", 500 meshes, full canvas");
+}
+BENCHMARK(BM_FrameFullCanvas)->Arg(1)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace engine

@@ -1,6 +1,7 @@
 // Canvas drawing with ImGui draw lists.
 #include "engine/render/canvas_renderer.h"
 
+#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -40,6 +41,69 @@ ImVec2 EdgePoint(const UiRect& r, float angle) {
 }
 
 }  // namespace
+
+CanvasRenderer::~CanvasRenderer() = default;
+
+void CanvasRenderer::ReleaseGl() {
+  if (flatProgram_) glDeleteProgram(flatProgram_);
+  flatProgram_ = 0;
+  flatProjection_ = -1;
+}
+
+void CanvasRenderer::UseFlat(ImDrawList& list, bool flat) {
+  if (flat == flat_ || flatFailed_) return;
+  if (flat) list.AddCallback(&CanvasRenderer::FlatCallback, this);
+  else list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+  flat_ = flat;
+}
+
+void CanvasRenderer::FlatCallback(const ImDrawList*, const ImDrawCmd* cmd) {
+  auto* self = static_cast<CanvasRenderer*>(cmd->UserCallbackData);
+  GLint current = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+  if (!self->flatProgram_ && !self->flatFailed_) {
+    // Same attribute slots as ImGui's own program, which is bound when the first callback runs.
+    const auto program = static_cast<GLuint>(current);
+    const GLint pos = glGetAttribLocation(program, "Position"), col = glGetAttribLocation(program, "Color");
+    const char* vs =
+        "#version 330 core\nuniform mat4 ProjMtx;\nin vec2 Position;\nin vec4 Color;\nout vec4 Frag_Color;\n"
+        "void main() { Frag_Color = Color; gl_Position = ProjMtx * vec4(Position, 0.0, 1.0); }\n";
+    const char* fs =
+        "#version 330 core\nin vec4 Frag_Color;\nout vec4 Out_Color;\nvoid main() { Out_Color = Frag_Color; }\n";
+    GLuint v = glCreateShader(GL_VERTEX_SHADER), f = glCreateShader(GL_FRAGMENT_SHADER);
+    glShaderSource(v, 1, &vs, nullptr);
+    glShaderSource(f, 1, &fs, nullptr);
+    glCompileShader(v);
+    glCompileShader(f);
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    if (pos >= 0) glBindAttribLocation(p, static_cast<GLuint>(pos), "Position");
+    if (col >= 0) glBindAttribLocation(p, static_cast<GLuint>(col), "Color");
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok || pos < 0 || col < 0) {
+      Log::Warning("Flat interface shader unavailable; fills use ImGui's own");
+      glDeleteProgram(p);
+      self->flatFailed_ = true;
+      return;
+    }
+    self->flatProgram_ = p;
+    self->flatProjection_ = glGetUniformLocation(p, "ProjMtx");
+  }
+  if (!self->flatProgram_) return;
+  // ImGui's orthographic projection over the display rect.
+  const ImDrawData* data = ImGui::GetDrawData();
+  const float l = data->DisplayPos.x, r = data->DisplayPos.x + data->DisplaySize.x;
+  const float t = data->DisplayPos.y, b = data->DisplayPos.y + data->DisplaySize.y;
+  const float ortho[16] = {2.0f / (r - l), 0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1, 0,
+                           (r + l) / (l - r), (t + b) / (b - t), 0, 1};
+  glUseProgram(self->flatProgram_);
+  glUniformMatrix4fv(self->flatProjection_, 1, GL_FALSE, ortho);
+}
 
 void CanvasRenderer::AddFonts(const std::string& ttfPath) {
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
@@ -100,6 +164,7 @@ void CanvasRenderer::DrawImage(const Image& image, const UiRect& px, ImDrawList&
   const unsigned int gl = image.sprite.empty() ? 0u : (*textures_)(image.sprite.path);
   const ImVec2 p0(px.min.x, px.min.y), p1(px.max().x, px.max().y);
   // Textures are stored bottom row first, so v runs from 1 at the top to 0 at the bottom.
+  UseFlat(list, gl == 0);
   auto quad = [&](ImVec2 a, ImVec2 b, ImVec2 uvA, ImVec2 uvB) {
     if (gl) list.AddImage(AsTexture(gl), a, b, uvA, uvB, col);
     else list.AddRectFilled(a, b, col);
@@ -181,6 +246,7 @@ void CanvasRenderer::DrawText(const Text& text, const UiRect& px, ImDrawList& li
 
   const int anchor = static_cast<int>(text.alignment);
   const int column = anchor % 3, row = anchor / 3;  // left/center/right, upper/middle/lower
+  UseFlat(list, false);
   const float total = size * static_cast<float>(lines.size());
   float y = row == 0 ? px.min.y : row == 1 ? px.center().y - total * 0.5f : px.max().y - total;
   for (const Line& line : lines) {
@@ -194,6 +260,7 @@ void CanvasRenderer::DrawText(const Text& text, const UiRect& px, ImDrawList& li
 void CanvasRenderer::DrawMiniMap(GameObject& go, const UiRect& px, ImDrawList& list) {
   auto* map = go.GetComponent<MiniMap>();
   if (!map || !map->isActiveAndEnabled()) return;
+  UseFlat(list, false);
   list.PushClipRect(ImVec2(px.min.x, px.min.y), ImVec2(px.max().x, px.max().y), true);
   for (const MiniMap::Marker& m : map->Markers()) {
     if (!m.inside) continue;

@@ -10,6 +10,7 @@
 #include <glm/vec2.hpp>
 
 struct ImDrawList;
+struct ImDrawCmd;
 struct ImFont;
 
 namespace engine {
@@ -43,12 +44,25 @@ class CanvasRenderer {
   void DrawImage(const Image& image, const UiRect& px, ImDrawList& list);
   void DrawText(const Text& text, const UiRect& px, ImDrawList& list);
   void DrawMiniMap(GameObject& go, const UiRect& px, ImDrawList& list);
+  // Plain colour fills switch to a shader without ImGui's texture lookup (a callback in the draw
+  // list); anything textured switches back. Software rasterisers pay per pixel for the lookup.
+  void UseFlat(ImDrawList& list, bool flat);
+  static void FlatCallback(const ImDrawList* list, const ImDrawCmd* cmd);
 
   std::vector<ImFont*> fonts_;  // ascending size
   bool fallback_ = false;
   float scale_ = 1;
   glm::vec2 layout_{1280, 720};
   const TextureLookup* textures_ = nullptr;
+  bool flat_ = false;
+  unsigned int flatProgram_ = 0;
+  int flatProjection_ = -1;
+  bool flatFailed_ = false;
+
+ public:
+  ~CanvasRenderer();
+  // Frees the flat-fill shader; call while the GL context is current.
+  void ReleaseGl();
 };
 
 }  // namespace engine

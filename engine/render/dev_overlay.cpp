@@ -48,6 +48,7 @@ void DevOverlay::Draw(World& world, const RenderStats& stats) {
     ImGui::Text("Scene %s, %lld frames, time scale %.2f", world.ActiveSceneName().c_str(), world.time().frameCount,
                 world.time().timeScale);
     ImGui::Text("%d cameras, %d draw calls, %d drawn, %d culled", stats.cameras, stats.drawCalls, stats.drawn, stats.culled);
+    ImGui::Text("%ld triangles, target %dx%d", stats.triangles, stats.targetSize.x, stats.targetSize.y);
     int quality = QualitySettings::GetQualityLevel();
     if (ImGui::SliderInt("Quality", &quality, 0, QualitySettings::kLevels - 1, QualitySettings::Name(quality)))
       QualitySettings::SetQualityLevel(quality);

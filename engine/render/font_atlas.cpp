@@ -44,6 +44,11 @@ bool FontAtlas::Build(const std::string& ttfPath, float pixelSize) {
   return true;
 }
 
+void FontAtlas::ReleasePixels() {
+  pixels_ = RgbaImage{};
+  atlas_->ClearTexData();
+}
+
 float FontAtlas::LineWidth(std::string_view line, float lineHeight) const {
   if (!font_) return 0.0f;
   const float scale = lineHeight / font_->FontSize;

@@ -37,6 +37,8 @@ class FontAtlas {
   bool IsBuilt() const { return font_ != nullptr; }
   bool UsingFallback() const { return fallback_; }
   const RgbaImage& Pixels() const { return pixels_; }  // white, coverage in alpha
+  // Drops the pixels once they are uploaded; layout keeps working.
+  void ReleasePixels();
 
   // Quads for `text` (UTF-8, lines split at '\n') with lines `lineHeight` tall. Horizontally the
   // alignment picks which end (or the middle) sits at x = 0; vertically the block is centred on y = 0.

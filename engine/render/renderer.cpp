@@ -319,6 +319,7 @@ struct Renderer::Batch {
   GLint firstVertex = 0;  // quads only
   GLsizei vertexCount = 0;
   bool cull = true;
+  float nearest = 0;  // distance of its nearest instance's centre
 };
 
 struct Renderer::Visible {
@@ -417,7 +418,10 @@ bool Renderer::Init(const std::string& fontPath) {
   const MeshData cap[3] = {MakeCapsule(0.5f, 2.0f, 24, 8), MakeCapsule(0.5f, 2.0f, 12, 4), MakeCapsule(0.5f, 2.0f, 8, 2)};
   withLods(PrimitiveMesh::Capsule, cap[0], &cap[1], &cap[2]);
 
-  if (font_.Build(fontPath, 64.0f)) fontTexture_ = CreateTexture(font_.Pixels(), false);
+  if (font_.Build(fontPath, 64.0f)) {
+    fontTexture_ = CreateTexture(font_.Pixels(), false);
+    font_.ReleasePixels();
+  }
 
   if (GLenum err = glGetError(); err != GL_NO_ERROR) Log::Warning("GL error after renderer start: " + std::to_string(err));
   return true;
@@ -688,6 +692,7 @@ void Renderer::BuildBatches(const std::vector<Visible>& visible, std::vector<Bat
       b.texture = item.material.texture;
       b.firstInstance = static_cast<int>(instances_.size()) - 1;
       b.instances = 1;
+      b.nearest = v.distance;
       out.push_back(b);
     }
   }
@@ -823,6 +828,10 @@ void Renderer::Render(const std::vector<CameraParams>& cameras) {
     std::vector<Batch> opaqueBatches, casterBatches, blendedBatches;
     std::vector<std::pair<float, Batch>> blendedOrder;
     BuildBatches(opaque, opaqueBatches);
+    // Near groups first: what they cover is then rejected by the depth test before shading. A
+    // ground plane, measured from its centre, comes late and is shaded only where it shows.
+    std::stable_sort(opaqueBatches.begin(), opaqueBatches.end(),
+                     [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
     BuildBatches(casters, casterBatches);
     stats_.shadowCasters += static_cast<int>(casters.size());
     for (const Visible& v : blended) {
@@ -973,6 +982,7 @@ void Renderer::Render(const std::vector<CameraParams>& cameras) {
     for (const Batch& b : opaqueBatches) {
       useFor(b.texture);
       DrawBatch(b);
+      stats_.triangles += static_cast<long>(b.mesh->indexCount / 3) * b.instances;
     }
     if (cam->clear == CameraParams::Clear::Sky) {
       DrawSky(*cam, proj);

@@ -26,6 +26,7 @@ struct RenderStats {
   int cameras = 0;
   int drawCalls = 0;     // items sharing a mesh and texture are drawn as one instanced call
   int drawn = 0;         // items, sprites and texts drawn, over all cameras
+  long triangles = 0;    // in the main passes, over all cameras
   int culled = 0;        // outside a frustum or beyond the draw distance
   int shadowCasters = 0;
   glm::ivec2 targetSize{0};  // offscreen pixels

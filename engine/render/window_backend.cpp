@@ -63,6 +63,7 @@ void WindowBackend::Close() {
   pointerHook_ = 0;
   if (imgui_) {
     ImGui::SetCurrentContext(imgui_);
+    canvas_.ReleaseGl();
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext(imgui_);
@@ -110,6 +111,8 @@ void WindowBackend::RenderWorld(World& world) {
   overlay_.Draw(world, renderer_.Stats());
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  // The font atlas is on the GPU after the first frame; its CPU copy is only dead weight.
+  if (ImGui::GetIO().Fonts->TexPixelsRGBA32 || ImGui::GetIO().Fonts->TexPixelsAlpha8) ImGui::GetIO().Fonts->ClearTexData();
 }
 
 void WindowBackend::Present() {

@@ -241,5 +241,48 @@ TEST_F(WindowBackendTest, F1TogglesTheDeveloperOverlay) {
   EXPECT_GT(backend.overlay().AverageMilliseconds(), 0.0f);
 }
 
+TEST_F(WindowBackendTest, CameraComponentsKeepTheirDepthRectAndClearFlags) {
+  auto& inset = world.CreateGameObject("Inset Camera");
+  inset.transform().SetPosition({0, 1, -10});
+  Camera& cam = inset.AddComponent<Camera>();
+  cam.rect = {0.75f, 0.0f, 0.25f, 0.25f};  // bottom-right corner
+  cam.depth = 1;
+  cam.clearFlags = CameraClearFlags::SolidColor;
+  cam.backgroundColor = {1, 0, 1, 1};
+  cam.cullingMask = 0;  // draws no objects: only its clear colour
+  RgbaImage img = Shot();
+  EXPECT_TRUE(Near(MeanColor(img, 0.8f, 0.8f, 0.98f, 0.98f), {1, 0, 1}, 0.01f)) << "drawn over the main camera";
+  EXPECT_TRUE(Near(MeanColor(img, 0.32f, 0.48f, 0.36f, 0.52f), {1, 0, 0}, 0.02f)) << "the main view is untouched";
+  cam.SetEnabled(false);
+  img = Shot();
+  EXPECT_FALSE(Near(MeanColor(img, 0.8f, 0.8f, 0.98f, 0.98f), {1, 0, 1}, 0.2f)) << "a disabled camera draws nothing";
+}
+
+TEST_F(WindowBackendTest, SwappingTheSceneSkyOrGivingACameraItsOwnShowsAtOnce) {
+  SkyMaterial sunset;
+  sunset.top = {0.9f, 0.3f, 0.1f, 1};
+  RenderSettings::SetSkybox(world, sunset);
+  RgbaImage img = Shot();
+  glm::vec3 top = MeanColor(img, 0.3f, 0.0f, 0.7f, 0.05f);
+  EXPECT_GT(top.r, top.b + 0.3f) << "the swapped sky";
+  SkyMaterial green;
+  green.top = {0.1f, 0.9f, 0.1f, 1};
+  world.Find("Main Camera")->AddComponent<Skybox>().material = green;
+  img = Shot();
+  top = MeanColor(img, 0.3f, 0.0f, 0.7f, 0.05f);
+  EXPECT_GT(top.g, top.r + 0.3f) << "the camera's own sky wins";
+}
+
+TEST_F(WindowBackendTest, TheQualityLevelReachesTheRenderer) {
+  QualitySettings::SetQualityLevel(0);
+  backend.Frame(world);
+  EXPECT_EQ(backend.renderer().Stats().targetSize, glm::ivec2(768, 432));
+  EXPECT_FALSE(backend.renderer().Profile().shadows);
+  QualitySettings::SetQualityLevel(2);
+  backend.Frame(world);
+  EXPECT_EQ(backend.renderer().Stats().targetSize, glm::ivec2(1280, 720));
+  EXPECT_TRUE(backend.renderer().Profile().shadows);
+}
+
 }  // namespace
 }  // namespace engine::test
