@@ -9,7 +9,10 @@ namespace {
 
 class WindowFrontend : public Frontend {
  public:
-  bool Open(engine::World& world) { return backend_.Open(world); }
+  bool Open(engine::World& world) {
+    config_.window.title = "Busway";
+    return backend_.Open(world, config_);
+  }
   bool Frame(engine::World& world) override {
     return backend_.Frame(world) && !engine::Application::QuitRequested();
   }
@@ -22,6 +25,7 @@ class WindowFrontend : public Frontend {
   bool HasWindow() const override { return true; }
 
  private:
+  engine::WindowBackendConfig config_;
   engine::WindowBackend backend_;
 };
 
