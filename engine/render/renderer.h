@@ -29,7 +29,7 @@ struct RenderStats {
   long triangles = 0;    // in the main passes, over all cameras
   int culled = 0;        // outside a frustum or beyond the draw distance
   int shadowCasters = 0;
-  glm::ivec2 targetSize{0};  // offscreen pixels
+  glm::ivec2 targetSize{0};  // pixels the 3D view is drawn at
 };
 
 class Renderer {

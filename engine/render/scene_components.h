@@ -126,9 +126,7 @@ class RoadRenderer : public Component {
   float width = 7;
   float vPerMetre = 0.1f;  // texture repeats along the road
   Color color{0.22f, 0.22f, 0.24f, 1};
-  AssetPath texture;
-  // Bumped when points or width change from code, so the mesh is rebuilt.
-  int version = 0;
+  AssetPath texture;  // the mesh is rebuilt whenever points, width or vPerMetre change
   static void Describe(TypeBuilder<RoadRenderer>& t) {
     t.Field("points", &RoadRenderer::points).Field("width", &RoadRenderer::width)
         .Field("vPerMetre", &RoadRenderer::vPerMetre).Field("color", &RoadRenderer::color)

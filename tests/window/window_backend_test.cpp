@@ -273,6 +273,24 @@ TEST_F(WindowBackendTest, SwappingTheSceneSkyOrGivingACameraItsOwnShowsAtOnce) {
   EXPECT_GT(top.g, top.r + 0.3f) << "the camera's own sky wins";
 }
 
+TEST_F(WindowBackendTest, RoadsFollowTheirPointsAndGoWithTheirObject) {
+  auto& go = world.CreateGameObject("Road");
+  auto& road = go.AddComponent<RoadRenderer>();
+  road.points = {{0, 0, 0}, {0, 0, 30}};
+  road.width = 4;
+  road.color = {0.2f, 0.2f, 0.2f, 1};
+  // Five metres ahead of the camera's foot, 1 m below its eye and 15 m away: just under the middle.
+  const float y = 0.5f + 0.5f * (1.0f / 15.0f) / std::tan(glm::radians(30.0f));
+  RgbaImage img = Shot();
+  EXPECT_TRUE(Near(MeanColor(img, 0.49f, y - 0.005f, 0.51f, y + 0.005f), {0.2f, 0.2f, 0.2f}, 0.03f)) << "on the road";
+  road.points = {{10, 0, 0}, {10, 0, 30}};  // moved from code: the mesh is rebuilt
+  img = Shot();
+  EXPECT_FALSE(Near(MeanColor(img, 0.49f, y - 0.005f, 0.51f, y + 0.005f), {0.2f, 0.2f, 0.2f}, 0.1f)) << "the road moved away";
+  go.transform().SetPosition({-10, 0, 0});  // and back with its object
+  img = Shot();
+  EXPECT_TRUE(Near(MeanColor(img, 0.49f, y - 0.005f, 0.51f, y + 0.005f), {0.2f, 0.2f, 0.2f}, 0.03f));
+}
+
 TEST_F(WindowBackendTest, TheQualityLevelReachesTheRenderer) {
   QualitySettings::SetQualityLevel(0);
   backend.Frame(world);
