@@ -74,7 +74,11 @@ def exterior(body, wheels, look):
     screen_top = look["windows"][-1][1] if len(look["windows"]) > 1 else hi + 0.1
     parts.append(part("Windscreen", (0, (lo - 0.25 + screen_top) / 2, hl + 0.02),
                       (sx - 0.2, screen_top - lo + 0.25, 0.06), GLASS))
-    parts.append(part("RearWindow", (0, (lo + hi) / 2 + 0.1, -hl - 0.02), (sx - 0.5, (hi - lo) * 0.7, 0.06), GLASS))
+    for i, (blo, bhi) in enumerate(look["windows"]):
+        parts.append(part("RearWindow" + ("_%d" % (i + 1) if i else ""), (0, (blo + bhi) / 2 + 0.1, -hl - 0.02),
+                          (sx - 0.5, (bhi - blo) * 0.7, 0.06), GLASS))
+    parts.append(part("Grille", (0, bottom + 1.0, -hl - 0.02), (sx - 1.0, 0.5, 0.05), DARK))
+    parts.append(part("Plate", (0, bottom + 0.58, -hl - 0.04), (0.55, 0.15, 0.03), [0.95, 0.85, 0.2, 1]))
     parts.append(part("Stripe", (0, look["stripe_at"], 0), (sx + 0.03, 0.22, sz - 0.1), look["stripe"]))
     parts.append(part("Roof", (0, top + 0.12, -0.3), (sx - 0.4, 0.24, sz * 0.45), look["roof"]))
     parts.append(part("Sign", (0, top - 0.28, hl + 0.04), (sx * 0.62, 0.3, 0.05), SIGN, unlit=True))
