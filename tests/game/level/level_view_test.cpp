@@ -34,4 +34,50 @@ TEST_F(LevelTest, TheDrivingCameraChasesTheSpawnedBus) {
   }
 }
 
+// Distance on the ground from `p` to the nearest road ribbon of `root`, less that road's half width:
+// zero or less means `p` stands on a road.
+float OffRoad(const engine::GameObject& root, glm::vec3 p) {
+  float best = 1e9f;
+  for (auto* road : root.GetComponentsInChildren<engine::RoadRenderer>(true)) {
+    const auto& pts = road->points;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+      glm::vec3 a = road->transform().TransformPoint(pts[i]), b = road->transform().TransformPoint(pts[i + 1]);
+      a.y = b.y = p.y = 0;
+      const glm::vec3 ab = b - a;
+      const float t = glm::clamp(glm::dot(p - a, ab) / std::max(glm::dot(ab, ab), 1e-6f), 0.0f, 1.0f);
+      best = std::min(best, glm::distance(p, a + ab * t) - road->width / 2);
+    }
+  }
+  return best;
+}
+
+// Every level is drawn: ground, a road from the spawn point past every finish point, and at each
+// finish point a stop a player can recognise (a shelter and someone waiting), shown with it.
+TEST_F(LevelTest, EveryLevelHasARoadPastItsStopsAndAModelAtEachStop) {
+  for (int level : {1, 2, 3, 4, 5, 6, 21, 41}) {
+    auto& c = Play(level);
+    const game::Level_Data& l = c.Levels[size_t(level - 1)];
+    ASSERT_TRUE(l.LevelObject) << level;
+    const engine::GameObject& root = *l.LevelObject;
+    EXPECT_LE(OffRoad(root, l.playerSpawnPoint->transform().Position()), 0.0f) << level << ": the bus starts on a road";
+    bool ground = false;
+    for (auto* mr : root.GetComponentsInChildren<engine::MeshRenderer>(true))
+      ground = ground || (mr->mesh == engine::PrimitiveType::Plane && mr->transform().LossyScale().x >= 50);
+    EXPECT_TRUE(ground) << level;
+    for (size_t i = 0; i < l.Objectives.size(); ++i) {
+      const engine::GameObject& stop = *l.Objectives[i].FinishPoint;
+      EXPECT_LE(OffRoad(root, stop.transform().Position()), 0.0f) << level << " stop " << i + 1 << " is reachable";
+      int meshes = 0, passengers = 0;
+      for (auto* mr : stop.GetComponentsInChildren<engine::MeshRenderer>(true)) {
+        ++meshes;
+        passengers += mr->mesh == engine::PrimitiveType::Capsule;
+      }
+      EXPECT_GE(meshes, 6) << level << " stop " << i + 1;
+      EXPECT_GE(passengers, 1) << level << " stop " << i + 1 << ": someone waits there";
+      // The model is the stop's own: switched off with it when it is not the objective.
+      EXPECT_EQ(stop.activeInHierarchy(), i == 0) << level << " stop " << i + 1;
+    }
+  }
+}
+
 }  // namespace

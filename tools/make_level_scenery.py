@@ -1,0 +1,580 @@
+#!/usr/bin/env python3
+"""Writes the look of each level prefab in content/prefabs/levels/ out of primitives: the ground,
+a road along the level's route (spawn point, then the route points in order, corners rounded),
+markings, roadside buildings, trees, fields or hills by mode, and a bus stop model under each finish
+point. Only the generated groups are replaced (under "Scenery", "StopModel" under each stop and
+"Look" under each prop); the level's gameplay data (definition, spawn point, route, stops, camera
+points, items) is read, never changed. The layout is seeded by the level's name, so a rerun writes
+the same files."""
+import math
+import os
+import random
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+import scene_json  # noqa: E402
+
+LEVELS = os.path.join(os.path.dirname(__file__), "..", "content", "prefabs", "levels")
+R = scene_json.rounded
+
+# Heights of the flat layers: far enough apart not to flicker at the distances fog leaves visible.
+Y_FIELD, Y_VERGE, Y_ROAD, Y_MARK, Y_BAY = 0.015, 0.025, 0.04, 0.06, 0.07
+
+MODES = {
+    "city": {
+        "ground": [0.42, 0.47, 0.38, 1], "road": [0.24, 0.24, 0.26, 1], "width": 12,
+        "verge": [0.68, 0.67, 0.64, 1], "verge_width": 7, "marks": [(0, 0.25, [0.95, 0.8, 0.2, 1])],
+        "shelter": [0.16, 0.42, 0.78, 1], "bay": [0.98, 0.82, 0.15, 1],
+    },
+    "highway": {
+        "ground": [0.38, 0.56, 0.27, 1], "road": [0.27, 0.27, 0.29, 1], "width": 18,
+        "verge": [0.52, 0.5, 0.44, 1], "verge_width": 5,
+        "marks": [(0.2, 0.35, [0.95, 0.8, 0.2, 1]), (-0.2, 0.35, [0.95, 0.8, 0.2, 1]),
+                  (4.5, 0.18, [0.92, 0.92, 0.92, 1]), (-4.5, 0.18, [0.92, 0.92, 0.92, 1]),
+                  (8.4, 0.2, [0.92, 0.92, 0.92, 1]), (-8.4, 0.2, [0.92, 0.92, 0.92, 1])],
+        "shelter": [0.2, 0.5, 0.3, 1], "bay": [0.98, 0.82, 0.15, 1],
+    },
+    "offroad": {
+        "ground": [0.44, 0.48, 0.29, 1], "road": [0.5, 0.4, 0.28, 1], "width": 9,
+        "verge": [0.56, 0.5, 0.36, 1], "verge_width": 3,
+        "marks": [(1.9, 0.7, [0.42, 0.33, 0.23, 1]), (-1.9, 0.7, [0.42, 0.33, 0.23, 1])],
+        "shelter": [0.45, 0.3, 0.17, 1], "bay": None,
+    },
+}
+
+WINDOWS = "textures/windows.png"
+GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside")
+
+
+# ---------------------------------------------------------------------------------------------
+# Plane geometry on (x, z); yaw in degrees, 0 along +Z, 90 along +X (the engine's left-handed frame).
+
+def sub(a, b):
+    return (a[0] - b[0], a[1] - b[1])
+
+
+def add(a, b, s=1.0):
+    return (a[0] + b[0] * s, a[1] + b[1] * s)
+
+
+def length(a):
+    return math.hypot(a[0], a[1])
+
+
+def norm(a):
+    n = length(a)
+    return (a[0] / n, a[1] / n) if n > 1e-9 else (0.0, 1.0)
+
+
+def right_of(t):
+    return (t[1], -t[0])
+
+
+def yaw_of(t):
+    return math.degrees(math.atan2(t[0], t[1]))
+
+
+def forward_of(yaw):
+    a = math.radians(yaw)
+    return (math.sin(a), math.cos(a))
+
+
+def fillet(points, radius):
+    """Rounds each corner with an arc; the tangent length is capped to keep the straights."""
+    out = [points[0]]
+    for i in range(1, len(points) - 1):
+        a, b, c = points[i - 1], points[i], points[i + 1]
+        tin, tout = norm(sub(b, a)), norm(sub(c, b))
+        turn = math.acos(max(-1.0, min(1.0, tin[0] * tout[0] + tin[1] * tout[1])))
+        if turn < math.radians(4):
+            out.append(b)
+            continue
+        t = min(radius * math.tan(turn / 2), 0.4 * length(sub(b, a)), 0.4 * length(sub(c, b)))
+        r = t / math.tan(turn / 2)
+        p0, p1 = add(b, tin, -t), add(b, tout, t)
+        steps = max(2, int(math.degrees(turn) / 12))
+        # The arc's centre lies along the inside normal at p0.
+        side = 1 if tin[0] * tout[1] - tin[1] * tout[0] < 0 else -1  # 1: a right turn
+        centre = add(p0, right_of(tin), side * r)
+        a0 = math.atan2(p0[0] - centre[0], p0[1] - centre[1])
+        a1 = math.atan2(p1[0] - centre[0], p1[1] - centre[1])
+        da = (a1 - a0 + math.pi) % (2 * math.pi) - math.pi
+        for k in range(steps + 1):
+            ang = a0 + da * k / steps
+            out.append((centre[0] + r * math.sin(ang), centre[1] + r * math.cos(ang)))
+    out.append(points[-1])
+    return out
+
+
+def densify(poly, step):
+    """Extra points along long straights: light and fog are worked out per vertex, and a 600 m
+    segment would take its fog from its far end."""
+    out = [poly[0]]
+    for a, b in zip(poly, poly[1:]):
+        n = max(1, int(math.ceil(length(sub(b, a)) / step)))
+        out.extend(add(a, sub(b, a), k / n) for k in range(1, n + 1))
+    return out
+
+
+def offset_line(poly, d):
+    """The polyline moved sideways by d (right positive), with mitred joints."""
+    out = []
+    for i, p in enumerate(poly):
+        tin = norm(sub(p, poly[i - 1])) if i > 0 else norm(sub(poly[1], p))
+        tout = norm(sub(poly[i + 1], p)) if i + 1 < len(poly) else tin
+        avg = norm(add(tin, tout))
+        side = right_of(avg)
+        cos_half = max(0.5, side[0] * right_of(tout)[0] + side[1] * right_of(tout)[1])
+        out.append(add(p, side, d / cos_half))
+    return out
+
+
+def nearest(poly, p):
+    """Closest point on the polyline: (point, tangent, signed offset to the right, distance along)."""
+    best, along = None, 0.0
+    for i in range(len(poly) - 1):
+        a, b = poly[i], poly[i + 1]
+        seg = sub(b, a)
+        L = length(seg)
+        if L < 1e-9:
+            continue
+        t = max(0.0, min(1.0, ((p[0] - a[0]) * seg[0] + (p[1] - a[1]) * seg[1]) / (L * L)))
+        c = add(a, seg, t)
+        d = length(sub(p, c))
+        if best is None or d < best[0]:
+            tan = norm(seg)
+            off = (p[0] - c[0]) * right_of(tan)[0] + (p[1] - c[1]) * right_of(tan)[1]
+            best = (d, c, tan, off, along + t * L)
+        along += L
+    return best[1], best[2], best[3], best[4]
+
+
+def point_at(poly, at):
+    """(point, tangent) `at` metres along the polyline."""
+    return samples(poly, 1e9, at)[0]
+
+
+def total_length(poly):
+    return sum(length(sub(poly[i + 1], poly[i])) for i in range(len(poly) - 1))
+
+
+def distance_to(polys, p):
+    return min(length(sub(p, nearest(poly, p)[0])) for poly in polys)
+
+
+def samples(poly, step, start=0.0):
+    """Points every `step` metres along the polyline: (point, tangent)."""
+    out, along, next_at = [], 0.0, start
+    for i in range(len(poly) - 1):
+        a, b = poly[i], poly[i + 1]
+        seg = sub(b, a)
+        L = length(seg)
+        while next_at <= along + L and L > 1e-9:
+            out.append((add(a, seg, (next_at - along) / L), norm(seg)))
+            next_at += step
+        along += L
+    return out
+
+
+# ---------------------------------------------------------------------------------------------
+# Objects
+
+def renderer(kind, color, **extra):
+    c = {"type": "MeshRenderer", "mesh": kind, "color": R(color, 3)}
+    c.update(extra)
+    return c
+
+
+def prim(name, pos, size, color, kind="Cube", yaw=0.0, tilt=None, **extra):
+    o = {"name": name, "position": R(pos, 2)}
+    if tilt is not None:
+        o["rotation"] = R(tilt, 1)
+    elif abs(yaw) > 1e-3:
+        o["rotation"] = [0, R(yaw % 360, 1), 0]
+    o["scale"] = R(size, 2)
+    o["components"] = [renderer(kind, color, **extra)]
+    return o
+
+
+def road(name, poly, width, color, y):
+    pts = [[R(p[0], 2), y, R(p[1], 2)] for p in poly]
+    return {"name": name, "components": [{"type": "RoadRenderer", "width": R(width, 2), "color": R(color, 3),
+                                          "points": pts}]}
+
+
+def group(name, children, pos=None):
+    g = {"name": name}
+    if pos:
+        g["position"] = pos
+    g["children"] = children
+    return g
+
+
+def shade(rng, base, spread):
+    return [max(0, min(1, c + rng.uniform(-spread, spread))) for c in base[:3]] + [1]
+
+
+def lighten(rng, base, spread):
+    """The same hue a little lighter or darker: greys stay grey."""
+    k = rng.uniform(-spread, spread)
+    return [max(0, min(1, c + k)) for c in base[:3]] + [1]
+
+
+def tree(rng, name, p, scale=1.0, pine=False):
+    h = rng.uniform(2.2, 3.2) * scale
+    crown = rng.uniform(3.0, 4.2) * scale
+    green = shade(rng, [0.2, 0.46, 0.2] if not pine else [0.13, 0.33, 0.17], 0.05)
+    trunk = prim("Trunk", (0, h / 2, 0), (0.35 * scale, h / 2, 0.35 * scale), [0.4, 0.28, 0.16, 1], "Cylinder")
+    if pine:
+        top = prim("Crown", (0, h + crown * 0.75, 0), (crown * 0.85, crown * 1.8, crown * 0.85), green, "Sphere")
+    else:
+        top = prim("Crown", (0, h + crown * 0.35, 0), (crown, crown * 0.9, crown), green, "Sphere")
+    return group(name, [trunk, top], R((p[0], 0, p[1]), 2))
+
+
+class Placer:
+    """Keeps roadside objects off the roads, out of the stops and apart from each other."""
+
+    def __init__(self, roads, stops, road_clear):
+        self.roads, self.stops, self.road_clear, self.taken = roads, stops, road_clear, []
+
+    def fits(self, p, radius, road_clear=None, stop_clear=16.0):
+        if distance_to(self.roads, p) < (self.road_clear if road_clear is None else road_clear) + radius:
+            return False
+        if any(length(sub(p, s)) < stop_clear + radius for s in self.stops):
+            return False
+        return all(length(sub(p, q)) >= radius + r + 1.0 for q, r in self.taken)
+
+    def take(self, p, radius):
+        self.taken.append((p, radius))
+
+
+# ---------------------------------------------------------------------------------------------
+# The level
+
+def level_mode(filename):
+    for m in MODES:
+        if filename.startswith(m):
+            return m
+    raise SystemExit("no mode for " + filename)
+
+
+def child(obj, name):
+    return next((c for c in obj.get("children", []) if c["name"] == name), None)
+
+
+def flat(v):
+    return (float(v[0]), float(v[2]))
+
+
+def route_of(prefab):
+    spawn = child(prefab, "SpawnPoint")
+    route = child(prefab, "Route")
+    pts = [flat(c["position"]) for c in route["children"] if c["name"][0] == "P" and c["name"][1:].isdigit()]
+    start = flat(spawn["position"])
+    if length(sub(pts[0], start)) > 0.5:
+        pts.insert(0, start)
+    stops = child(route, "Stops")["children"]
+    return pts, stops
+
+
+def stop_model(stop, centre_line, cfg, rng):
+    """The shelter, sign, bench and waiting passengers, beside the road at this stop, in the stop's frame."""
+    sp = flat(stop["position"])
+    syaw = float(stop.get("rotation", [0, 0, 0])[1])
+    c, tan, off, _ = nearest(centre_line, sp)
+    half = cfg["width"] / 2
+    side = 1 if off >= -0.5 else -1  # a stop on the centre line gets its shelter on the right
+    normal = right_of(tan)
+    away = (normal[0] * side, normal[1] * side)
+    across = abs(off)
+    parts = []
+    if across > half - 1.5:
+        # The stop lies off the road: a paved bay reaches it.
+        bay_end = add(sp, away, 1.5)
+        bay = [add(c, tan, -6), c, sp, bay_end]
+        kerb = length(sub(bay_end, c)) + 0.5
+    else:
+        bay = None
+        kerb = half
+    base = add(c, away, kerb + 2.6)  # shelter centre on the pavement
+    yaw = yaw_of(tan) if side > 0 else yaw_of((-tan[0], -tan[1]))
+    fwd, rgt = forward_of(yaw), right_of(forward_of(yaw))  # shelter frame: +x away from the road
+
+    def local(u, v, y):
+        lp = local_of(add(add(base, fwd, u), rgt, v), sp, syaw)
+        return (lp[0], y, lp[1])
+
+    lyaw = yaw - syaw
+
+    def box(name, u, v, y, along, height, across, colour, kind="Cube", **extra):
+        # Sizes in the shelter frame; the box's own z runs along the road.
+        return prim(name, local(u, v, y), (across, height, along), colour, kind, yaw=lyaw, **extra)
+
+    steel = [0.75, 0.76, 0.78, 1]
+    parts.append(box("Platform", 0, 0, 0.08, 7.0, 0.16, 3.6, [0.74, 0.73, 0.7, 1]))
+    parts.append(box("Roof", 0, 0.15, 2.7, 4.8, 0.14, 2.0, cfg["shelter"]))
+    parts.append(box("BackWall", 0, 0.95, 1.4, 4.6, 2.4, 0.08, [0.55, 0.68, 0.76, 1]))
+    parts.append(box("SideWall", 2.3, 0.45, 1.4, 0.08, 2.2, 1.0, [0.55, 0.68, 0.76, 1]))
+    for k, u in enumerate((-2.3, 2.3)):
+        parts.append(box("Post_%d" % (k + 1), u, -0.75, 1.35, 0.1, 2.7, 0.1, steel))
+    parts.append(box("Bench", 0, 0.55, 0.55, 3.0, 0.1, 0.5, [0.5, 0.34, 0.2, 1]))
+    parts.append(box("SignPole", 3.1, -1.2, 1.5, 0.09, 3.0, 0.09, steel))
+    parts.append(box("SignPlate", 3.1, -1.2, 2.85, 0.06, 0.7, 0.7, [0.98, 0.82, 0.15, 1], unlit=True))
+    for k in range(rng.choice((1, 2, 2, 3))):
+        u = -1.4 + k * 1.3 + rng.uniform(-0.2, 0.2)
+        coat = shade(rng, rng.choice(([0.8, 0.25, 0.22], [0.25, 0.45, 0.8], [0.3, 0.6, 0.35], [0.85, 0.7, 0.3])),
+                     0.06)
+        parts.append(box("Passenger_%d" % (k + 1), u, -0.1, 0.9, 0.6, 0.75, 0.6, coat, "Capsule"))
+        parts.append(box("Head_%d" % (k + 1), u, -0.1, 1.85, 0.34, 0.38, 0.34, [0.93, 0.76, 0.62, 1], "Sphere"))
+    if bay:
+        pts = [local_of(p, sp, syaw) for p in bay]
+        parts.append({"name": "Bay", "components": [{"type": "RoadRenderer", "width": 7, "color": cfg["road"],
+                                                     "points": [[R(p[0], 2), Y_ROAD, R(p[1], 2)] for p in pts]}]})
+    elif cfg["bay"]:
+        # Bay markings on the road where the bus pulls in.
+        lane = add(c, away, min(across, half - 1.8) if across > 0.5 else half - 1.8)
+        for k, (u, v, sx, sz) in enumerate(((0, -1.5, 0.18, 13), (0, 1.5, 0.18, 13), (-6.5, 0, 3.0, 0.18),
+                                            (6.5, 0, 3.0, 0.18))):
+            w = add(add(lane, fwd, u), rgt, v)
+            lp = local_of(w, sp, syaw)
+            parts.append(prim("BayLine_%d" % (k + 1), (lp[0], Y_BAY, lp[1]), (sx, 0.01, sz), cfg["bay"], yaw=lyaw))
+    return {"name": "StopModel", "children": parts}
+
+
+def local_of(w, sp, syaw):
+    d = sub(w, sp)
+    sf, sr = forward_of(syaw), right_of(forward_of(syaw))
+    return (d[0] * sr[0] + d[1] * sr[1], d[0] * sf[0] + d[1] * sf[1])
+
+
+def city_scenery(line, placer, rng, cfg, out):
+    half = cfg["width"] / 2
+    front = half + cfg["verge_width"] / 2 + 3.0  # building fronts stand back from the pavement
+    buildings, trees = [], []
+    for side in (1, -1):
+        # Walk the line, one building after another with gaps.
+        pos = rng.uniform(0, 8)
+        while pos < total_length(line):
+            w, d, h = rng.uniform(9, 16), rng.uniform(10, 18), rng.choice((rng.uniform(8, 14), rng.uniform(12, 30)))
+            p, t = point_at(line, pos)
+            n = right_of(t)
+            centre = add(p, n, side * (front + d / 2))
+            radius = math.hypot(w, d) / 2
+            if placer.fits(centre, radius * 0.8, road_clear=front - 2):
+                placer.take(centre, radius * 0.8)
+                grey = lighten(rng, rng.choice(([0.62, 0.62, 0.64], [0.72, 0.7, 0.66], [0.55, 0.57, 0.6],
+                                                [0.78, 0.76, 0.72], [0.68, 0.6, 0.52])), 0.05)
+                yaw = yaw_of(t)
+                i = len(buildings) + 1
+                # Local x runs across the road (depth), z along it (frontage). The two glass boxes are
+                # narrower than the block, so only their window faces show, two walls each.
+                gh = h - 3.2
+                tint = lighten(rng, [0.86, 0.9, 0.97], 0.04)
+                parts = [prim("Block", (0, h / 2, 0), (d, h, w), grey),
+                         prim("Windows_Street", (0, 1.6 + gh / 2 + 0.6, 0), (d + 0.1, gh, w * 0.86), tint,
+                              texture=WINDOWS, tiling=R([w * 0.86 / 3.2, gh / 3.4], 2)),
+                         prim("Windows_Side", (0, 1.6 + gh / 2 + 0.6, 0), (d * 0.84, gh, w + 0.1), tint,
+                              texture=WINDOWS, tiling=R([d * 0.84 / 3.2, gh / 3.4], 2))]
+                if h > 18:
+                    parts.append(prim("Top", (0, h + 0.6, 0), (d * 0.5, 1.2, w * 0.5), [0.45, 0.45, 0.47, 1]))
+                bld = group("Building_%d" % i, parts, R((centre[0], 0, centre[1]), 2))
+                if abs(yaw) > 1e-3:
+                    bld["rotation"] = [0, R(yaw % 360, 1), 0]
+                buildings.append(bld)
+            elif placer.fits(add(p, n, side * (half + 2.2)), 2.0, road_clear=half + 0.5, stop_clear=10):
+                q = add(p, n, side * (half + 2.2))
+                placer.take(q, 2.0)
+                trees.append(tree(rng, "Tree_%d" % (len(trees) + 1), q, 0.8))
+            pos += w + rng.uniform(2, 7)
+    # A skyline of tall blocks further back fills the horizon cheaply.
+    for side in (1, -1):
+        for p, t in samples(line, 55, rng.uniform(0, 30)):
+            n = right_of(t)
+            centre = add(p, n, side * rng.uniform(70, 110))
+            w, d, h = rng.uniform(22, 36), rng.uniform(22, 36), rng.uniform(25, 70)
+            # None beyond the road's ends: seen end-on through the fog they stand out as pale slivers.
+            along = nearest(line, centre)[3]
+            if along < 60 or along > total_length(line) - 60:
+                continue
+            if placer.fits(centre, math.hypot(w, d) / 2, road_clear=20):
+                placer.take(centre, math.hypot(w, d) / 2)
+                grey = lighten(rng, [0.64, 0.66, 0.7], 0.06)
+                buildings.append(prim("Tower_%d" % (len(buildings) + 1), (centre[0], h / 2, centre[1]), (w, h, d), grey,
+                                      yaw=yaw_of(t)))
+    out.append(group("Buildings", buildings))
+    out.append(group("Trees", trees))
+
+
+def highway_scenery(line, placer, rng, cfg, out):
+    half = cfg["width"] / 2
+    fields, trees, houses, rails = [], [], [], []
+    colours = ([0.8, 0.7, 0.36], [0.5, 0.66, 0.3], [0.5, 0.4, 0.27], [0.62, 0.72, 0.34], [0.33, 0.5, 0.24])
+    for side in (1, -1):
+        for p, t in samples(line, 70, rng.uniform(0, 40)):
+            n = right_of(t)
+            w, d = rng.uniform(45, 80), rng.uniform(35, 70)
+            centre = add(p, n, side * (half + 14 + d / 2 + rng.uniform(0, 25)))
+            radius = math.hypot(w, d) / 2
+            if placer.fits(centre, radius * 0.7, road_clear=half + 6, stop_clear=10):
+                placer.take(centre, radius * 0.7)
+                f = prim("Field_%d" % (len(fields) + 1), (centre[0], Y_FIELD, centre[1]), (w / 10, 1, d / 10),
+                         shade(rng, rng.choice(colours), 0.03), "Plane", yaw=yaw_of(t) + rng.uniform(-8, 8))
+                fields.append(f)
+                # A row of trees along the field's road-side edge, now and then.
+                if rng.random() < 0.45:
+                    edge = add(centre, n, -side * (d / 2 + 3))
+                    for k in range(-2, 3):
+                        q = add(edge, t, k * w / 5)
+                        if placer.fits(q, 2.0, road_clear=half + 5, stop_clear=12):
+                            placer.take(q, 2.0)
+                            trees.append(tree(rng, "Tree_%d" % (len(trees) + 1), q))
+    # Farms: a house with a pitched roof and a barn, far enough off the road.
+    for p, t in samples(line, 260, rng.uniform(60, 120)):
+        side = rng.choice((1, -1))
+        n = right_of(t)
+        centre = add(p, n, side * rng.uniform(35, 60))
+        if not placer.fits(centre, 10, road_clear=half + 12):
+            continue
+        placer.take(centre, 10)
+        yaw = yaw_of(t) + rng.uniform(-20, 20)
+        parts = [prim("House", (0, 2.5, 0), (9, 5, 7), [0.9, 0.87, 0.8, 1]),
+                 prim("Roof", (0, 5.6, 0), (9.4, 0.3, 5.4), [0.55, 0.2, 0.15, 1], tilt=[35, 0, 0]),
+                 prim("Roof2", (0, 5.6, 0), (9.4, 0.3, 5.4), [0.55, 0.2, 0.15, 1], tilt=[-35, 0, 0]),
+                 prim("Barn", (14, 3.5, 3), (8, 7, 12), [0.62, 0.16, 0.12, 1])]
+        farm = group("Farm_%d" % (len(houses) + 1), parts, R((centre[0], 0, centre[1]), 2))
+        farm["rotation"] = [0, R(yaw % 360, 1), 0]
+        houses.append(farm)
+    # Guard rails in 50 m lengths where the road runs straight, with gaps at the stops.
+    piece, at = 50.0, 0.0
+    while at + piece <= total_length(line):
+        (p, t), (q, t2) = point_at(line, at), point_at(line, at + piece)
+        at += piece
+        mid = add(p, sub(q, p), 0.5)
+        if t[0] * t2[0] + t[1] * t2[1] < 0.999 or any(length(sub(mid, st)) < 35 for st in placer.stops):
+            continue
+        for side in (1, -1):
+            m = add(mid, right_of(t), side * (half + 1.2))
+            rails.append(prim("Rail_%d" % (len(rails) + 1), (m[0], 0.75, m[1]), (0.12, 0.3, piece - 0.6),
+                              [0.78, 0.8, 0.82, 1], yaw=yaw_of(t)))
+    # Low hills on the horizon.
+    hills = []
+    for p, t in samples(line, 240, rng.uniform(0, 100)):
+        side = rng.choice((1, -1))
+        centre = add(p, right_of(t), side * rng.uniform(220, 320))
+        size = (rng.uniform(150, 260), rng.uniform(25, 45), rng.uniform(120, 200))
+        hills.append(prim("Hill_%d" % (len(hills) + 1), (centre[0], -size[1] * 0.1, centre[1]), size,
+                          shade(rng, [0.34, 0.5, 0.28], 0.04), "Sphere", yaw=rng.uniform(0, 180)))
+    out.extend([group("Fields", fields), group("Trees", trees), group("Buildings", houses),
+                group("Roadside", rails), group("Hills", hills)])
+
+
+def offroad_scenery(line, placer, rng, cfg, out):
+    half = cfg["width"] / 2
+    hills, trees, rocks = [], [], []
+    for side in (1, -1):
+        for p, t in samples(line, 38, rng.uniform(0, 20)):
+            n = right_of(t)
+            size = (rng.uniform(40, 90), rng.uniform(12, 34), rng.uniform(40, 90))
+            r = max(size[0], size[2]) / 2
+            centre = add(p, n, side * (half + 10 + r * 0.8 + rng.uniform(0, 50)))
+            if placer.fits(centre, r * 0.75, road_clear=half + 6, stop_clear=12):
+                placer.take(centre, r * 0.75)
+                colour = shade(rng, rng.choice(([0.4, 0.47, 0.26], [0.48, 0.44, 0.28], [0.36, 0.42, 0.24])), 0.03)
+                hills.append(prim("Hill_%d" % (len(hills) + 1), (centre[0], -size[1] * 0.15, centre[1]), size, colour,
+                                  "Sphere", yaw=rng.uniform(0, 180)))
+    for side in (1, -1):
+        for p, t in samples(line, 9, rng.uniform(0, 6)):
+            n = right_of(t)
+            q = add(p, n, side * (half + rng.uniform(3, 22)))
+            roll = rng.random()
+            if roll < 0.45 and placer.fits(q, 2.0, road_clear=half + 1.5, stop_clear=12):
+                placer.take(q, 2.0)
+                trees.append(tree(rng, "Tree_%d" % (len(trees) + 1), q, rng.uniform(0.8, 1.3), pine=rng.random() < 0.7))
+            elif roll < 0.7 and placer.fits(q, 1.5, road_clear=half + 0.8, stop_clear=10):
+                placer.take(q, 1.5)
+                s = rng.uniform(0.8, 2.6)
+                rocks.append(prim("Rock_%d" % (len(rocks) + 1), (q[0], s * 0.2, q[1]), (s * 1.3, s * 0.8, s),
+                                  shade(rng, [0.5, 0.48, 0.45], 0.05), "Sphere", yaw=rng.uniform(0, 180)))
+    # Ridges far out close the valley in.
+    for p, t in samples(line, 120, rng.uniform(0, 60)):
+        for side in (1, -1):
+            centre = add(p, right_of(t), side * rng.uniform(190, 260))
+            size = (rng.uniform(160, 240), rng.uniform(50, 90), rng.uniform(120, 200))
+            hills.append(prim("Ridge_%d" % (len(hills) + 1), (centre[0], -size[1] * 0.2, centre[1]), size,
+                              shade(rng, [0.38, 0.44, 0.3], 0.04), "Sphere", yaw=rng.uniform(0, 180)))
+    out.extend([group("Hills", hills), group("Trees", trees), group("Roadside", rocks)])
+
+
+def prop_look(prop):
+    """A look for the level's movable items, in their own (scaled) frame."""
+    name = prop["name"]
+    if name.startswith("Cone"):
+        return [prim("Cone", (0, 0.5, 0), (1, 0.5, 1), [0.95, 0.45, 0.1, 1], "Cylinder"),
+                prim("Band", (0, 0.6, 0), (1.04, 0.1, 1.04), [0.95, 0.95, 0.95, 1], "Cylinder")]
+    if name.startswith("RoadWorks"):
+        return [prim("Barrier", (0, 0.6, 0), (1, 0.35, 0.3), [0.9, 0.15, 0.1, 1]),
+                prim("Stripe", (0, 0.6, 0), (0.5, 0.36, 0.32), [0.95, 0.95, 0.95, 1]),
+                prim("Leg_L", (-0.4, 0.2, 0), (0.04, 0.4, 0.6), [0.3, 0.3, 0.3, 1]),
+                prim("Leg_R", (0.4, 0.2, 0), (0.04, 0.4, 0.6), [0.3, 0.3, 0.3, 1])]
+    return []
+
+
+def build(prefab, filename):
+    mode = level_mode(filename)
+    cfg = MODES[mode]
+    rng = random.Random(prefab["name"])
+    pts, stops = route_of(prefab)
+    line = fillet(pts, 16 if mode != "highway" else 40)
+    # Past both ends a little: the chase camera sits behind the spawn point.
+    line = [add(line[0], norm(sub(line[0], line[1])), 45)] + line + [add(line[-1], norm(sub(line[-1], line[-2])), 45)]
+    line = densify(line, 15)
+
+    half = cfg["width"] / 2
+    out = []
+    xs = [p[0] for p in line]
+    zs = [p[1] for p in line]
+    cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+    size = max(max(xs) - min(xs), max(zs) - min(zs)) + 1000  # past the fog on every side
+    out.append(prim("Ground", (cx, 0, cz), (size / 10, 1, size / 10), cfg["ground"], "Plane", castShadows=False))
+
+    roads = [road("Verge", line, cfg["width"] + cfg["verge_width"], cfg["verge"], Y_VERGE),
+             road("Road", line, cfg["width"], cfg["road"], Y_ROAD)]
+    for k, (off, w, colour) in enumerate(cfg["marks"]):
+        roads.append(road("Marking_%d" % (k + 1), offset_line(line, off) if off else line, w, colour, Y_MARK))
+    out.append(group("Roads", roads))
+
+    stop_points = [flat(s["position"]) for s in stops]
+    placer = Placer([line], stop_points, half + cfg["verge_width"] / 2)
+    {"city": city_scenery, "highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out)
+
+    scenery = child(prefab, "Scenery")
+    kept = [c for c in scenery.get("children", []) if c["name"] not in GENERATED]
+    scenery["children"] = kept + out
+    for s in stops:
+        s["children"] = [c for c in s.get("children", []) if c["name"] != "StopModel"] + [
+            stop_model(s, line, cfg, rng)]
+    props = child(prefab, "Props")
+    for p in (props or {}).get("children", []):
+        look = prop_look(p)
+        if look:
+            p["children"] = [c for c in p.get("children", []) if c["name"] != "Look"] + [group("Look", look)]
+
+
+def count(obj):
+    n = sum(1 for c in obj.get("components", []) if c["type"] in ("MeshRenderer", "RoadRenderer"))
+    return n + sum(count(c) for c in obj.get("children", []))
+
+
+def main():
+    names = sys.argv[1:] or sorted(f for f in os.listdir(LEVELS) if f.endswith(".json"))
+    for name in names:
+        path = os.path.join(LEVELS, name)
+        prefab = scene_json.load(path)
+        build(prefab, name)
+        scene_json.save(path, prefab)
+        print("wrote %s: %d renderers" % (os.path.normpath(path), count(prefab)))
+
+
+if __name__ == "__main__":
+    main()
