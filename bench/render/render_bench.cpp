@@ -214,8 +214,10 @@ void BM_FrameFullCanvas(benchmark::State& state) {
     return;
   }
   QualitySettings::SetQualityLevel(static_cast<int>(state.range(0)));
-  if (getenv("NO3D")) world.Find("Main Camera")->SetActive(false);
-  if (getenv("NOUI")) world.Find("Canvas")->SetActive(false);
+  // Second argument: 0 the whole frame, 1 without the canvas, 2 the canvas alone.
+  const int part = static_cast<int>(state.range(1));
+  if (part == 1) world.Find("Canvas")->SetActive(false);
+  if (part == 2) world.Find("Main Camera")->SetActive(false);
   std::vector<double> ms;
   const double cpu0 = ProcessCpuMs();
   for (auto _ : state) {
@@ -240,10 +242,17 @@ void BM_FrameFullCanvas(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(backend.renderer().Stats().triangles);
   state.counters["peak_rss_MB"] = PeakRssMb();
   const glm::ivec2 size = backend.window().DrawableSize();
+  const char* parts[] = {"500 meshes under a full canvas", "500 meshes, canvas off", "the canvas alone"};
   state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y) + " quality " + std::to_string(state.range(0)) +
-                 ", 500 meshes, full canvas");
+                 ", " + parts[part]);
 }
-BENCHMARK(BM_FrameFullCanvas)->Arg(1)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameFullCanvas)
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Iterations(600)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace engine

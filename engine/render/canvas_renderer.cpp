@@ -50,18 +50,30 @@ void CanvasRenderer::ReleaseGl() {
   flatProjection_ = -1;
 }
 
-void CanvasRenderer::UseFlat(ImDrawList& list, bool flat) {
-  if (flat == flat_ || flatFailed_) return;
-  if (flat) list.AddCallback(&CanvasRenderer::FlatCallback, this);
-  else list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
-  flat_ = flat;
+void CanvasRenderer::UseFill(ImDrawList& list, Fill fill) {
+  if (fill == fill_ || flatFailed_) return;
+  switch (fill) {
+    case Fill::Textured: list.AddCallback(ImDrawCallback_ResetRenderState, nullptr); break;
+    case Fill::Blended: list.AddCallback(&CanvasRenderer::BlendedCallback, this); break;
+    case Fill::Opaque: list.AddCallback(&CanvasRenderer::OpaqueCallback, this); break;
+  }
+  fill_ = fill;
 }
 
-void CanvasRenderer::FlatCallback(const ImDrawList*, const ImDrawCmd* cmd) {
-  auto* self = static_cast<CanvasRenderer*>(cmd->UserCallbackData);
+void CanvasRenderer::BlendedCallback(const ImDrawList*, const ImDrawCmd* cmd) {
+  static_cast<CanvasRenderer*>(cmd->UserCallbackData)->SetUpFlat(true);
+}
+
+void CanvasRenderer::OpaqueCallback(const ImDrawList*, const ImDrawCmd* cmd) {
+  static_cast<CanvasRenderer*>(cmd->UserCallbackData)->SetUpFlat(false);
+}
+
+void CanvasRenderer::SetUpFlat(bool blend) {
+  if (blend) glEnable(GL_BLEND);
+  else glDisable(GL_BLEND);
   GLint current = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-  if (!self->flatProgram_ && !self->flatFailed_) {
+  if (!flatProgram_ && !flatFailed_) {
     // Same attribute slots as ImGui's own program, which is bound when the first callback runs.
     const auto program = static_cast<GLuint>(current);
     const GLint pos = glGetAttribLocation(program, "Position"), col = glGetAttribLocation(program, "Color");
@@ -88,21 +100,21 @@ void CanvasRenderer::FlatCallback(const ImDrawList*, const ImDrawCmd* cmd) {
     if (!ok || pos < 0 || col < 0) {
       Log::Warning("Flat interface shader unavailable; fills use ImGui's own");
       glDeleteProgram(p);
-      self->flatFailed_ = true;
+      flatFailed_ = true;
       return;
     }
-    self->flatProgram_ = p;
-    self->flatProjection_ = glGetUniformLocation(p, "ProjMtx");
+    flatProgram_ = p;
+    flatProjection_ = glGetUniformLocation(p, "ProjMtx");
   }
-  if (!self->flatProgram_) return;
+  if (!flatProgram_) return;
   // ImGui's orthographic projection over the display rect.
   const ImDrawData* data = ImGui::GetDrawData();
   const float l = data->DisplayPos.x, r = data->DisplayPos.x + data->DisplaySize.x;
   const float t = data->DisplayPos.y, b = data->DisplayPos.y + data->DisplaySize.y;
   const float ortho[16] = {2.0f / (r - l), 0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1, 0,
                            (r + l) / (l - r), (t + b) / (b - t), 0, 1};
-  glUseProgram(self->flatProgram_);
-  glUniformMatrix4fv(self->flatProjection_, 1, GL_FALSE, ortho);
+  glUseProgram(flatProgram_);
+  glUniformMatrix4fv(flatProjection_, 1, GL_FALSE, ortho);
 }
 
 void CanvasRenderer::AddFonts(const std::string& ttfPath) {
@@ -164,7 +176,7 @@ void CanvasRenderer::DrawImage(const Image& image, const UiRect& px, ImDrawList&
   const unsigned int gl = image.sprite.empty() ? 0u : (*textures_)(image.sprite.path);
   const ImVec2 p0(px.min.x, px.min.y), p1(px.max().x, px.max().y);
   // Textures are stored bottom row first, so v runs from 1 at the top to 0 at the bottom.
-  UseFlat(list, gl == 0);
+  UseFill(list, gl ? Fill::Textured : color.a >= 1.0f ? Fill::Opaque : Fill::Blended);
   auto quad = [&](ImVec2 a, ImVec2 b, ImVec2 uvA, ImVec2 uvB) {
     if (gl) list.AddImage(AsTexture(gl), a, b, uvA, uvB, col);
     else list.AddRectFilled(a, b, col);
@@ -246,7 +258,7 @@ void CanvasRenderer::DrawText(const Text& text, const UiRect& px, ImDrawList& li
 
   const int anchor = static_cast<int>(text.alignment);
   const int column = anchor % 3, row = anchor / 3;  // left/center/right, upper/middle/lower
-  UseFlat(list, false);
+  UseFill(list, Fill::Textured);
   const float total = size * static_cast<float>(lines.size());
   float y = row == 0 ? px.min.y : row == 1 ? px.center().y - total * 0.5f : px.max().y - total;
   for (const Line& line : lines) {
@@ -260,7 +272,7 @@ void CanvasRenderer::DrawText(const Text& text, const UiRect& px, ImDrawList& li
 void CanvasRenderer::DrawMiniMap(GameObject& go, const UiRect& px, ImDrawList& list) {
   auto* map = go.GetComponent<MiniMap>();
   if (!map || !map->isActiveAndEnabled()) return;
-  UseFlat(list, false);
+  UseFill(list, Fill::Textured);
   list.PushClipRect(ImVec2(px.min.x, px.min.y), ImVec2(px.max().x, px.max().y), true);
   for (const MiniMap::Marker& m : map->Markers()) {
     if (!m.inside) continue;

@@ -44,17 +44,21 @@ class CanvasRenderer {
   void DrawImage(const Image& image, const UiRect& px, ImDrawList& list);
   void DrawText(const Text& text, const UiRect& px, ImDrawList& list);
   void DrawMiniMap(GameObject& go, const UiRect& px, ImDrawList& list);
-  // Plain colour fills switch to a shader without ImGui's texture lookup (a callback in the draw
-  // list); anything textured switches back. Software rasterisers pay per pixel for the lookup.
-  void UseFlat(ImDrawList& list, bool flat);
-  static void FlatCallback(const ImDrawList* list, const ImDrawCmd* cmd);
+  // Plain colour fills switch to a shader without ImGui's texture lookup, and opaque ones also
+  // switch blending off (callbacks in the draw list); anything textured switches back. Software
+  // rasterisers pay per pixel for both.
+  enum class Fill { Textured, Blended, Opaque };
+  void UseFill(ImDrawList& list, Fill fill);
+  static void BlendedCallback(const ImDrawList* list, const ImDrawCmd* cmd);
+  static void OpaqueCallback(const ImDrawList* list, const ImDrawCmd* cmd);
+  void SetUpFlat(bool blend);
 
   std::vector<ImFont*> fonts_;  // ascending size
   bool fallback_ = false;
   float scale_ = 1;
   glm::vec2 layout_{1280, 720};
   const TextureLookup* textures_ = nullptr;
-  bool flat_ = false;
+  Fill fill_ = Fill::Textured;
   unsigned int flatProgram_ = 0;
   int flatProjection_ = -1;
   bool flatFailed_ = false;

@@ -1057,6 +1057,8 @@ void Renderer::DrawSky(const CameraParams& camera, const glm::mat4& proj) {
   glEnable(GL_CULL_FACE);
 }
 
+void Renderer::Flush() { glFlush(); }
+
 RgbaImage Renderer::ReadPixels() const {
   RgbaImage image;
   image.width = width_;

@@ -75,6 +75,8 @@ class Renderer {
   void Submit(const TextItem& text);
   void Render(const std::vector<CameraParams>& cameras);
   const RenderStats& Stats() const { return stats_; }
+  // Sends what was drawn so far to the driver without waiting for it.
+  void Flush();
 
   // The window's back buffer as it stands now (call before presenting), top row first.
   RgbaImage ReadPixels() const;

@@ -98,6 +98,9 @@ void WindowBackend::RenderWorld(World& world) {
   renderer_.BeginFrame(pixels.x, pixels.y);
   const std::vector<CameraParams> cameras = worldRenderer_.Collect(world, renderer_);
   renderer_.Render(cameras);
+  // Hands the 3D pass to the driver now: a software rasteriser then draws it on its threads while
+  // this thread builds the interface.
+  renderer_.Flush();
 
   ImGui::SetCurrentContext(imgui_);
   ImGui_ImplOpenGL3_NewFrame();
