@@ -4,6 +4,11 @@
 for arg in "$@"; do
   case "$arg" in --gtest_list_tests) exec "$@" ;; esac
 done
+# Set here rather than as CTest properties, which keep only the first of a list through discovery.
+export LP_NUM_THREADS="${LP_NUM_THREADS:-2}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
+# Mesa and D-Bus keep allocations for the life of the process; a sanitizer build's leak check
+# would report them, not us (memory errors are still caught).
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 if command -v xvfb-run >/dev/null 2>&1; then
   exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@"
 fi
