@@ -1,0 +1,93 @@
+// Frame times of the real gameplay scene in a window at 1280x720: a city, the highway and the
+// off-road level with their scenery, the spawned bus, the driving camera and the level's canvas.
+// Run on a display, or headless:  xvfb-run -a -s "-screen 0 1280x720x24" busway_bench_level
+// LP_NUM_THREADS defaults to 2 here (Mesa's software renderer), as on the machines we target.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/game_app.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/platform/data_folder.h"
+#include "engine/platform/player_prefs.h"
+#include "engine/render/window_backend.h"
+#include "game/core/game_manager.h"
+#include "game/services/services.h"
+
+namespace {
+
+void BM_LevelFrame(benchmark::State& state) {
+  setenv("LP_NUM_THREADS", "2", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const int level = static_cast<int>(state.range(0));
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("busway_bench_level_" + std::to_string(level));
+  std::filesystem::create_directories(data);
+  engine::DataFolder::SetOverride(data);
+  engine::PlayerPrefs::Reload();
+  busway::RegisterAllTypes();
+  game::GameManager::ResetForTests();
+  game::StartServices(data, {true, {}});
+  {
+    engine::World world;
+    const char* content = std::getenv("BUSWAY_CONTENT_DIR");  // another content folder, to compare
+    world.SetContentRoot(content && *content ? content : BUSWAY_CONTENT_DIR);
+    game::AttachServices(world);
+    engine::WindowBackend backend;
+    engine::WindowBackendConfig config;
+    config.window.vsync = false;
+    config.window.resizable = false;
+    if (!backend.Open(world, config)) {
+      state.SkipWithError("no display: run under xvfb-run");
+    } else {
+      game::GameManager& gm = game::GameManager::Instance();
+      gm.CurrentLevel = level;
+      gm.GameMode = (level - 1) / 20;
+      gm.CurrentPlayer = level % 3;
+      world.LoadSceneNow("GamePlay");
+      auto frame = [&] {
+        backend.PumpEvents(world);
+        world.Step(1.0 / 60);
+        backend.RenderWorld(world);
+        backend.window().Present();  // unpaced: the time is the frame's own work
+      };
+      for (int i = 0; i < 30; ++i) frame();  // the level built, the bus spawned, textures loaded
+      std::vector<double> ms;
+      for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        frame();
+        const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        state.SetIterationTime(dt);
+        ms.push_back(dt * 1000.0);
+      }
+      std::sort(ms.begin(), ms.end());
+      auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))]; };
+      state.counters["p50_ms"] = pct(0.50);
+      state.counters["p95_ms"] = pct(0.95);
+      state.counters["p99_ms"] = pct(0.99);
+      state.counters["draw_calls"] = backend.renderer().Stats().drawCalls;
+      state.counters["triangles"] = static_cast<double>(backend.renderer().Stats().triangles);
+      state.SetLabel("level " + std::to_string(level));
+    }
+  }
+  game::StopServices();
+  engine::DataFolder::SetOverride({});
+  std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(6)->Arg(21)->Arg(41)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::LogCapture quiet;  // the game's start-up lines would drown the table
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
