@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The game in a real window: a click sent by xdotool to the main menu's Play button takes the
+# player to the garage. Skips (77) without xvfb-run or xdotool.
+set -u
+busway=$1
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${BUSWAY_IN_XVFB:-}" ]; then
+  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "no xvfb-run/xdotool: skipped"; exit 77; }
+  BUSWAY_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" "$0" "$@"
+fi
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+export LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy
+"$busway" --data-dir "$data" --scene MainMenu --script "$here/app_click.script" > "$data/out.txt" 2>&1 &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --name '^Busway$' | head -1)
+[ -n "$wid" ] || { echo "no window"; kill $pid; cat "$data/out.txt"; exit 1; }
+sleep 1
+# Play sits 380 px left of the centre and 40 px above it in the 1280x720 layout.
+xdotool mousemove --window "$wid" 260 320 click 1
+wait $pid
+code=$?
+cat "$data/out.txt"
+exit $code
