@@ -19,6 +19,10 @@ namespace engine {
 bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
                      std::string* error = nullptr);
 
+// Removes the temporary files a killed writer of `target` left beside it (".NAME.tmp-PID-..."),
+// except those of processes still running. Returns how many it removed.
+int RemoveStaleTemporaries(const std::filesystem::path& target);
+
 enum class ReadStatus {
   Ok,
   Missing,     // no such file (or a folder on the way is missing)

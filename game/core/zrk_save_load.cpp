@@ -61,6 +61,8 @@ void ZRK_SaveLoad::ResetProgress() {
 void ZRK_SaveLoad::LoadProgress() {
   if (!SaveData::Instance()) SaveData::SetInstance(std::make_unique<SaveData>());
   const std::string path = GetSavePath();
+  // A save killed half-way leaves only its temporary file behind; it is never the record.
+  engine::RemoveStaleTemporaries(path);
 
   engine::ReadResult read = engine::ReadFileBounded(path, kMaxSaveBytes);
   if (read.status == engine::ReadStatus::Missing) {

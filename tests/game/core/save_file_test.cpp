@@ -409,6 +409,9 @@ TEST_F(SaveFileTest, KilledMidSaveLeavesAWholeFile) {
     EXPECT_FALSE(log.Contains(kResetWarning));
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     EXPECT_FALSE(std::filesystem::exists(CorruptPath()));
+    // The killed writer's temporary file is cleared away on the next start.
+    for (const auto& e : std::filesystem::directory_iterator(SavePath().parent_path()))
+      EXPECT_EQ(e.path().filename().string().find(".SavedGame.json.tmp-"), std::string::npos) << e.path();
     const SaveData& d = *SaveData::Instance();
     EXPECT_GE(d.Coins, lastCoins);
     EXPECT_EQ(d.CityLevel, 3);
