@@ -48,3 +48,30 @@ TEST_F(ServicesTest, HouseAdCoversTheGameAndClosesByItsButtonAfterTheCountdown) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ServicesTest, AShownBannerIsAStripAtItsPosition) {
+  engine::RegisterUiTypes();
+  LoadManagerScene("Menu");
+  game::CreateHouseAdView(world());
+  Run(1.0);
+  game::ZRK_AdsManager::ShowBanner();
+  Run(1.0);
+  const auto banners = engine::ads::Network::Banners();
+  ASSERT_FALSE(banners.empty());
+  engine::GameObject* strip = world().FindPath("HouseAdView/Banner");
+  ASSERT_NE(strip, nullptr);
+  ASSERT_TRUE(strip->activeInHierarchy());
+  const engine::UiRect r = engine::RectOf(*strip);
+  EXPECT_EQ(r.size, glm::vec2(banners[0].size.width, banners[0].size.height));
+  if (banners[0].position == engine::ads::AdPosition::Bottom) {
+    EXPECT_FLOAT_EQ(r.max().y, 720);
+    EXPECT_FLOAT_EQ(r.center().x, 640);
+  }
+  game::ZRK_AdsManager::HideBanner();
+  Run(0.5);
+  EXPECT_FALSE(strip->activeInHierarchy());
+}
+
+}  // namespace
