@@ -65,10 +65,9 @@ TEST_F(ServicesTest, AShownBannerIsAStripAtItsPosition) {
   ASSERT_TRUE(strip->activeInHierarchy());
   const engine::UiRect r = engine::RectOf(*strip);
   EXPECT_EQ(r.size, glm::vec2(banners[0].size.width, banners[0].size.height));
-  if (banners[0].position == engine::ads::AdPosition::Bottom) {
-    EXPECT_FLOAT_EQ(r.max().y, 720);
-    EXPECT_FLOAT_EQ(r.center().x, 640);
-  }
+  ASSERT_EQ(banners[0].position, engine::ads::AdPosition::Bottom);  // the manager's default
+  EXPECT_FLOAT_EQ(r.max().y, 720);
+  EXPECT_FLOAT_EQ(r.center().x, 640);
   game::ZRK_AdsManager::HideBanner();
   Run(0.5);
   EXPECT_FALSE(strip->activeInHierarchy());
