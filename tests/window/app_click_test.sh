@@ -8,7 +8,7 @@ if [ -z "${BUSWAY_IN_XVFB:-}" ]; then
   command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || { echo "no xvfb-run/xdotool: skipped"; exit 77; }
   err=$(mktemp)
   for attempt in 1 2 3; do  # a display number raced for by parallel tests: start the server again
-    BUSWAY_IN_XVFB=1 xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" "$0" "$@" 2>"$err"
+    BUSWAY_IN_XVFB=1 xvfb-run -n $((100 + ($$ + attempt * 389) % 3000)) -s "-screen 0 1280x720x24 -nolisten tcp" "$0" "$@" 2>"$err"
     code=$?
     grep -q "Xvfb failed to start" "$err" && [ $code -ne 0 ] && [ $attempt -lt 3 ] && { sleep $attempt; continue; }
     cat "$err" >&2; rm -f "$err"; exit $code

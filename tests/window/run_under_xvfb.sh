@@ -10,11 +10,12 @@ export LP_NUM_THREADS="${LP_NUM_THREADS:-2}" SDL_AUDIODRIVER="${SDL_AUDIODRIVER:
 # would report them, not us (memory errors are still caught).
 export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 if command -v xvfb-run >/dev/null 2>&1; then
-  # Parallel tests can race for the same free display number (-a); a server that failed to
-  # start is tried again, a test that failed is not.
+  # Parallel tests racing for the lowest free display (xvfb-run -a) end up sharing a server, so
+  # each picks its own number from its process id; a server that failed to start (the number
+  # was taken) is tried again with another, a test that failed is not.
   err=$(mktemp)
   for attempt in 1 2 3; do
-    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" "$@" 2>"$err"
+    xvfb-run -n $((100 + ($$ + attempt * 389) % 3000)) -s "-screen 0 1920x1080x24 -nolisten tcp" "$@" 2>"$err"
     code=$?
     if [ $code -ne 0 ] && grep -q "Xvfb failed to start" "$err" && [ $attempt -lt 3 ]; then
       sleep $attempt
