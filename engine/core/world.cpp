@@ -11,7 +11,12 @@ namespace engine {
 namespace {
 
 constexpr double kEps = 1e-9;
-World* g_current = nullptr;
+// Worlds alive, newest last; they need not die in the order they were made (a test replacing
+// its world makes the new one before the old one goes).
+std::vector<World*>& LiveWorlds() {
+  static std::vector<World*> worlds;
+  return worlds;
+}
 
 int OrderOf(const Component* c) { return c->Type() ? c->Type()->executionOrder : 0; }
 
@@ -43,8 +48,7 @@ float Random::Range(float minInclusive, float maxInclusive) {
 }
 
 World::World() {
-  previous_ = g_current;
-  g_current = this;
+  LiveWorlds().push_back(this);
   activeScene_ = std::make_unique<Scene>("", Scene::Kind::Normal);
   activeScene_->live_ = true;
   persistent_.live_ = true;
@@ -61,10 +65,10 @@ World::~World() {
   }
   for (auto& r : routines_) DestroyRoutineHandle(r.handle);
   routines_.clear();
-  g_current = previous_;
+  std::erase(LiveWorlds(), this);
 }
 
-World* World::Current() { return g_current; }
+World* World::Current() { return LiveWorlds().empty() ? nullptr : LiveWorlds().back(); }
 
 bool World::ByOrder::operator()(const Component* a, const Component* b) const {
   const int oa = OrderOf(a), ob = OrderOf(b);

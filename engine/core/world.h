@@ -74,7 +74,7 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world of this process's frame loop (the last one made and not yet destroyed).
+  // The world of this process's frame loop: the newest one still alive.
   static World* Current();
 
   // Engine services the app wires in (mixer, renderer, physics, ad network): one per type, not owned.
@@ -249,7 +249,6 @@ class World {
   double fixedAccumulator_ = 0;
   bool appPaused_ = false;
   int authoringErrors_ = 0;
-  World* previous_ = nullptr;
 };
 
 template <class T>

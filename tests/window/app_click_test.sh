@@ -17,6 +17,8 @@ fi
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 export LP_NUM_THREADS=2 SDL_AUDIODRIVER=dummy
+# The GL driver's lifetime allocations are not ours; sanitizer builds still catch memory errors.
+export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 "$busway" --data-dir "$data" --scene MainMenu --script "$here/app_click.script" > "$data/out.txt" 2>&1 &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --name '^Busway$' | head -1)

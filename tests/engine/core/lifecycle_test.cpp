@@ -203,3 +203,20 @@ TEST_F(Lifecycle, ObjectsMarkedToSurviveOutliveASceneLoad) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WorldCurrent, IsTheNewestLiveWorldWhateverOrderWorldsDieIn) {
+  auto a = std::make_unique<World>();
+  EXPECT_EQ(World::Current(), a.get());
+  auto b = std::make_unique<World>();  // replacing a world makes the new one first
+  a.reset();
+  EXPECT_EQ(World::Current(), b.get());
+  auto c = std::make_unique<World>();
+  b.reset();
+  EXPECT_EQ(World::Current(), c.get());
+  c.reset();
+  EXPECT_EQ(World::Current(), nullptr);
+}
+
+}  // namespace
