@@ -36,6 +36,13 @@ void RegisterGameCommands(ScriptCommands& commands);  // game_commands.cpp
 
 namespace {
 
+ScriptCommands AllCommands() {
+  ScriptCommands commands;
+  RegisterBuiltinCommands(commands);
+  RegisterGameCommands(commands);
+  return commands;
+}
+
 class HeadlessFrontend : public Frontend {
  public:
   explicit HeadlessFrontend(double dt) : dt_(dt) {}
@@ -152,9 +159,7 @@ void PrintHelp(std::ostream& out) {
          "  --analytics-report     print the recorded analytics events and exit\n"
          "  --help                 this text\n\n"
          "script commands, one per line (# starts a comment; \"quoted words\" may hold spaces):\n";
-  ScriptCommands commands;
-  RegisterBuiltinCommands(commands);
-  RegisterGameCommands(commands);
+  const ScriptCommands commands = AllCommands();
   for (const auto& [name, cmd] : commands.All()) {
     std::string usage = cmd.usage;
     usage.resize(std::max<size_t>(usage.size() + 1, 34), ' ');
@@ -250,9 +255,7 @@ int RunGame(const Options& o) {
     world.AddFrameStartHook([&mixer](double realDt) { mixer.Advance(realDt); });
 
   // Headless, pointer input comes only from scripts' clicks; the window frontend feeds the pointer.
-  ScriptCommands commands;
-  RegisterBuiltinCommands(commands);
-  RegisterGameCommands(commands);
+  const ScriptCommands commands = AllCommands();
 
   const std::string startScene = o.scene.value_or(kFirstScene);
   int code = 0;

@@ -65,7 +65,6 @@ class Frontend {
   virtual double FrameSeconds() const = 0;  // the clock's step (headless) or the last frame's length
   // A PNG of what the player sees now; false with `error` when this frontend cannot.
   virtual bool Screenshot(engine::World& world, const std::string& path, std::string& error) = 0;
-  virtual bool HasWindow() const { return false; }
 };
 
 class ScriptRunner {

@@ -22,7 +22,6 @@ class WindowFrontend : public Frontend {
     error = "could not write " + path;
     return false;
   }
-  bool HasWindow() const override { return true; }
 
  private:
   engine::WindowBackendConfig config_;

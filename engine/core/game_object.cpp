@@ -48,14 +48,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     }
   const glm::vec3 pos = transform_.Position();
   const glm::quat rot = transform_.Rotation();
-  auto& from = parent_ ? parent_->children_ : scene_->roots_;
-  std::unique_ptr<GameObject> self;
-  for (auto it = from.begin(); it != from.end(); ++it)
-    if (it->get() == this) {
-      self = std::move(*it);
-      from.erase(it);
-      break;
-    }
+  std::unique_ptr<GameObject> self = DetachFromOwner();
   if (!self) return;
   Scene* target = newParent ? newParent->scene_ : &world_->ActiveScene();
   parent_ = newParent;
@@ -66,6 +59,17 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     transform_.SetRotation(rot);
   }
   world_->OnReparented(*this, target);
+}
+
+std::unique_ptr<GameObject> GameObject::DetachFromOwner() {
+  auto& owner = parent_ ? parent_->children_ : scene_->roots_;
+  for (auto it = owner.begin(); it != owner.end(); ++it)
+    if (it->get() == this) {
+      std::unique_ptr<GameObject> self = std::move(*it);
+      owner.erase(it);
+      return self;
+    }
+  return nullptr;
 }
 
 GameObject* GameObject::FindChild(std::string_view path) const {

@@ -71,6 +71,8 @@ class GameObject : public Object {
   friend class Component;
   friend class SceneBuild;
   Component& Attach(std::unique_ptr<Component> c, uint8_t callbacks, const TypeInfo* type);
+  // Takes this object out of its parent's children or its scene's roots; the caller now owns it.
+  std::unique_ptr<GameObject> DetachFromOwner();
 
   World* world_;
   Scene* scene_ = nullptr;

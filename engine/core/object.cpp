@@ -14,7 +14,6 @@ struct Slot {
 struct SlotTable {
   std::vector<Slot> slots{1};  // slot 0 stays empty so {0,0} is null
   std::vector<uint32_t> free;
-  size_t live = 0;
 };
 
 SlotTable& Table() {
@@ -38,7 +37,6 @@ Object::Object() {
   s.generation = s.generation + 1 == 0 ? 1 : s.generation + 1;
   s.object = this;
   id_ = {index, s.generation};
-  ++t.live;
 }
 
 Object::~Object() {
@@ -46,7 +44,6 @@ Object::~Object() {
   Slot& s = t.slots[id_.index];
   s.object = nullptr;
   t.free.push_back(id_.index);
-  --t.live;
 }
 
 Object* Object::Resolve(ObjectId id) {
@@ -55,7 +52,5 @@ Object* Object::Resolve(ObjectId id) {
   const Slot& s = t.slots[id.index];
   return s.generation == id.generation ? s.object : nullptr;
 }
-
-size_t Object::LiveCount() { return Table().live; }
 
 }  // namespace engine

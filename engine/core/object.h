@@ -27,7 +27,6 @@ class Object {
 
   // Looks an id up; null when that object has been freed.
   static Object* Resolve(ObjectId id);
-  static size_t LiveCount();
 
  private:
   ObjectId id_;

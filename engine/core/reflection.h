@@ -155,24 +155,17 @@ class TypeBuilder : public FieldsBuilder<T> {
     info_.methods.push_back({name, ArgKind::None, [fn](Component& c, const Json&) { (static_cast<T&>(c).*fn)(); }});
     return *this;
   }
-  TypeBuilder& Method(const char* name, void (T::*fn)(bool)) {
-    info_.methods.push_back({name, ArgKind::Bool, [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(a.get<bool>()); }});
-    return *this;
-  }
-  TypeBuilder& Method(const char* name, void (T::*fn)(int)) {
-    info_.methods.push_back({name, ArgKind::Int, [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(a.get<int>()); }});
-    return *this;
-  }
-  TypeBuilder& Method(const char* name, void (T::*fn)(float)) {
-    info_.methods.push_back({name, ArgKind::Float, [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(a.get<float>()); }});
-    return *this;
-  }
-  TypeBuilder& Method(const char* name, void (T::*fn)(std::string)) {
-    info_.methods.push_back({name, ArgKind::String, [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(a.get<std::string>()); }});
-    return *this;
-  }
-  TypeBuilder& Method(const char* name, void (T::*fn)(const std::string&)) {
-    info_.methods.push_back({name, ArgKind::String, [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(a.get<std::string>()); }});
+  // Buttons pass the listener's "arg"; the argument type says which kind it must be.
+  template <class A>
+  TypeBuilder& Method(const char* name, void (T::*fn)(A)) {
+    using V = std::remove_cvref_t<A>;
+    constexpr ArgKind kind = std::is_same_v<V, bool>          ? ArgKind::Bool
+                             : std::is_same_v<V, int>         ? ArgKind::Int
+                             : std::is_same_v<V, float>       ? ArgKind::Float
+                             : std::is_same_v<V, std::string> ? ArgKind::String
+                                                              : ArgKind::None;
+    static_assert(kind != ArgKind::None, "bindable methods take bool, int, float or a string");
+    info_.methods.push_back({name, kind, [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(a.get<V>()); }});
     return *this;
   }
   // Takes the fields and methods a base class declared.

@@ -56,9 +56,7 @@ World::World() {
 
 World::~World() {
   // Everything says goodbye (OnDisable, OnDestroy) before anything is freed.
-  for (Scene* s : {activeScene_.get(), &persistent_, &templates_}) {
-    while (!s->roots_.empty()) DestroyNow(*s->roots_.back());
-  }
+  for (Scene* s : {activeScene_.get(), &persistent_, &templates_}) DiscardScene(*s);
   for (auto& op : asyncOps_) {
     op->build_.reset();
     if (op->pending_) DiscardScene(*op->pending_);
@@ -174,12 +172,13 @@ void World::OnActiveChanged(GameObject& go) {
   RecomputeActive(go, parentActive);
 }
 
+void World::SetSceneOf(GameObject& go, Scene* scene) {
+  go.scene_ = scene;
+  for (const auto& ch : go.children_) SetSceneOf(*ch, scene);
+}
+
 void World::OnReparented(GameObject& go, Scene* newScene) {
-  std::function<void(GameObject&)> setScene = [&](GameObject& g) {
-    g.scene_ = newScene;
-    for (const auto& ch : g.children_) setScene(*ch);
-  };
-  if (go.scene_ != newScene) setScene(go);
+  if (go.scene_ != newScene) SetSceneOf(go, newScene);
   OnActiveChanged(go);
 }
 
@@ -225,13 +224,7 @@ void World::DontDestroyOnLoad(GameObject& root) {
     return;
   }
   if (root.scene_ == &persistent_) return;
-  auto& roots = root.scene_->roots_;
-  for (auto it = roots.begin(); it != roots.end(); ++it)
-    if (it->get() == &root) {
-      persistent_.roots_.push_back(std::move(*it));
-      roots.erase(it);
-      break;
-    }
+  if (auto owned = root.DetachFromOwner()) persistent_.roots_.push_back(std::move(owned));
   OnReparented(root, &persistent_);
 }
 
@@ -287,23 +280,12 @@ GameObject* World::CloneInto(const GameObject& original, GameObject* parent, con
     ReadFields(t->fields, t->toOwner(dst), data, load, t->name);
   }
   // Move into place, then wake.
-  auto& roots = templates_.roots_;
-  std::unique_ptr<GameObject> owned;
-  for (auto it = roots.begin(); it != roots.end(); ++it)
-    if (it->get() == &root) {
-      owned = std::move(*it);
-      roots.erase(it);
-      break;
-    }
+  std::unique_ptr<GameObject> owned = root.DetachFromOwner();
   Scene* target = parent ? parent->scene_ : activeScene_.get();
   root.parent_ = parent;
   if (parent) parent->children_.push_back(std::move(owned));
   else target->roots_.push_back(std::move(owned));
-  std::function<void(GameObject&)> setScene = [&](GameObject& g) {
-    g.scene_ = target;
-    for (const auto& ch : g.children_) setScene(*ch);
-  };
-  setScene(root);
+  SetSceneOf(root, target);
   if (position) root.transform_.SetPosition(*position);
   if (rotation) root.transform_.SetRotation(*rotation);
   OnActiveChanged(root);
@@ -329,7 +311,7 @@ void World::ForgetComponent(Component& c) {
   drop(fixedUpdaters_);
   drop(lateUpdaters_);
   drop(pendingStarts_);
-  drop(scratch_);
+  std::replace(scratch_.begin(), scratch_.end(), &c, static_cast<Component*>(nullptr));
   for (auto& inv : invokes_)
     if (inv.target == c.Id()) inv.cancelled = true;
   StopRoutinesOf(c);
@@ -360,14 +342,7 @@ void World::DestroyNow(GameObject& go) {
   if (!Object::Resolve(id)) return;
   for (GameObject* g : all)
     for (const auto& c : g->components_) ForgetComponent(*c);
-  auto& owner = go.parent_ ? go.parent_->children_ : go.scene_->roots_;
-  for (auto it = owner.begin(); it != owner.end(); ++it)
-    if (it->get() == &go) {
-      std::unique_ptr<GameObject> doomed = std::move(*it);
-      owner.erase(it);
-      doomed.reset();
-      break;
-    }
+  go.DetachFromOwner().reset();
 }
 
 void World::DestroyComponentNow(Component& c) {
@@ -553,13 +528,11 @@ RoutineId World::StartRoutine(Component& c, Routine routine) {
     return 0;
   }
   routines_.push_back({id, c.Id(), h});
-  const size_t index = routines_.size() - 1;
   if (StepHandle(h, &c)) {
     // Finished before its first wait. The entry may have moved; find it by id.
     for (auto& r : routines_)
       if (r.id == id) r.finished = true;
   }
-  (void)index;
   return id;
 }
 
@@ -736,20 +709,8 @@ bool World::LoadScene(std::string_view name) {
   return true;
 }
 
-std::unique_ptr<Scene> World::TakeActiveScene() {
-  auto old = std::move(activeScene_);
-  activeScene_ = std::make_unique<Scene>("", Scene::Kind::Normal);
-  activeScene_->live_ = true;
-  return old;
-}
-
 void World::RetireActiveScene() {
-  Scene& s = *activeScene_;
-  while (!s.roots_.empty()) {
-    GameObject& r = *s.roots_.back();
-    DestroyNow(r);
-    if (!s.roots_.empty() && s.roots_.back().get() == &r) s.roots_.pop_back();  // never loop forever
-  }
+  DiscardScene(*activeScene_);
   destroyQueue_.clear();
   pendingSceneSet_ = false;
 }
@@ -798,7 +759,6 @@ std::shared_ptr<AsyncOperation> World::LoadSceneAsync(std::string_view name) {
   op->sceneName_ = std::string(name);
   if (!SceneExists(name)) {
     Log::Error("Scene '" + std::string(name) + "' couldn't be loaded: it is not in the content");
-    op->failed_ = true;
     op->done_ = true;
     return op;
   }
@@ -859,7 +819,6 @@ void World::ActivateAsync(AsyncOperation& op) {
       if (other->pending_) DiscardScene(*other->pending_);
       other->pending_.reset();
       other->done_ = true;
-      other->failed_ = true;
     }
 }
 

@@ -58,7 +58,6 @@ class AsyncOperation {
   friend class World;
   float progress_ = 0;
   bool done_ = false;
-  bool failed_ = false;
   int stage_ = 0;
   std::string sceneName_;
   std::unique_ptr<Scene> pending_;
@@ -157,14 +156,12 @@ class World {
   void OnComponentEnabledChanged(Component& c);
   void OnActiveChanged(GameObject& go);
   void OnReparented(GameObject& go, Scene* newScene);
-  Scene& Templates() { return templates_; }
   // A prefab file under the content root, built once as a hidden template for Instantiate.
   GameObject* LoadTemplate(const std::string& contentPath);
   void ActivateScene(Scene& scene);  // wakes a fully built scene
-  std::unique_ptr<Scene> TakeActiveScene();
   GameObject& CreateIn(Scene& scene, std::string name, GameObject* parent);
   std::filesystem::path SceneFile(std::string_view name) const;
-  // Frees a scene that never went live (a cancelled asynchronous load).
+  // Destroys every object of a scene (callbacks for what was awake), e.g. a cancelled asynchronous load.
   void DiscardScene(Scene& scene);
 
  private:
@@ -215,6 +212,7 @@ class World {
   void DestroyNow(GameObject& go);
   void DestroyComponentNow(Component& c);
   void ForgetComponent(Component& c);
+  static void SetSceneOf(GameObject& go, Scene* scene);  // the object and its subtree
   void SwitchScene();
   void AdvanceAsync();
   GameObject* FindIn(const Scene& s, std::string_view path, bool includeInactive) const;
