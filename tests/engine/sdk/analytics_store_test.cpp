@@ -1,6 +1,5 @@
 // The analytics SDK: what reaches analytics.db, what the limits reject, and the dependency check.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <fstream>
@@ -10,41 +9,15 @@
 #include "engine/core/log.h"
 #include "engine/sdk/analytics/analytics.h"
 #include "engine/sdk/analytics/event_store.h"
+#include "analytics_rows.h"
 #include "sdk_test_support.h"
 
 namespace {
 
 using namespace engine::analytics;
 using engine::LogLevel;
-using Row = std::vector<std::string>;
-using Rows = std::vector<Row>;
-
-// Reads the store the way any other tool would: a separate connection, plain SQL.
-Rows Query(const std::filesystem::path& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  Rows rows;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << db << ": " << sqlite3_errmsg(handle);
-    sqlite3_close(handle);
-    return rows;
-  }
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
-  } else {
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      Row row;
-      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-        auto text = sqlite3_column_text(statement, c);
-        row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-      }
-      rows.push_back(row);
-    }
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(handle);
-  return rows;
-}
+using sdk_test::Query;
+using sdk_test::Rows;
 
 // 2024-05-01T12:00:00Z, then one second later on every reading.
 EventStore::Clock SteppingClock() {

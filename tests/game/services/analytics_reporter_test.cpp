@@ -1,7 +1,6 @@
 // Analytics reporting as the store records it: events, user properties, level event names,
 // the dependency check and text that looks like SQL.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <sstream>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "engine/sdk/analytics/limits.h"
 #include "game/services/analytics_reporter.h"
+#include "tests/engine/sdk/analytics_rows.h"
 #include "services_test_support.h"
 
 namespace {
@@ -17,35 +17,8 @@ using engine::LogLevel;
 using engine::analytics::Analytics;
 using game::AnalyticsReporter;
 using game::LevelEvent;
-using Row = std::vector<std::string>;
-using Rows = std::vector<Row>;
-
-// Reads the store the way another tool would: its own connection, plain SQL.
-Rows Query(const std::filesystem::path& db, const std::string& sql) {
-  sqlite3* handle = nullptr;
-  Rows rows;
-  if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << "cannot open " << db << ": " << sqlite3_errmsg(handle);
-    sqlite3_close(handle);
-    return rows;
-  }
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-    ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
-  } else {
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-      Row row;
-      for (int c = 0; c < sqlite3_column_count(statement); ++c) {
-        auto text = sqlite3_column_text(statement, c);
-        row.push_back(text ? reinterpret_cast<const char*>(text) : "NULL");
-      }
-      rows.push_back(row);
-    }
-  }
-  sqlite3_finalize(statement);
-  sqlite3_close(handle);
-  return rows;
-}
+using sdk_test::Query;
+using sdk_test::Rows;
 
 class AnalyticsReporterTest : public services_test::ServicesTest {
  protected:
