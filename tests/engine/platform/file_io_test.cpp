@@ -1,8 +1,6 @@
 // Atomic replace keeps the old file on every failure; bounded reads and parses refuse what is too big or deep.
 #include "engine/platform/file_io.h"
 
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -15,6 +13,7 @@ namespace engine {
 namespace {
 
 using testing::Entries;
+using testing::FileSizeLimit;
 using testing::ReadText;
 using testing::TempDir;
 using testing::WriteText;
@@ -31,26 +30,6 @@ TEST(WriteFileAtomic, CreatesThenReplacesLeavingNoTemporary) {
   EXPECT_EQ(ReadText(target), "");
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"SavedGame.json"});
 }
-
-// Lowers the file size limit so the write itself fails part-way; works for root too.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_ = SIG_DFL;
-};
 
 struct FailureCase {
   const char* name;

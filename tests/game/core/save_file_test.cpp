@@ -2,7 +2,6 @@
 #include "game/core/zrk_save_load.h"
 
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@ namespace {
 
 using engine::LogCapture;
 using engine::LogLevel;
+using engine::testing::FileSizeLimit;
 using engine::testing::ReadText;
 using engine::testing::TempDir;
 using engine::testing::WriteText;
@@ -303,26 +303,6 @@ TEST_F(SaveFileTest, SaveFileThatIsAFolderIsMovedAside) {
   EXPECT_TRUE(std::filesystem::is_directory(CorruptPath()));
   ExpectResetToNewGame(log);
 }
-
-// Lowers the file size limit so a write fails part-way; root is held to it too.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = old_;
-    lowered.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t oldHandler_ = SIG_DFL;
-};
 
 TEST_F(SaveFileTest, FailedSaveKeepsTheOldFileAndTheGameGoesOn) {
   SaveSomeProgress();
