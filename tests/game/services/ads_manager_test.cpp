@@ -26,6 +26,19 @@ class AdsManagerTest : public services_test::ServicesTest {
     return manager;
   }
 
+  // Sets the mode and names every unit differently, so each can be told apart.
+  static std::function<void(MyAdsManager&)> WithOwnUnits(game::AdType type) {
+    return [type](MyAdsManager& m) {
+      m.adType = type;
+      m.bannerId = "mine/banner";
+      m.rectBannerId = "mine/rect";
+      m.interstitialId = "mine/interstitial";
+      m.rewardedId = "mine/rewarded";
+      m.liveBannerId = "live/banner";
+      m.liveInterstitialId = "live/interstitial";
+    };
+  }
+
   std::function<void()> Counting(int& runs) {
     return [&runs] { ++runs; };
   }
@@ -237,15 +250,7 @@ TEST_F(AdsManagerTest, FacadeWithoutAManagerOrSaveRecordWarnsAndGoesOn) {
 
 TEST_F(AdsManagerTest, TestModeUsesTheNetworksTestUnitsAndSwitchesTheLogOn) {
   engine::Log::SetEnabled(false);
-  MyAdsManager& manager = ReadyManager([](MyAdsManager& m) {
-    m.adType = game::AdType::TestAds;
-    m.bannerId = "mine/banner";
-    m.rectBannerId = "mine/rect";
-    m.interstitialId = "mine/interstitial";
-    m.rewardedId = "mine/rewarded";
-    m.liveBannerId = "live/banner";
-    m.liveInterstitialId = "live/interstitial";
-  });
+  MyAdsManager& manager = ReadyManager(WithOwnUnits(game::AdType::TestAds));
   EXPECT_TRUE(engine::Log::Enabled());
   EXPECT_EQ(manager.bannerId, ads::kTestBannerUnitId);
   EXPECT_EQ(manager.rectBannerId, ads::kTestBannerUnitId);
@@ -264,15 +269,7 @@ TEST_F(AdsManagerTest, TestModeUsesTheNetworksTestUnitsAndSwitchesTheLogOn) {
 }
 
 TEST_F(AdsManagerTest, LiveModeUsesTheLiveBannerAndInterstitialAndSilencesTheLog) {
-  MyAdsManager& manager = LoadManagerScene("Menu", [](MyAdsManager& m) {
-    m.adType = game::AdType::LiveAds;
-    m.bannerId = "mine/banner";
-    m.rectBannerId = "mine/rect";
-    m.interstitialId = "mine/interstitial";
-    m.rewardedId = "mine/rewarded";
-    m.liveBannerId = "live/banner";
-    m.liveInterstitialId = "live/interstitial";
-  });
+  MyAdsManager& manager = LoadManagerScene("Menu", WithOwnUnits(game::AdType::LiveAds));
   EXPECT_FALSE(engine::Log::Enabled());
   EXPECT_EQ(manager.bannerId, "live/banner");
   EXPECT_EQ(manager.interstitialId, "live/interstitial");
