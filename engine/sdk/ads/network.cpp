@@ -192,6 +192,16 @@ void AdvanceShowing(double dt) {
   if (s.settings.headless && show.elapsed + kEpsilon >= s.settings.headlessShowSeconds) FinishShow();
 }
 
+// Queues `notify` for the banner's view, dropped if by then the view is gone or has been
+// loaded again: each notification looks the view up anew, as a handler may destroy it.
+void PostBannerNotification(int id, std::uint64_t generation, std::function<void(BannerView&)> notify) {
+  Post(0.0, [id, generation, notify = std::move(notify)] {
+    auto found = S().banners.find(id);
+    if (found == S().banners.end() || found->second.loadGeneration != generation) return;
+    notify(*found->second.view);
+  });
+}
+
 void RecordBannerImpression(int id) {
   State& s = S();
   auto it = s.banners.find(id);
@@ -199,18 +209,12 @@ void RecordBannerImpression(int id) {
   BannerEntry& entry = it->second;
   entry.impressionRecorded = true;
   const std::uint64_t generation = entry.loadGeneration;
-  // Each notification looks the view up again: a handler may destroy it.
-  auto notify = [id, generation](std::function<void(BannerView&)> fn) {
-    Post(0.0, [id, generation, fn = std::move(fn)] {
-      auto found = S().banners.find(id);
-      if (found == S().banners.end() || found->second.loadGeneration != generation) return;
-      fn(*found->second.view);
-    });
-  };
-  notify([](BannerView& v) { v.OnAdImpressionRecorded.Invoke(); });
+  PostBannerNotification(id, generation, [](BannerView& v) { v.OnAdImpressionRecorded.Invoke(); });
   AdValue value{s.settings.bannerValueMicros, s.settings.currencyCode};
-  notify([value](BannerView& v) { v.OnAdPaid.Invoke(value); });
-  if (s.settings.simulateClicks) notify([](BannerView& v) { v.OnAdClicked.Invoke(); });
+  PostBannerNotification(id, generation, [value](BannerView& v) { v.OnAdPaid.Invoke(value); });
+  if (s.settings.simulateClicks) {
+    PostBannerNotification(id, generation, [](BannerView& v) { v.OnAdClicked.Invoke(); });
+  }
 }
 
 }  // namespace
@@ -430,12 +434,7 @@ bool Network::ClickBanner(int id) {
   State& s = S();
   auto it = s.banners.find(id);
   if (it == s.banners.end() || !it->second.state.loaded || !it->second.state.visible) return false;
-  const std::uint64_t generation = it->second.loadGeneration;
-  Post(0.0, [id, generation] {
-    auto found = S().banners.find(id);
-    if (found == S().banners.end() || found->second.loadGeneration != generation) return;
-    found->second.view->OnAdClicked.Invoke();
-  });
+  PostBannerNotification(id, it->second.loadGeneration, [](BannerView& v) { v.OnAdClicked.Invoke(); });
   return true;
 }
 
