@@ -24,8 +24,6 @@ std::string FormatAmount(double amount) {
   return out.str();
 }
 
-std::string ErrorText(const ads::AdError* error) { return error ? error->ToString() : std::string(); }
-
 }  // namespace
 
 MyAdsManager::MyAdsManager() = default;
@@ -107,7 +105,6 @@ void MyAdsManager::RunPendingReward() {
 }
 
 void MyAdsManager::ShowRewardedVideo(std::function<void()> rewardedFuction) {
-  onRewardedVideoCompleteEvent = nullptr;
   onRewardedVideoCompleteEvent = std::move(rewardedFuction);
   // Both priorities go to the one network we have.
   switch (adPriority) {
@@ -181,7 +178,7 @@ void MyAdsManager::RegisterRewardedAdEvents(const std::shared_ptr<ads::RewardedA
     if (MyAdsManager* manager = self.Get()) manager->LoadRewardedAd();
   };
   ad->OnAdFullScreenContentFailed += [self](const ads::AdError& error) {
-    Log::Error("Rewarded ad failed to open: " + ErrorText(&error));
+    Log::Error("Rewarded ad failed to open: " + error.ToString());
     if (MyAdsManager* manager = self.Get()) manager->LoadRewardedAd();
   };
 }
@@ -242,7 +239,7 @@ void MyAdsManager::RegisterInterstitialAdEvents(const std::shared_ptr<ads::Inter
   };
   ad->OnAdFullScreenContentFailed += [self](const ads::AdError& error) {
     if (MyAdsManager* manager = self.Get()) manager->LoadInterstitialAd();
-    Log::Error("Interstitial ad failed to open: " + ErrorText(&error));
+    Log::Error("Interstitial ad failed to open: " + error.ToString());
   };
 }
 
