@@ -24,9 +24,12 @@ float MiniMap::Heading() const {
 std::optional<glm::vec2> MiniMap::MapPoint(const glm::vec3& worldPoint) const {
   GameObject* t = target.Get();
   if (!t || range <= 0) return std::nullopt;
-  const glm::vec3 rel = worldPoint - t->transform().Position();
+  return Project(worldPoint - t->transform().Position(), Heading());
+}
+
+glm::vec2 MiniMap::Project(const glm::vec3& rel, float heading) const {
   // Turn the offset by minus the heading so that the target's forward is map up.
-  const float a = glm::radians(Heading());
+  const float a = glm::radians(heading);
   const float c = std::cos(a), s = std::sin(a);
   const glm::vec2 turned{rel.x * c - rel.z * s, rel.x * s + rel.z * c};
   return turned / range;
@@ -34,12 +37,15 @@ std::optional<glm::vec2> MiniMap::MapPoint(const glm::vec3& worldPoint) const {
 
 std::vector<MiniMap::Marker> MiniMap::Markers() const {
   std::vector<Marker> out;
-  if (!target.Get()) return out;
+  GameObject* t = target.Get();
+  if (!t || range <= 0) return out;  // as MapPoint: no map to place markers on
+  // Drawn every frame: the centre and heading are read once, not once per marker.
+  const glm::vec3 centre = t->transform().Position();
   const float heading = Heading();
   for (const MiniMapItem* item : world().FindObjectsOfType<MiniMapItem>()) {
     if (!item->enabled()) continue;
     const Transform& tr = item->gameObject().transform();
-    const glm::vec2 p = *MapPoint(tr.Position());
+    const glm::vec2 p = Project(tr.Position() - centre, heading);
     const float angle = item->rotateWithObject ? YawOf(tr) - heading : 0;
     out.push_back({item, p, angle, std::abs(p.x) <= 1 && std::abs(p.y) <= 1});
   }

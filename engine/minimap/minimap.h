@@ -40,7 +40,7 @@ class MiniMap : public Component {
   // Where a world point lies on the map: (0, 0) at the target, +-1 at the edges, +y ahead
   // (or north) and +x to the right. Nothing without a live target.
   std::optional<glm::vec2> MapPoint(const glm::vec3& worldPoint) const;
-  // Every active marker item of the world, in world order; empty without a target.
+  // Every active marker item of the world, in world order; empty when MapPoint has nothing.
   std::vector<Marker> Markers() const;
 
   static void Describe(TypeBuilder<MiniMap>& t) {
@@ -51,6 +51,8 @@ class MiniMap : public Component {
 
  private:
   float Heading() const;  // the target's yaw in degrees, 0 when the map does not rotate
+  // An offset from the target, in world units, as a map point for the given heading.
+  glm::vec2 Project(const glm::vec3& offset, float heading) const;
 };
 
 void RegisterMinimapTypes();

@@ -38,6 +38,15 @@ TEST_F(Map, NothingIsMappedWithoutALiveTarget) {
   EXPECT_FALSE(map.MapPoint({0, 0, 0}).has_value());
 }
 
+// A map of no size places nothing, markers included.
+TEST_F(Map, NothingIsMappedWithoutARange) {
+  map.target = &bus;
+  map.range = 0;
+  Marker("Stop", {10, 0, 0});
+  EXPECT_FALSE(map.MapPoint({10, 0, 0}).has_value());
+  EXPECT_TRUE(map.Markers().empty());
+}
+
 TEST_F(Map, PointsTurnWithTheTargetsHeadingOrStayNorthUp) {
   map.target = &bus;
   map.range = 100;
