@@ -33,21 +33,6 @@ void VehicleCamera::SetTarget(GameObject* vehicle) {
   if (vehicle) SnapToTarget();
 }
 
-VehicleCamera::Pose VehicleCamera::DesiredPose(const Transform& t) const {
-  const glm::vec3 origin = t.Position();
-  switch (cameraMode) {
-    case CameraMode::FirstPerson:
-      return {t.TransformPoint(firstPersonOffset), t.Rotation()};
-    case CameraMode::Wheel:
-      return {t.TransformPoint(wheelOffset), t.Rotation()};
-    case CameraMode::ThirdPerson:
-      break;
-  }
-  const glm::vec3 position = origin - heading_ * distance + glm::vec3(0, height, 0);
-  const glm::vec3 lookAt = origin + glm::vec3(0, lookAtHeight, 0);
-  return {position, LookRotation(lookAt - position)};
-}
-
 void VehicleCamera::SnapToTarget() {
   GameObject* vehicle = target.Get();
   if (!vehicle) return;
@@ -70,19 +55,20 @@ void VehicleCamera::Follow(double dt) {
   flat.y = 0;
   if (glm::dot(flat, flat) > 1e-6f) heading_ = glm::normalize(flat);  // a vehicle on its nose keeps the last heading
 
-  const Pose want = DesiredPose(t);
   Transform& self = transform();
-  if (dt < 0 || cameraMode != CameraMode::ThirdPerson) {
+  if (cameraMode != CameraMode::ThirdPerson) {
     // The cockpit and wheel views ride with the vehicle: any lag would show it shaking.
-    self.SetPosition(want.position);
-    self.SetRotation(want.rotation);
+    self.SetPosition(t.TransformPoint(cameraMode == CameraMode::FirstPerson ? firstPersonOffset : wheelOffset));
+    self.SetRotation(t.Rotation());
     return;
   }
-  const glm::vec3 position = glm::mix(self.Position(), want.position, Approach(followSpeed, dt));
+  const glm::vec3 origin = t.Position();
+  const glm::vec3 want = origin - heading_ * distance + glm::vec3(0, height, 0);
+  const glm::vec3 position = dt < 0 ? want : glm::mix(self.Position(), want, Approach(followSpeed, dt));
   self.SetPosition(position);
   // Aim from where the camera now is, so the vehicle stays framed while the position catches up.
-  const glm::quat aim = LookRotation(t.Position() + glm::vec3(0, lookAtHeight, 0) - position);
-  self.SetRotation(glm::slerp(self.Rotation(), aim, Approach(turnSpeed, dt)));
+  const glm::quat aim = LookRotation(origin + glm::vec3(0, lookAtHeight, 0) - position);
+  self.SetRotation(dt < 0 ? aim : glm::slerp(self.Rotation(), aim, Approach(turnSpeed, dt)));
 }
 
 }  // namespace engine

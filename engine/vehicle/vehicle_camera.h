@@ -52,11 +52,6 @@ class VehicleCamera : public Component {
   }
 
  private:
-  struct Pose {
-    glm::vec3 position;
-    glm::quat rotation;
-  };
-  Pose DesiredPose(const Transform& t) const;
   void Follow(double dt);
 
   ObjectId followed_{};  // the target the camera last placed itself behind
