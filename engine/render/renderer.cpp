@@ -701,13 +701,10 @@ void Renderer::BuildBatches(const std::vector<Visible>& visible, std::vector<Bat
 void Renderer::UploadInstances() {
   glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
   const std::size_t bytes = instances_.size() * sizeof(Instance);
-  if (bytes > instanceCapacity_ || instanceCapacity_ == 0) {
+  if (bytes > instanceCapacity_ || instanceCapacity_ == 0)
     instanceCapacity_ = std::max({bytes, instanceCapacity_ * 2, sizeof(Instance) * 256});
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
-  } else {
-    // A fresh store each time, so the driver need not wait for last frame's draws.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
-  }
+  // A fresh store each time, so the driver need not wait for last frame's draws.
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
   if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
 }
 
