@@ -17,9 +17,10 @@ class FramePacer {
   FramePacer(std::function<Clock::time_point()> now, std::function<void(Clock::time_point)> sleepUntil);
 
   // The game's frame-rate setting; -1 (or anything below 1) means the platform default, 60.
+  // Setting the rate already in force keeps the running schedule.
   void SetTargetFrameRate(int fps);
   int TargetFrameRate() const { return fps_; }
-  Clock::duration Period() const { return period_; }
+  Clock::duration Period() const;
 
   // Call once per frame, after presenting: sleeps until the next frame is due. A frame that ran
   // more than a whole period late restarts the schedule rather than rushing the ones after it.
@@ -30,7 +31,6 @@ class FramePacer {
   std::function<Clock::time_point()> now_;
   std::function<void(Clock::time_point)> sleepUntil_;
   int fps_ = kDefaultFrameRate;
-  Clock::duration period_;
   Clock::time_point next_{};
   bool started_ = false;
 };

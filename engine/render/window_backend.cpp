@@ -84,9 +84,7 @@ bool WindowBackend::PumpEvents(World& world) {
 
 void WindowBackend::ApplySettings() {
   if (renderer_.Quality() != QualitySettings::GetQualityLevel()) renderer_.SetQuality(QualitySettings::GetQualityLevel());
-  if (pacer_.TargetFrameRate() != (Application::TargetFrameRate() < 1 ? FramePacer::kDefaultFrameRate
-                                                                       : Application::TargetFrameRate()))
-    pacer_.SetTargetFrameRate(Application::TargetFrameRate());
+  pacer_.SetTargetFrameRate(Application::TargetFrameRate());  // unchanged, it keeps its schedule
 }
 
 void WindowBackend::RenderWorld(World& world) {
