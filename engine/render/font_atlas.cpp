@@ -11,6 +11,24 @@
 
 namespace engine {
 
+namespace {
+
+// Calls `f` with each code point of UTF-8 `text`, stopping at the first undecodable byte.
+template <typename F>
+void ForEachCodepoint(std::string_view text, F f) {
+  const char* s = text.data();
+  const char* end = s + text.size();
+  while (s < end) {
+    unsigned int c = 0;
+    const int n = ImTextCharFromUtf8(&c, s, end);
+    if (n <= 0) break;
+    s += n;
+    f(static_cast<ImWchar>(c));
+  }
+}
+
+}  // namespace
+
 FontAtlas::FontAtlas() : atlas_(std::make_unique<ImFontAtlas>()) {}
 
 FontAtlas::~FontAtlas() = default;
@@ -53,15 +71,7 @@ float FontAtlas::LineWidth(std::string_view line, float lineHeight) const {
   if (!font_) return 0.0f;
   const float scale = lineHeight / font_->FontSize;
   float width = 0.0f;
-  const char* s = line.data();
-  const char* end = s + line.size();
-  while (s < end) {
-    unsigned int c = 0;
-    int n = ImTextCharFromUtf8(&c, s, end);
-    if (n <= 0) break;
-    s += n;
-    width += font_->GetCharAdvance(static_cast<ImWchar>(c)) * scale;
-  }
+  ForEachCodepoint(line, [&](ImWchar c) { width += font_->GetCharAdvance(c) * scale; });
   return width;
 }
 
@@ -80,15 +90,9 @@ std::vector<GlyphQuad> FontAtlas::Layout(std::string_view text, float lineHeight
   for (std::string_view line : lines) {
     float width = LineWidth(line, lineHeight);
     float x = align == TextAlign::Left ? 0.0f : align == TextAlign::Center ? -0.5f * width : -width;
-    const char* s = line.data();
-    const char* end = s + line.size();
-    while (s < end) {
-      unsigned int c = 0;
-      int n = ImTextCharFromUtf8(&c, s, end);
-      if (n <= 0) break;
-      s += n;
-      const ImFontGlyph* g = font_->FindGlyph(static_cast<ImWchar>(c));
-      if (!g) continue;
+    ForEachCodepoint(line, [&](ImWchar c) {
+      const ImFontGlyph* g = font_->FindGlyph(c);
+      if (!g) return;
       if (g->Visible) {
         // ImGui measures glyphs in pixels down from the line's top.
         quads.push_back({{x + g->X0 * scale, top - g->Y1 * scale},
@@ -97,7 +101,7 @@ std::vector<GlyphQuad> FontAtlas::Layout(std::string_view text, float lineHeight
                          {g->U1, 1.0f - g->V0}});
       }
       x += g->AdvanceX * scale;
-    }
+    });
     top -= lineHeight;
   }
   return quads;
