@@ -35,9 +35,7 @@ float Share(const engine::RgbaImage& img, float x0, float y0, float x1, float y1
 class LevelWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("BUSWAY_NO_XVFB"))
-      GTEST_SKIP() << "xvfb-run is not installed (tools/setup.sh installs xvfb): window tests skipped";
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: window tests skipped";
+    if (const char* why = engine::test::NoDisplayReason()) GTEST_SKIP() << why;
     engine::DataFolder::SetOverride(dir_.path());
     engine::PlayerPrefs::Reload();
     busway::RegisterAllTypes();

@@ -14,24 +14,9 @@
 // After gtest: X11's headers define macros (None, Bool) that gtest's own names collide with.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace engine::test {
 namespace {
-
-int RunProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 const Color kPanel{0.1f, 0.2f, 0.8f, 1};
 const Color kButton{0.9f, 0.6f, 0.1f, 1};
@@ -39,9 +24,7 @@ const Color kButton{0.9f, 0.6f, 0.1f, 1};
 class WindowBackendTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("BUSWAY_NO_XVFB"))
-      GTEST_SKIP() << "xvfb-run is not installed (tools/setup.sh installs xvfb): window tests skipped";
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: window tests skipped";
+    if (const char* why = NoDisplayReason()) GTEST_SKIP() << why;
     RegisterUiTypes();  // the inspector shows declared fields
     RegisterRenderTypes();
     BuildScene();
@@ -152,7 +135,7 @@ TEST_F(WindowBackendTest, TheScreenshotShowsTheWorldWithItsCanvasOnTop) {
 }
 
 TEST_F(WindowBackendTest, ARealClickOnTheButtonChangesItsLabel) {
-  if (RunProgram({"sh", "-c", "command -v xdotool >/dev/null"}) != 0) GTEST_SKIP() << "xdotool is not installed";
+  if (!HaveXdotool()) GTEST_SKIP() << "xdotool is not installed";
   const std::string wid = XWindowId();
   ASSERT_FALSE(wid.empty());
   FramesUntil([] { return false; }, 10);  // mapped and drawn

@@ -10,27 +10,9 @@
 // After gtest: X11's headers define macros (None, Bool) that gtest's own names collide with.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace engine::test {
 namespace {
-
-// Runs a program with an argument vector (no shell) and waits for it.
-int RunProgram(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool HaveXdotool() { return RunProgram({"sh", "-c", "command -v xdotool >/dev/null"}) == 0; }
 
 class WindowEventsTest : public WindowTest {
  protected:

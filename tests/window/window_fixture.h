@@ -3,16 +3,43 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/render/coords.h"
 #include "engine/render/renderer.h"
 #include "engine/render/window.h"
 
+extern char** environ;
+
 namespace engine::test {
+
+// Why the window tests cannot run here, or nullptr when there is a display to run them on.
+inline const char* NoDisplayReason() {
+  if (std::getenv("BUSWAY_NO_XVFB")) return "xvfb-run is not installed (tools/setup.sh installs xvfb): window tests skipped";
+  if (!std::getenv("DISPLAY")) return "no X display: window tests skipped";
+  return nullptr;
+}
+
+// Runs a program with an argument vector (no shell) and waits for it.
+inline int RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline bool HaveXdotool() { return RunProgram({"sh", "-c", "command -v xdotool >/dev/null"}) == 0; }
 
 // Mean colour over a rectangle given in fractions of the image (x, y from the top-left).
 inline glm::vec3 MeanColor(const RgbaImage& img, float x0, float y0, float x1, float y1) {
@@ -36,9 +63,7 @@ inline ::testing::AssertionResult Near(glm::vec3 got, glm::vec3 want, float tole
 class WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("BUSWAY_NO_XVFB"))
-      GTEST_SKIP() << "xvfb-run is not installed (tools/setup.sh installs xvfb): window tests skipped";
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display: window tests skipped";
+    if (const char* why = NoDisplayReason()) GTEST_SKIP() << why;
     WindowConfig config;
     config.width = 640;
     config.height = 360;
