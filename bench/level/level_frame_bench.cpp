@@ -4,14 +4,12 @@
 // LP_NUM_THREADS defaults to 2 here (Mesa's software renderer), as on the machines we target.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "app/game_app.h"
+#include "bench/render/frame_times.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/data_folder.h"
@@ -58,19 +56,7 @@ void BM_LevelFrame(benchmark::State& state) {
         backend.window().Present();  // unpaced: the time is the frame's own work
       };
       for (int i = 0; i < 30; ++i) frame();  // the level built, the bus spawned, textures loaded
-      std::vector<double> ms;
-      for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        frame();
-        const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        state.SetIterationTime(dt);
-        ms.push_back(dt * 1000.0);
-      }
-      std::sort(ms.begin(), ms.end());
-      auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))]; };
-      state.counters["p50_ms"] = pct(0.50);
-      state.counters["p95_ms"] = pct(0.95);
-      state.counters["p99_ms"] = pct(0.99);
+      busway_bench::TimeFrames(state, frame);
       state.counters["draw_calls"] = backend.renderer().Stats().drawCalls;
       state.counters["triangles"] = static_cast<double>(backend.renderer().Stats().triangles);
       state.SetLabel("level " + std::to_string(level));

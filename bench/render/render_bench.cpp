@@ -5,12 +5,11 @@
 
 #include <sys/resource.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "bench/render/frame_times.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
@@ -91,25 +90,15 @@ void BM_Frame500Meshes(benchmark::State& state) {
   Input input;
   const glm::ivec2 size = window.DrawableSize();
 
-  std::vector<double> ms;
   const double cpu0 = ProcessCpuMs();
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+  const std::size_t frames = busway_bench::TimeFrames(state, [&] {
     window.PumpEvents(input);
     renderer.BeginFrame(size.x, size.y);
     for (const auto& item : items) renderer.Submit(item);
     renderer.Render({cam});
     window.Present();
-    const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(dt);
-    ms.push_back(dt * 1000.0);
-  }
-  std::sort(ms.begin(), ms.end());
-  auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))]; };
-  state.counters["p50_ms"] = pct(0.50);
-  state.counters["p95_ms"] = pct(0.95);
-  state.counters["p99_ms"] = pct(0.99);
-  state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpu0) / static_cast<double>(ms.size());
+  });
+  state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpu0) / static_cast<double>(frames);
   state.counters["draw_calls"] = renderer.Stats().drawCalls;
   state.counters["triangles"] = static_cast<double>(renderer.Stats().triangles);
   state.counters["peak_rss_MB"] = PeakRssMb();
@@ -218,26 +207,16 @@ void BM_FrameFullCanvas(benchmark::State& state) {
   const int part = static_cast<int>(state.range(1));
   if (part == 1) world.Find("Canvas")->SetActive(false);
   if (part == 2) world.Find("Main Camera")->SetActive(false);
-  std::vector<double> ms;
   const double cpu0 = ProcessCpuMs();
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
+  const std::size_t frames = busway_bench::TimeFrames(state, [&] {
     backend.PumpEvents(world);
     world.Step(1.0 / 60.0);
     backend.RenderWorld(world);
     backend.window().Present();
-    const double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    state.SetIterationTime(dt);
-    ms.push_back(dt * 1000.0);
-  }
+  });
+  state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpu0) / static_cast<double>(frames);
   // To look at the scene: BUSWAY_BENCH_SCREENSHOT=file.png
   if (const char* shot = std::getenv("BUSWAY_BENCH_SCREENSHOT")) backend.Screenshot(world, shot);
-  std::sort(ms.begin(), ms.end());
-  auto pct = [&](double p) { return ms[std::min(ms.size() - 1, static_cast<std::size_t>(p * ms.size()))]; };
-  state.counters["p50_ms"] = pct(0.50);
-  state.counters["p95_ms"] = pct(0.95);
-  state.counters["p99_ms"] = pct(0.99);
-  state.counters["cpu_ms_per_frame"] = (ProcessCpuMs() - cpu0) / static_cast<double>(ms.size());
   state.counters["draw_calls"] = backend.renderer().Stats().drawCalls;
   state.counters["triangles"] = static_cast<double>(backend.renderer().Stats().triangles);
   state.counters["peak_rss_MB"] = PeakRssMb();
