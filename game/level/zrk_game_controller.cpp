@@ -28,6 +28,8 @@ std::string TwoDigits(int n) {
   return buf;
 }
 
+int TimeLimit(const Level_Data& level) { return level.Seconds + 60 * level.Minutes; }
+
 }  // namespace
 
 void ZRK_GameController::Describe(engine::TypeBuilder<ZRK_GameController>& t) {
@@ -102,7 +104,7 @@ void ZRK_GameController::InitializeAudio(const std::string& name) {
   fx.transform().SetPosition(parent.transform().Position());
   fx.transform().SetRotation(parent.transform().Rotation());
   fx.AddComponent<engine::AudioSource>().priority = 128;
-  FX_AudioSource = world().Find(name);
+  FX_AudioSource = &fx;
 }
 
 void ZRK_GameController::InitializeLevel() {
@@ -145,7 +147,7 @@ void ZRK_GameController::ActivateLevel() {
     else world().Destroy(root);
   }
   GameManager::Instance().Objectives = int(L().Objectives.size());
-  LevelTime = float(L().Seconds + 60 * L().Minutes);
+  LevelTime = float(TimeLimit(L()));
 }
 
 void ZRK_GameController::LevelSpecificDecisions() {
@@ -225,8 +227,7 @@ void ZRK_GameController::OnLevelCheck(int reasonIndex) {
   const bool lost = gm.GameStatus == GameManager::kLoose;
   Level_Data& level = L();
   if (gm.Objectives > 0 && !lost) {
-    if (!level.Objectives.empty()) ActivateFinishPoint();
-    else engine::Log::Warning("No Objectives have been defined in the inspector !");
+    AdvanceObjective();
     return;
   }
   // Once won or lost, a late report (a walker after the clock ran out, a second loss) would run
@@ -242,14 +243,18 @@ void ZRK_GameController::OnLevelCheck(int reasonIndex) {
     if (ReasonBased) SetGameOverReason(reasonIndex);
     clip = SFX_Elements.LevelFailedSFX;
   } else {
-    if (!level.Objectives.empty()) ActivateFinishPoint();
-    else engine::Log::Warning("No Objectives have been defined in the inspector !");
+    AdvanceObjective();
     if (level.GiveReward) GiveRewards();
     DisableAudio();
     clip = SFX_Elements.LevelCompleteSFX;
   }
   FX_AudioSource->GetComponent<engine::AudioSource>()->PlayOneShot(clip);
   StartCoroutine(OnLevelStatus());
+}
+
+void ZRK_GameController::AdvanceObjective() {
+  if (!L().Objectives.empty()) ActivateFinishPoint();
+  else engine::Log::Warning("No Objectives have been defined in the inspector !");
 }
 
 void ZRK_GameController::DisableAudio() {
@@ -329,7 +334,7 @@ void ZRK_GameController::GiveRewards() {
 void ZRK_GameController::CalculateRewardAmount(int index) {
   const Level_Data& level = L();
   const Reward_Data& band = level.RewardLevels[size_t(index)];
-  TimePerct = LevelTime / float(level.Seconds + 60 * level.Minutes) * 100;
+  TimePerct = LevelTime / float(TimeLimit(level)) * 100;
   if (!std::isfinite(TimePerct)) return;  // a zero limit: no band can hold it
   const int p = int(TimePerct);
   if (p < band.MinTime || p > band.MaxTime) return;

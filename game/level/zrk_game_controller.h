@@ -78,6 +78,7 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   void LevelSpecificDecisions();
   void SetItemPosition(const ItemSpawner& item);
   void ActivateFinishPoint();
+  void AdvanceObjective();  // the next finish point, or a warning when the level has no objectives
   void GameTimer();
   engine::Routine OnLevelStatus();
   void GiveRewards();
