@@ -20,12 +20,6 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-bool Usage(const Args& args, size_t count, const std::string& usage, std::string& error) {
-  if (args.size() == count) return true;
-  error = "usage: " + usage;
-  return false;
-}
-
 bool ParseInt(const std::string& s, int& out) {
   try {
     size_t used = 0;
@@ -82,7 +76,7 @@ void RegisterLevelCommands(ScriptCommands& c) {
                      "set CurrentLevel, CurrentPlayer or GameMode of the game state, or a save field (CityLevel, Coins, "
                      "RemoveAds, ...) in the record and the file",
                      true, [](ScriptContext&, const Args& a, std::string& e) {
-                       if (!Usage(a, 2, "set NAME VALUE", e)) return false;
+                       if (!NeedArgs(a, 2, "set NAME VALUE", e)) return false;
                        if (int* field = GameManagerField(a[0])) {
                          if (!ParseInt(a[1], *field)) return (e = "not a whole number: " + a[1], false);
                          return true;
@@ -98,21 +92,21 @@ void RegisterLevelCommands(ScriptCommands& c) {
                      }});
   c.Register("task-complete", {"task-complete", "report the current objective done (GameManager.TaskComplete)", false,
                                [](ScriptContext&, const Args& a, std::string& e) {
-                                 if (!Usage(a, 0, "task-complete", e)) return false;
+                                 if (!NeedArgs(a, 0, "task-complete", e)) return false;
                                  game::GameManager::Instance().TaskComplete();
                                  return true;
                                }});
   c.Register("game-loose", {"game-loose REASON", "lose the level with a game-over reason index (GameManager.GameLoose)",
                             false, [](ScriptContext&, const Args& a, std::string& e) {
                               int reason = 0;
-                              if (!Usage(a, 1, "game-loose REASON", e)) return false;
+                              if (!NeedArgs(a, 1, "game-loose REASON", e)) return false;
                               if (!ParseInt(a[0], reason)) return (e = "not a whole number: " + a[0], false);
                               game::GameManager::Instance().GameLoose(reason);
                               return true;
                             }});
   c.Register("expect-save", {"expect-save NAME VALUE", "the save file on disk holds VALUE for NAME", false,
                              [](ScriptContext&, const Args& a, std::string& e) {
-                               if (!Usage(a, 2, "expect-save NAME VALUE", e)) return false;
+                               if (!NeedArgs(a, 2, "expect-save NAME VALUE", e)) return false;
                                const nlohmann::json want = nlohmann::json::parse(a[1], nullptr, false);
                                if (want.is_discarded()) return (e = "not a value: " + a[1], false);
                                std::ifstream in(game::ZRK_SaveLoad::GetSavePath());

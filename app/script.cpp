@@ -44,6 +44,12 @@ std::vector<std::string> SplitScriptLine(const std::string& line, std::string* e
   return words;
 }
 
+bool NeedArgs(const std::vector<std::string>& args, size_t count, const std::string& usage, std::string& error) {
+  if (args.size() == count) return true;
+  error = "usage: " + usage;
+  return false;
+}
+
 void ScriptContext::RunFrames(int frames) { runner.RunFrames(frames); }
 
 void ScriptContext::RunSeconds(double seconds) {
@@ -127,11 +133,6 @@ bool ParseNumber(const std::string& s, double& out) {
   }
 }
 
-bool NeedArgs(const std::vector<std::string>& args, size_t n, const std::string& usage, std::string& error) {
-  if (args.size() == n) return true;
-  error = "usage: " + usage;
-  return false;
-}
 
 nlohmann::ordered_json GameManagerJson() {
   const auto& gm = game::GameManager::Instance();

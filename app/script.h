@@ -49,6 +49,9 @@ class ScriptCommands {
   std::map<std::string, ScriptCommand> commands_;
 };
 
+// True when a command got exactly `count` arguments; else `error` says "usage: USAGE".
+bool NeedArgs(const std::vector<std::string>& args, size_t count, const std::string& usage, std::string& error);
+
 // Splits a line into words; "double quoted" words may hold spaces and \" escapes.
 std::vector<std::string> SplitScriptLine(const std::string& line, std::string* error);
 

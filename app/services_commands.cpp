@@ -23,12 +23,6 @@ namespace {
 namespace ads = engine::ads;
 using Args = std::vector<std::string>;
 
-bool Usage(const Args& args, size_t count, const std::string& usage, std::string& error) {
-  if (args.size() == count) return true;
-  error = "usage: " + usage;
-  return false;
-}
-
 // The standard banner of the live manager, as the network sees it.
 std::optional<ads::BannerState> StandardBanner() {
   const game::MyAdsManager* manager = game::MyAdsManager::Instance.Get();
@@ -43,19 +37,19 @@ std::optional<ads::BannerState> StandardBanner() {
 void RegisterServicesCommands(ScriptCommands& c) {
   c.Register("pause", {"pause", "the application loses focus (OnApplicationPause(true))", false,
                        [](ScriptContext& ctx, const Args& a, std::string& e) {
-                         if (!Usage(a, 0, "pause", e)) return false;
+                         if (!NeedArgs(a, 0, "pause", e)) return false;
                          ctx.world.SetApplicationPaused(true);
                          return true;
                        }});
   c.Register("resume", {"resume", "the application regains focus (OnApplicationPause(false))", false,
                         [](ScriptContext& ctx, const Args& a, std::string& e) {
-                          if (!Usage(a, 0, "resume", e)) return false;
+                          if (!NeedArgs(a, 0, "resume", e)) return false;
                           ctx.world.SetApplicationPaused(false);
                           return true;
                         }});
   c.Register("ads-set", {"ads-set KEY VALUE", "change an ad network setting (keys as in ads.json: fillRate, ...)", true,
                          [](ScriptContext&, const Args& a, std::string& e) {
-                           if (!Usage(a, 2, "ads-set KEY VALUE", e)) return false;
+                           if (!NeedArgs(a, 2, "ads-set KEY VALUE", e)) return false;
                            ads::Settings settings = ads::Network::CurrentSettings();
                            if (!game::ApplyAdsSetting(settings, a[0], a[1], e)) return false;
                            ads::Network::Configure(settings);
@@ -75,13 +69,13 @@ void RegisterServicesCommands(ScriptCommands& c) {
                              }});
   c.Register("rewarded-video", {"rewarded-video", "ask for a rewarded video that pays 1000 coins, as the menus do", false,
                                 [](ScriptContext&, const Args& a, std::string& e) {
-                                  if (!Usage(a, 0, "rewarded-video", e)) return false;
+                                  if (!NeedArgs(a, 0, "rewarded-video", e)) return false;
                                   game::ZRK_AdsManager::ShowRewardedVideo([] { game::AddRewardedVideoCoins(); });
                                   return true;
                                 }});
   c.Register("interstitial", {"interstitial", "ask for an interstitial", false,
                               [](ScriptContext&, const Args& a, std::string& e) {
-                                if (!Usage(a, 0, "interstitial", e)) return false;
+                                if (!NeedArgs(a, 0, "interstitial", e)) return false;
                                 game::ZRK_AdsManager::ShowInterstitial();
                                 return true;
                               }});
@@ -95,12 +89,12 @@ void RegisterServicesCommands(ScriptCommands& c) {
                         }});
   c.Register("ad-close", {"ad-close", "press the close button of the full-screen ad", false,
                           [](ScriptContext&, const Args& a, std::string& e) {
-                            if (!Usage(a, 0, "ad-close", e)) return false;
+                            if (!NeedArgs(a, 0, "ad-close", e)) return false;
                             if (!ads::Network::Close()) return (e = "no full-screen ad can be closed now", false);
                             return true;
                           }});
   c.Register("ad-click", {"ad-click", "click the full-screen ad", false, [](ScriptContext&, const Args& a, std::string& e) {
-                            if (!Usage(a, 0, "ad-click", e)) return false;
+                            if (!NeedArgs(a, 0, "ad-click", e)) return false;
                             if (!ads::Network::Click()) return (e = "no full-screen ad is shown", false);
                             return true;
                           }});
@@ -127,7 +121,7 @@ void RegisterServicesCommands(ScriptCommands& c) {
                                }});
   c.Register("expect-coins", {"expect-coins N", "the save record holds N coins", false,
                               [](ScriptContext&, const Args& a, std::string& e) {
-                                if (!Usage(a, 1, "expect-coins N", e)) return false;
+                                if (!NeedArgs(a, 1, "expect-coins N", e)) return false;
                                 const game::SaveData* save = game::SaveData::Instance();
                                 if (!save) return (e = "there is no save record yet", false);
                                 if (std::to_string(save->Coins) != a[0])
@@ -136,7 +130,7 @@ void RegisterServicesCommands(ScriptCommands& c) {
                               }});
   c.Register("analytics-event", {"analytics-event NAME VALUE", "send the analytics event NAME (also its parameter) with VALUE",
                                  false, [](ScriptContext&, const Args& a, std::string& e) {
-                                   if (!Usage(a, 2, "analytics-event NAME VALUE", e)) return false;
+                                   if (!NeedArgs(a, 2, "analytics-event NAME VALUE", e)) return false;
                                    game::AnalyticsReporter::Event(a[0], a[0], a[1]);
                                    return true;
                                  }});

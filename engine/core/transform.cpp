@@ -90,16 +90,20 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
   return glm::vec3(glm::inverse(LocalToWorldMatrix()) * glm::vec4(world, 1));
 }
 
-void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
-  glm::vec3 f = target - Position();
-  if (glm::dot(f, f) < 1e-12f) return;
-  f = glm::normalize(f);
-  glm::vec3 r = glm::cross(worldUp, f);
+glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
+  if (glm::dot(forward, forward) < 1e-12f) return glm::quat(1, 0, 0, 0);
+  const glm::vec3 f = glm::normalize(forward);
+  glm::vec3 r = glm::cross(up, f);
   if (glm::dot(r, r) < 1e-12f) r = glm::cross(glm::vec3(0, 0, 1), f);
   if (glm::dot(r, r) < 1e-12f) r = glm::vec3(1, 0, 0);
   r = glm::normalize(r);
-  const glm::vec3 u = glm::cross(f, r);
-  SetRotation(glm::quat_cast(glm::mat3(r, u, f)));
+  return glm::normalize(glm::quat_cast(glm::mat3(r, glm::cross(f, r), f)));
+}
+
+void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
+  const glm::vec3 f = target - Position();
+  if (glm::dot(f, f) < 1e-12f) return;
+  SetRotation(LookRotation(f, worldUp));
 }
 
 void Transform::Translate(const glm::vec3& delta, bool worldSpace) {

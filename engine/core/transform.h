@@ -11,6 +11,8 @@ class GameObject;
 // Euler angles are degrees applied Z, then X, then Y (yaw last), as scene authors expect.
 glm::quat QuatFromEuler(const glm::vec3& degrees);
 glm::vec3 EulerFromQuat(const glm::quat& q);  // each angle in [0, 360)
+// The rotation that turns +Z toward `forward`, keeping +Y as close to `up` as it can; identity for zero.
+glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = {0, 1, 0});
 
 class Transform {
  public:

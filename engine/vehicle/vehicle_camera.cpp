@@ -11,15 +11,6 @@ namespace engine {
 namespace {
 
 // The rotation that looks along `forward` with the world's up on top (the same basis LookAt builds).
-glm::quat LookRotation(glm::vec3 forward) {
-  if (glm::dot(forward, forward) < 1e-12f) return glm::quat(1, 0, 0, 0);
-  const glm::vec3 f = glm::normalize(forward);
-  glm::vec3 r = glm::cross(glm::vec3(0, 1, 0), f);
-  if (glm::dot(r, r) < 1e-12f) r = glm::cross(glm::vec3(0, 0, 1), f);
-  r = glm::normalize(r);
-  return glm::normalize(glm::quat_cast(glm::mat3(r, glm::cross(f, r), f)));
-}
-
 // Share of the remaining gap closed this frame: the same curve whatever the frame rate.
 float Approach(float speed, double dt) {
   if (speed <= 0) return 1;

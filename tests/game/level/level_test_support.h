@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <fstream>
 #include <functional>
@@ -26,6 +25,7 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/core/game_manager.h"
 #include "game/core/initialize_game.h"
+#include "tests/engine/sdk/analytics_rows.h"
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
 #include "game/gameplay/gameplay_manager.h"
@@ -174,15 +174,9 @@ class LevelTest : public ::testing::Test {
 
   std::vector<std::string> EventNames() {
     std::vector<std::string> names;
-    sqlite3* db = nullptr;
-    const std::string file = (dir_.path() / "analytics.db").string();
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_stmt* st = nullptr;
-      if (sqlite3_prepare_v2(db, "SELECT name FROM events ORDER BY id", -1, &st, nullptr) == SQLITE_OK)
-        while (sqlite3_step(st) == SQLITE_ROW) names.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-      sqlite3_finalize(st);
-    }
-    sqlite3_close(db);
+    const auto file = dir_.path() / "analytics.db";
+    if (!std::filesystem::exists(file)) return names;  // nothing recorded yet
+    for (const auto& row : sdk_test::Query(file, "SELECT name FROM events ORDER BY id")) names.push_back(row[0]);
     return names;
   }
   bool HasEvent(const std::string& name) {
