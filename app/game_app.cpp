@@ -22,6 +22,7 @@
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/world/start_cam_follow.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/placeholder_menu.h"
 #include "game/services/house_ad_view.h"
@@ -183,6 +184,7 @@ void RegisterAllTypes() {
   engine::RegisterMinimapTypes();
   game::RegisterMenusTypes();
   game::RegisterServicesTypes();
+  game::RegisterWorldTypes();
   game::RegisterGameplayTypes();
   game::RegisterLevelTypes();
 }

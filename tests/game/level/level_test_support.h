@@ -30,6 +30,7 @@
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/world/start_cam_follow.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/services/my_ads_manager.h"
 #include "game/services/services.h"
@@ -45,6 +46,7 @@ inline void RegisterAllTypes() {
   engine::RegisterRenderTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
+  game::RegisterWorldTypes();
   game::RegisterGameplayTypes();
   game::RegisterLevelTypes();
   game::RegisterServicesTypes();
