@@ -273,6 +273,8 @@ void GamePlayManager::ReturnToDriving() {
   if (GamePlayUIHandler* dash = gameplayUIHandler.Get())
     if (engine::Button* camera = dash->Camera_Btn.Get()) camera->interactable = true;
   PassengerPick = 0;
+  // A fuel stop never opens the doors: left set, a later door press would start the next stop's walkers.
+  isBusStop = false;
   ShowGP_Buttons();
   ShowMiniMap();
 }

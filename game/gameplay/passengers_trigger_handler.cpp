@@ -183,7 +183,7 @@ engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {
       for (const auto& w : walkers) {
         co_await engine::WaitForSeconds{1};
         // Called back only once out: a walker still on its way out would miss its call.
-        co_await engine::WaitUntil{[w] { return !w || !w->activeSelf(); }};
+        if (w && w->activeSelf()) co_await engine::WaitUntil{[w] { return !w || !w->activeSelf(); }};
         if (w) w->SetActive(true);
       }
       break;
