@@ -6,6 +6,10 @@
 
 namespace game {
 
+void PassengersListUIHandler::Awake() {
+  if (engine::Button* accept = Accept_Btn.Get()) accept->onClick.AddListener([this] { AcceptBtn_Click(); });
+}
+
 void PassengersListUIHandler::OnEnable() {
   if (engine::Button* accept = Accept_Btn.Get()) accept->interactable = true;
   for (const auto& tick : TickImages)

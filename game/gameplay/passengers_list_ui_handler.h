@@ -14,6 +14,8 @@ class PassengersListUIHandler : public engine::Component {
   std::vector<engine::Ref<engine::GameObject>> TickImages;
   engine::Ref<engine::Button> Accept_Btn;
 
+  // Wires the accept button as soon as the list first shows.
+  void Awake() override;
   // Each showing starts afresh: accept usable, no ticks yet.
   void OnEnable() override;
   void AcceptBtn_Click();
