@@ -1,6 +1,8 @@
 // The script runner and its built-in commands.
 #include "app/script.h"
 
+#include "app/field_commands.h"
+
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -274,6 +276,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                         ctx.runner.RequestQuit();
                         return true;
                       }});
+  RegisterFieldCommands(c);
 }
 
 }  // namespace busway
