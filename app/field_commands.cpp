@@ -4,7 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <ostream>
+#include <sstream>
 
 #include "engine/core/field_access.h"
 #include "engine/core/world.h"
@@ -23,6 +23,12 @@ bool ParseFinite(const std::string& s, double& out) {
   char* end = nullptr;
   out = std::strtod(s.c_str(), &end);
   return end == s.c_str() + s.size() && std::isfinite(out);
+}
+
+std::string Number(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
 }
 
 std::string Named(const Args& a) { return a[0] + " " + a[1] + "." + a[2]; }
@@ -79,7 +85,7 @@ bool WaitUntil(ScriptContext& ctx, const Args& a, std::string& e) {
   double seconds = 0;
   if (!ParseFinite(a[0], seconds) || seconds < 0) return (e = "not a duration: " + a[0], false);
   if (seconds > kMaxWaitSeconds)
-    return (e = "wait-until waits at most " + engine::FieldJson(kMaxWaitSeconds) + " s of game time, not " + a[0], false);
+    return (e = "wait-until waits at most " + Number(kMaxWaitSeconds) + " s of game time, not " + a[0], false);
   if (!a[1].starts_with("expect-")) return (e = "wait-until repeats an expect-* command, not " + a[1], false);
   const ScriptCommand* cmd = ctx.runner.commands().Find(a[1]);
   if (!cmd) return (e = "unknown command " + a[1] + " (see busway --help)", false);
@@ -97,8 +103,8 @@ bool WaitUntil(ScriptContext& ctx, const Args& a, std::string& e) {
     if (time.time - start + 1e-9 >= seconds)
       return (e = "still failing after " + a[0] + " s of game time: " + last, false);
     if (time.unscaledTime - realStart > realLimit)
-      return (e = "game time stood still (time scale " + engine::FieldJson(time.timeScale) + ") for " +
-                  engine::FieldJson(realLimit) + " s of real time; still failing: " + last,
+      return (e = "game time stood still (time scale " + Number(time.timeScale) + ") for " + Number(realLimit) +
+                  " s of real time; still failing: " + last,
               false);
     if (!ctx.runner.RunFrames(1)) return (e = "the game quit while waiting; still failing: " + last, false);
   }
