@@ -49,9 +49,10 @@ struct ScriptFields : ::testing::Test {
     world.SetContentRoot(BUSWAY_TEST_DATA);
     busway::RegisterBuiltinCommands(commands);
   }
-  int Run(const std::vector<std::string>& lines) {
+  // Loads the clock scene first, unless `startScene` says otherwise ("": keep the scene as it is).
+  int Run(const std::vector<std::string>& lines, const std::string& startScene = "clock") {
     busway::ScriptRunner runner(world, frontend, commands, out, err);
-    return runner.Run("t.script", lines, "clock");
+    return runner.Run("t.script", lines, startScene);
   }
   double Now() { return world.time().time; }
   World world;
@@ -114,6 +115,16 @@ TEST_F(ScriptFields, WaitUntilReturnsOnTheFrameTheExpectationHolds) {
   EXPECT_GE(Now(), 1.0);
   EXPECT_LT(Now(), 1.0 + 2 * StepFrontend::kDt) << "no frames run after it held";
   EXPECT_EQ(out.str(), "held\n");
+}
+
+TEST_F(ScriptFields, ClickSaysWhenAButtonIsScaledToNothing) {
+  ASSERT_EQ(Run({"frames 1"}), 0);
+  GameObject* title = world.FindPath("Canvas/Title");
+  title->AddComponent<Button>();
+  title->transform().SetLocalScale({0, 1, 1});
+  EXPECT_EQ(Run({"click Canvas/Title"}, ""), 1);
+  EXPECT_NE(err.str().find("failed: Canvas/Title has no area on screen (a zero size or scale)"), std::string::npos)
+      << err.str();
 }
 
 TEST_F(ScriptFields, WaitUntilTimesOutAfterItsGameTimeWithTheLastMismatch) {
