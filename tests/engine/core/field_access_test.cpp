@@ -62,10 +62,17 @@ class Kinds : public Component {
   }
 };
 
+// A derived type takes its base's run-time fields too.
+class MoreKinds : public Kinds {
+ public:
+  static void Describe(TypeBuilder<MoreKinds>& t) { t.Base<Kinds>(); }
+};
+
 struct Fields : ::testing::Test {
   void SetUp() override {
     busway_test::RegisterProbes();
     RegisterComponent<Kinds>("Kinds");
+    RegisterComponent<MoreKinds>("MoreKinds");
     world.SetContentRoot(BUSWAY_TEST_DATA);
     ASSERT_TRUE(world.LoadSceneNow("field_kinds"));
     ASSERT_EQ(world.AuthoringErrors(), 0);
@@ -150,6 +157,11 @@ TEST_F(Fields, RunTimeFieldsAreListedAfterTheDeclaredOnesAndCopiedByInstantiate)
   GameObject* copy = world.Instantiate(*world.Find("Bus"));
   EXPECT_TRUE(copy->GetComponent<Kinds>()->values["Wipe"]);
   EXPECT_TRUE(copy->GetComponent<Kinds>()->values["Open"]);
+
+  auto& more = world.CreateGameObject("More").AddComponent<MoreKinds>();
+  more.Parameters = {"Horn"};
+  more.values["Horn"] = true;
+  EXPECT_EQ(FieldJson(Read("More", "MoreKinds", "Horn").value), "true");
 }
 
 TEST_F(Fields, ErrorsNameWhatIsMissingAndWhetherALaterFrameCouldHelp) {
