@@ -23,6 +23,7 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/world/start_cam_follow.h"
+#include "game/level/stop_chain_check.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/placeholder_menu.h"
 #include "game/services/house_ad_view.h"
@@ -194,6 +195,34 @@ int RunAnalyticsReport(const Options& o) {
   return game::RunAnalyticsReport(engine::DataFolder::Path(), std::cout);
 }
 
+namespace {
+
+// The levels' stops, played through on paper: each scene with a level controller is built once more.
+int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::path>& scenes) {
+  int faults = 0;
+  for (const auto& file : scenes) {
+    engine::Scene scratch("validate-levels", engine::Scene::Kind::Templates);
+    {
+      engine::SceneBuild build(world, scratch, file);
+      build.Parse();
+      build.Build();
+    }
+    for (const auto& root : scratch.roots())
+      for (const auto* controller : root->GetComponentsInChildren<game::ZRK_GameController>(true)) {
+        const int n = game::CheckStopChains(*controller, [&](const std::string& what) {
+          std::cerr << file.stem().string() << ": " << what << "\n";
+        });
+        std::cout << file.stem().string() << ": stops and walkers " << (n ? std::to_string(n) + " fault(s)" : "ok")
+                  << "\n";
+        faults += n;
+      }
+    world.DiscardScene(scratch);
+  }
+  return faults;
+}
+
+}  // namespace
+
 int RunValidate(const Options& o) {
   RegisterAllTypes();
   engine::World world;
@@ -213,6 +242,7 @@ int RunValidate(const Options& o) {
     total += errors;
     std::cout << s.stem().string() << ": " << (errors ? std::to_string(errors) + " authoring error(s)" : "ok") << "\n";
   }
+  total += CheckLevelContent(world, scenes);
   std::cout << scenes.size() << " scenes, " << total << " authoring error(s)\n";
   return total == 0 ? 0 : 1;
 }
