@@ -7,6 +7,7 @@
 #include "engine/daily/daily_reward.h"
 #include "engine/platform/application.h"
 #include "engine/platform/player_prefs.h"
+#include "game/core/game_manager.h"
 
 namespace busway {
 namespace {
@@ -35,6 +36,18 @@ std::string Describe(engine::daily::TimePoint t) {
 }  // namespace
 
 void RegisterMenusCommands(ScriptCommands& c) {
+  c.Register("expect-game", {"expect-game CurrentLevel|CurrentPlayer|GameMode N", "the menus' choice in GameManager is N",
+                             false, [](ScriptContext&, const Args& a, std::string& e) {
+                               if (!NeedArgs(a, 2, "expect-game CurrentLevel|CurrentPlayer|GameMode N", e)) return false;
+                               const game::GameManager& gm = game::GameManager::Instance();
+                               int actual = 0;
+                               if (a[0] == "CurrentLevel") actual = gm.CurrentLevel;
+                               else if (a[0] == "CurrentPlayer") actual = gm.CurrentPlayer;
+                               else if (a[0] == "GameMode") actual = gm.GameMode;
+                               else return (e = "no such GameManager field: " + a[0], false);
+                               if (std::to_string(actual) == a[1]) return true;
+                               return (e = a[0] + " is " + std::to_string(actual), false);
+                             }});
   c.Register("pref", {"pref KEY VALUE", "set the integer preference KEY (IsFirsttime, UnlockAllLevels, ...)", true,
                       [](ScriptContext&, const Args& a, std::string& e) {
                         int value = 0;

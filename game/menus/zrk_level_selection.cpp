@@ -251,7 +251,7 @@ engine::Routine ZRK_LevelSelection::StartLevel() {
   co_await engine::WaitForSeconds{kPlayDelaySeconds};
   async = world().LoadSceneAsync(NameOf(NextScene));
   auto load = async;
-  co_await engine::WaitUntil{[load] { return load->isDone(); }};
+  while (!load->isDone()) co_await engine::NextFrame{};
 }
 
 void ZRK_LevelSelection::BackBtn() {
@@ -267,7 +267,7 @@ void ZRK_LevelSelection::BackBtn() {
 engine::Routine ZRK_LevelSelection::GoBack() {
   async = world().LoadSceneAsync(NameOf(PreviousScene));
   auto load = async;
-  co_await engine::WaitUntil{[load] { return load->isDone(); }};
+  while (!load->isDone()) co_await engine::NextFrame{};
 }
 
 void ZRK_LevelSelection::ShowRewardedVideo() {

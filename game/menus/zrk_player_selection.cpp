@@ -187,7 +187,7 @@ engine::Routine ZRK_PlayerSelection::LoadScene(std::string sceneName) {
   co_await engine::WaitForSeconds{kPlayDelaySeconds};
   async = world().LoadSceneAsync(sceneName);
   auto load = async;
-  co_await engine::WaitUntil{[load] { return load->isDone(); }};
+  while (!load->isDone()) co_await engine::NextFrame{};
 }
 
 void ZRK_PlayerSelection::BackBtn() {
