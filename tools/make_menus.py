@@ -227,7 +227,7 @@ def main_menu_scene(data):
     controller = {"name": "MainMenu", "components": [
         {"type": "ZRK_MainMenu", "NextScene": "PlayerSelection", "HelpScreen": "@Canvas/HelpScreen",
          "ExitDialogue": "@Canvas/ExitDialogue", "Coins_Text": "@Canvas/CoinsBadge/Coins:Text"},
-        {"type": "DailyRewardPanel", "Prizes": prizes, "Panel": "@Canvas/DailyReward",
+        {"type": "DailyRewardPanel", "Prizes": prizes, "Panel": "@Canvas/DailyReward", "TodayColor": GREEN,
          "DayTexts": ["@Canvas/DailyReward/Window/Day_%d/Text:Text" % (i + 1) for i in range(len(prizes))],
          "DayTiles": ["@Canvas/DailyReward/Window/Day_%d:Image" % (i + 1) for i in range(len(prizes))],
          "PrizeText": "@Canvas/DailyReward/Window/Prize:Text",
@@ -297,7 +297,7 @@ def garage_scene(data, templates):
                                                 {"type": "Image", "color": GOLD, "imageType": "Filled",
                                                  "fillMethod": "Horizontal", "raycastTarget": False}]}])])
 
-    stats = image("Stats", (40 + 200, 0), (400, 430), PANEL, LEFT, children=[
+    stats = image("Stats", (40 + 200, 40), (400, 430), PANEL, LEFT, children=[
         text("Name", "", (0, 44), (360, 60), 40, GOLD, TOP, "MiddleLeft"),
         stat("Passengers", "Passenger capacity", 120),
         stat("Fuel", "Fuel capacity", 190),
@@ -320,9 +320,9 @@ def garage_scene(data, templates):
         button("Back_Btn", "< Back", (40 + 70, 130), (140, 52), [call(p, "BackBtn")], TOP_LEFT, GREY, 24),
         coins_badge("CoinsBadge", (-145, 58)),
         stats,
-        button("Prev_Btn", "<", (470, 0), (72, 110), [call(p, "Previous")], LEFT, GREY, 48),
-        button("Next_Btn", ">", (-70, 0), (72, 110), [call(p, "Next")], RIGHT, GREY, 48),
-        image("Locked", (180, 100), (220, 60), [0.72, 0.22, 0.2, 0.9], TOP, children=[
+        button("Prev_Btn", "<", (500, 20), (72, 110), [call(p, "Previous")], LEFT, GREY, 48),
+        button("Next_Btn", ">", (-70, 20), (72, 110), [call(p, "Next")], RIGHT, GREY, 48),
+        image("Locked", (-190, -200), (220, 60), [0.72, 0.22, 0.2, 0.9], BOTTOM_RIGHT, children=[
             fill_text("Text", "LOCKED", 32, WHITE)]),
         button("Drive_Btn", "Drive", (-190, -110), (300, 80), [call(p, "PlayLevels")], BOTTOM_RIGHT, GREEN, 40),
         buy,
@@ -391,7 +391,7 @@ def level_selection_scene(data, counts):
     fields["ClearedLevel_Sprite"] = CLEARED_SPRITE
     controller = {"name": "LevelSelection", "components": [fields], "children": [click_sound()]}
     return [controller, backdrop(), canvas([
-        full("Veil", [0.04, 0.06, 0.1, 0.6], raycast=False),
+        full("Veil", [0.04, 0.06, 0.1, 0.78], raycast=False),
         text("Title", "Level selection", (40 + 250, 58), (500, 70), 50, GOLD, TOP_LEFT, "MiddleLeft"),
         coins_badge("CoinsBadge", (-145, 58)),
         button("Back_Btn", "< Garage", (-110, -64), (180, 52), [call(ls, "BackBtn")], BOTTOM_RIGHT, GREY, 24),
