@@ -26,7 +26,7 @@ void ZRK_PlayerSelection::Describe(engine::TypeBuilder<ZRK_PlayerSelection>& t) 
       .Method("Next", &C::Next)
       .Method("PlayLevels", &C::PlayLevels)
       .Method("BackBtn", &C::BackBtn)
-      .Method("BuyCurrentPlayerWithCashPrice", &C::BuyWithPanelPath)
+      .Method("BuyCurrentPlayerWithCashPrice", &C::BuyCurrentPlayerWithCashPrice)
       .Method("UnlockAllPlayers", &C::UnlockAllPlayers)
       .Method("ShowRewardedVideo", &C::ShowRewardedVideo);
 }
@@ -133,13 +133,6 @@ void ZRK_PlayerSelection::Next() {
 
 // ---------------------------------------------------------------------------------------------
 // Buying
-
-void ZRK_PlayerSelection::BuyWithPanelPath(std::string panelPath) {
-  if (!panelPath.empty() && panelPath[0] == '@') panelPath.erase(0, 1);
-  engine::GameObject* panel = panelPath.empty() ? nullptr : world().FindPath(panelPath);
-  if (!panel && !panelPath.empty()) engine::Log::Error("The buy button's panel " + panelPath + " is not in the scene");
-  BuyCurrentPlayerWithCashPrice(panel);
-}
 
 void ZRK_PlayerSelection::BuyCurrentPlayerWithCashPrice(engine::GameObject* Panel) {
   SaveData* save = SaveData::Instance();

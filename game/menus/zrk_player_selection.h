@@ -98,8 +98,6 @@ class ZRK_PlayerSelection : public engine::Component {
   static void Describe(engine::TypeBuilder<ZRK_PlayerSelection>& t);
 
  private:
-  // Until listeners can pass an object, the buy button names its panel by path ("@Canvas/NoCoins").
-  void BuyWithPanelPath(std::string panelPath);
   void LocalLoadSavedPlayersData();
   void LocalSavePlayersData();
   void WritePlayersIntoRecord();
