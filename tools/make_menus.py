@@ -313,8 +313,8 @@ def garage_scene(data, templates):
         button("Ok_Btn", "OK", (130, 100), (200, 64), [call("@Canvas/NoCoins", "SetActive", False)], color=GREY)])
     buy = button("Buy_Btn", "", (-190, -110), (300, 80), [call(p, "BuyCurrentPlayerWithCashPrice", "@Canvas/NoCoins")],
                  BOTTOM_RIGHT, GOLD, children=[
-                     text("Price", "0", (-20, 0), (150, 60), 34, INK, RIGHT, "MiddleRight"),
-                     text("Label", "Buy", (30, 0), (110, 60), 34, INK, LEFT, "MiddleLeft")])
+                     text("Price", "0", (55, 0), (170, 60), 34, INK, CENTER, "MiddleRight"),
+                     text("Label", "Buy", (-85, 0), (110, 60), 34, INK, CENTER, "MiddleLeft")])
     return [controller] + stage + [canvas([
         text("Title", "Garage", (40 + 150, 58), (300, 70), 56, GOLD, TOP_LEFT, "MiddleLeft"),
         button("Back_Btn", "< Back", (40 + 70, 130), (140, 52), [call(p, "BackBtn")], TOP_LEFT, GREY, 24),
@@ -420,15 +420,16 @@ def gameplay_facts():
 
 
 def cleared_pixel(x, y):
-    # A green tile with a white tick, for the buttons of cleared levels.
+    # A light tile with a tick in its top-right corner, for the buttons of cleared levels (the
+    # button's colour tints it, so light parts take the button's colour and the tick stays dark).
     size = 64
     u, v = x / (size - 1), y / (size - 1)
-    on_tick = (abs((v - 0.62) - (u - 0.28) * 0.9) < 0.06 and 0.2 < u < 0.42) or \
-              (abs((v - 0.8) + (u - 0.42) * 1.25) < 0.06 and 0.4 < u < 0.8)
-    if on_tick and v > 0.25:
-        return (255, 255, 255, 255)
-    edge = x < 3 or y < 3 or x >= size - 3 or y >= size - 3
-    return (24, 110, 52, 255) if edge else (40, 150, 74, 255)
+    tick = (abs((v - 0.25) - (u - 0.7) * 0.9) < 0.05 and 0.64 < u < 0.78) or \
+           (abs((v - 0.37) + (u - 0.78) * 1.3) < 0.05 and 0.76 < u < 0.94)
+    if tick and v < 0.45:
+        return (20, 40, 30, 255)
+    edge = x < 4 or y < 4 or x >= size - 4 or y >= size - 4
+    return (150, 255, 170, 255) if edge else (190, 255, 200, 255)
 
 
 def main():
