@@ -191,7 +191,7 @@ void DevOverlay::DrawComponent(World& /*world*/, Component& c, int index) {
       void* owner = type->toOwner(&c);
       SaveContext save;
       save.mode = SaveContext::Mode::Paths;
-      for (const FieldInfo& f : type->fields) {
+      for (const FieldInfo& f : type->AllFields(owner)) {
         Json edited = f.write(owner, save);
         const bool changed = EditValue(f.name.c_str(), edited, f.typeName == std::string("color"));
         // References need a scene to resolve, so a field that holds any is shown, not written back.
