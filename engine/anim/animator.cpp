@@ -53,6 +53,22 @@ void Animator::WarnUnknown(std::string_view what, std::string_view name) const {
   Log::Warning("Animator on " + gameObject().Path() + ": no " + std::string(what) + " \"" + std::string(name) + "\"");
 }
 
+std::vector<FieldInfo> Animator::ParameterFields() const {
+  static constexpr std::string_view kDeclared[] = {"defaultState", "states", "transitions", "parameters"};
+  std::vector<FieldInfo> out;
+  for (const auto& p : parameters) {
+    const std::string& n = p.name;
+    // A parameter named like a declared field, or named twice, stays reachable through "parameters".
+    if (n.empty() || std::find(std::begin(kDeclared), std::end(kDeclared), n) != std::end(kDeclared) ||
+        std::any_of(out.begin(), out.end(), [&](const FieldInfo& f) { return f.name == n; }))
+      continue;
+    out.push_back(MakeField<Animator, bool>(
+        n, [n](const Animator& a) { return a.Param(n) ? a.Param(n)->value : false; },
+        [n](Animator& a, const bool& v) { a.SetBool(n, v); }));
+  }
+  return out;
+}
+
 void Animator::SetBool(std::string_view name, bool value) {
   if (auto* p = const_cast<AnimatorParameter*>(Param(name))) p->value = value;
   else WarnUnknown("parameter", name);

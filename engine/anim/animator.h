@@ -86,9 +86,14 @@ class Animator : public Component {
   void OnEnable() override;
   void OnDisable() override;
 
+  // Each parameter is also a bool field of its own name, for scene files (after "parameters"),
+  // Instantiate, the script commands and the inspector: "OpenDoor": true.
+  std::vector<FieldInfo> ParameterFields() const;
+
   static void Describe(TypeBuilder<Animator>& t) {
     t.Field("defaultState", &Animator::defaultState).Field("states", &Animator::states)
-        .Field("transitions", &Animator::transitions).Field("parameters", &Animator::parameters);
+        .Field("transitions", &Animator::transitions).Field("parameters", &Animator::parameters)
+        .DynamicFields([](const Animator& a) { return a.ParameterFields(); });
   }
 
  private:

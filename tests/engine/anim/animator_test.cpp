@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/anim/animator.h"
+#include "engine/core/field_access.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -230,7 +231,10 @@ TEST_F(AuthoredAnimators, ControllersAndParametersLoadFromSceneFilesAndReadBackA
   Animator* door = world.Find("Door")->GetComponent<Animator>();
   Animator* wiper = world.Find("Wiper")->GetComponent<Animator>();
   ASSERT_TRUE(door && wiper);
-  EXPECT_EQ(world.AuthoringErrors(), 0) << "bad names are found when the animator first runs";
+  EXPECT_EQ(world.AuthoringErrors(), 1) << "only the undeclared parameter; bad names are found on the first run";
+  EXPECT_TRUE(log.Contains("Broken .Nope: unknown field of Animator"));
+  Animator* hatch = world.Find("Hatch")->GetComponent<Animator>();
+  EXPECT_TRUE(hatch->GetBool("BaggageClose")) << "a parameter set by its own name in the file";
 
   door->SetBool("OpenDoor", true);
   wiper->SetBool("WipperOn", true);
@@ -252,6 +256,19 @@ TEST_F(AuthoredAnimators, ControllersAndParametersLoadFromSceneFilesAndReadBackA
   Frames(1);
   EXPECT_EQ(door->CurrentState(), "Close");
 
+  // The scripts' field access: each parameter reads and writes as a bool field of its name.
+  FieldValue value;
+  std::string error;
+  ASSERT_TRUE(ReadFieldOf(door->gameObject(), "Animator", "CloseDoor", value, error)) << error;
+  EXPECT_EQ(value.value, Json(true));
+  EXPECT_EQ(value.typeName, "bool");
+  EXPECT_FALSE(ReadFieldOf(door->gameObject(), "Animator", "WipperOn", value, error));
+  EXPECT_NE(error.find("CloseDoor"), std::string::npos) << "the error lists the fields there are: " << error;
+  for (const FieldInfo& f : type->AllFields(type->toOwner(wiper)))
+    if (f.name == "WipperOn") f.read(type->toOwner(wiper), false, ctx);
+  Frames(1);
+  EXPECT_EQ(wiper->CurrentState(), "Off");
+
   // The broken controller: every bad name is an authoring error naming the object.
   const int before = world.AuthoringErrors();
   Animator* broken = world.Find("Broken")->GetComponent<Animator>();
@@ -261,7 +278,7 @@ TEST_F(AuthoredAnimators, ControllersAndParametersLoadFromSceneFilesAndReadBackA
   EXPECT_TRUE(log.Contains("Animator on Broken: state \"A\": no child \"Lid\" to animate"));
   EXPECT_TRUE(log.Contains("Animator on Broken: transition \"A\" -> \"B\" names no such state"));
   EXPECT_TRUE(log.Contains("Animator on Broken: transition to \"A\": no parameter \"Stop\""));
-  EXPECT_EQ(world.AuthoringErrors(), 4);
+  EXPECT_EQ(world.AuthoringErrors(), 5);
 }
 
 // Instantiate copies the controller and the parameters as they stand.
@@ -270,9 +287,11 @@ TEST_F(AuthoredAnimators, ACopyTakesTheControllerAndItsParameters) {
   ASSERT_TRUE(world.LoadSceneNow("bus_rig"));
   GameObject* door = world.Find("Door");
   door->GetComponent<Animator>()->SetBool("OpenDoor", true);
+  const int errors = world.AuthoringErrors();
   GameObject* copy = world.Instantiate(*door);
   Animator* a = copy->GetComponent<Animator>();
   EXPECT_TRUE(a->GetBool("OpenDoor"));
+  EXPECT_EQ(world.AuthoringErrors(), errors) << "the parameters copy through both their field forms";
   Frames(11);
   EXPECT_EQ(a->CurrentState(), "Open");
   EXPECT_NEAR(Signed(copy->transform().LocalEulerAngles().y), -90, 1e-3);
