@@ -99,6 +99,10 @@ TweenHandle TweenSystem::Start(Object& target, const GameObject& go, TweenProper
   e.duration = seconds;
   e.from = from;
   e.to = to;
+  if (property == TweenProperty::LocalRotation) {
+    e.angle = std::acos(std::clamp(glm::dot(ToQuat(from), ToQuat(to)), -1.0f, 1.0f));
+    e.invSinAngle = e.angle > 1e-4f ? 1 / std::sin(e.angle) : 0;
+  }
   if (!(seconds > 0)) {  // zero, negative or NaN: the end value now
     Apply(e, target, 1);
     return TweenHandle(this, e.id, true);
@@ -117,9 +121,16 @@ void TweenSystem::Apply(const Entry& e, Object& target, float v) {
     case TweenProperty::LocalScale:
       static_cast<GameObject&>(target).transform().SetLocalScale(glm::vec3(e.from + (e.to - e.from) * v));
       break;
-    case TweenProperty::LocalRotation:
-      static_cast<GameObject&>(target).transform().SetLocalRotation(glm::slerp(ToQuat(e.from), ToQuat(e.to), v));
+    case TweenProperty::LocalRotation: {
+      // Spherical blend along the arc found at the start; v may leave 0..1 (back and elastic
+      // eases overshoot) and the turn carries on past the ends.
+      const glm::quat a = ToQuat(e.from), b = ToQuat(e.to);
+      const glm::quat q = e.angle > 1e-4f
+                              ? (a * std::sin((1 - v) * e.angle) + b * std::sin(v * e.angle)) * e.invSinAngle
+                              : a + (b - a) * v;
+      static_cast<GameObject&>(target).transform().SetLocalRotation(q);
       break;
+    }
     case TweenProperty::SpriteAlpha:
       static_cast<SpriteRenderer&>(target).color.a = Clamp01(e.from.x + (e.to.x - e.from.x) * v);
       break;

@@ -93,6 +93,8 @@ class TweenSystem final : public System {
     float duration;
     float elapsed = 0;
     glm::vec4 from, to;  // xyz for vectors, xyzw for a rotation, x for an alpha
+    float angle = 0;     // a rotation's arc between from and to, worked out once at the start
+    float invSinAngle = 0;
     ObjectId owner;
     std::function<void()> onComplete;
   };

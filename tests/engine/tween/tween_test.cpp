@@ -85,6 +85,13 @@ TEST_F(Tweens, RotationTakesTheShortWayToAnEulerTarget) {
   EXPECT_NEAR(std::fmod(mid.y + 180, 360) - 180, 0, 1e-2) << mid.y;
   Frames(5);
   EXPECT_NEAR(box.transform().LocalEulerAngles().y, 10, 1e-3);
+
+  // An overshooting ease turns past the target and back.
+  Tween::RotateLocal(box, {0, 100, 0}, 1, Ease::OutBack);
+  Frames(5);
+  EXPECT_NEAR(box.transform().LocalEulerAngles().y, 10 + 90 * 1.087697f, 1e-2);
+  Frames(5);
+  EXPECT_NEAR(box.transform().LocalEulerAngles().y, 100, 1e-3);
 }
 
 TEST_F(Tweens, ANewTweenOnTheSamePropertyReplacesTheOldOneButOthersRunOn) {
