@@ -9,11 +9,13 @@
 
 #include "app/script.h"
 #include "app/window_frontend.h"
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
+#include "engine/dolly/dolly.h"
 #include "engine/minimap/minimap.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
@@ -189,6 +191,8 @@ void RegisterAllTypes() {
   engine::RegisterRenderTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
+  engine::RegisterAnimTypes();
+  engine::RegisterDollyTypes();
   game::RegisterMenusTypes();
   game::RegisterServicesTypes();
   game::RegisterWorldTypes();
