@@ -1,18 +1,17 @@
-// Stand-ins until the animator, tween and physics packages serve these calls.
+// The rig helpers over the animator package; the physics body plugs in with the physics package.
 #include "game/gameplay/bus_parts.h"
 
-#include "engine/core/transform.h"
+#include "engine/anim/animator.h"
 
 namespace game::parts {
 
-void SetAnimatorBool(engine::GameObject*, std::string_view, bool) {}
-void PlayAnimatorState(engine::GameObject*, std::string_view) {}
-
-void MoveLocal(engine::GameObject& go, const glm::vec3& to, float, Ease) { go.transform().SetLocalPosition(to); }
-void RotateLocal(engine::GameObject& go, const glm::vec3& eulerDegrees, float, Ease) {
-  go.transform().SetLocalEulerAngles(eulerDegrees);
+void SetAnimatorBool(engine::GameObject* go, std::string_view parameter, bool value) {
+  if (auto* animator = go ? go->GetComponent<engine::Animator>() : nullptr) animator->SetBool(parameter, value);
 }
-void KillTweens(engine::GameObject&) {}
+
+void PlayAnimatorState(engine::GameObject* go, std::string_view state) {
+  if (auto* animator = go ? go->GetComponent<engine::Animator>() : nullptr) animator->Play(state);
+}
 
 void SetKinematic(engine::GameObject&, bool) {}
 bool IsKinematic(const engine::GameObject&) { return false; }

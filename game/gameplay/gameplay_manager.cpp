@@ -3,8 +3,10 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/tween/tween.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/bus_handler.h"
+#include "game/gameplay/bus_parts.h"
 #include "game/gameplay/conductor_ai.h"
 #include "game/gameplay/gameplay_ui_handler.h"
 #include "game/gameplay/passengers_list_ui_handler.h"
@@ -238,12 +240,12 @@ void GamePlayManager::ResetConductorPos() {
 
 // ---- the stop camera and the return to driving ----
 
-void GamePlayManager::BusCamAnimation(const glm::vec3& pos, const glm::vec3& rot, float time, parts::Ease easetype) {
+void GamePlayManager::BusCamAnimation(const glm::vec3& pos, const glm::vec3& rot, float time, engine::Ease easetype) {
   BusHandler* rig = PlayerBusRig();
   engine::GameObject* cam = rig ? rig->PassengerCamera.Get() : nullptr;
   if (!cam) return;
-  parts::MoveLocal(*cam, pos, time, easetype);
-  parts::RotateLocal(*cam, rot, time, easetype);
+  engine::Tween::MoveLocal(*cam, pos, time, easetype);
+  engine::Tween::RotateLocal(*cam, rot, time, easetype);
 }
 
 void GamePlayManager::ReturnToDriving() {
@@ -261,7 +263,7 @@ void GamePlayManager::ReturnToDriving() {
   BusHandler* rig = PlayerBusRig();
   if (engine::GameObject* cam = rig ? rig->PassengerCamera.Get() : nullptr) {
     cam->SetActive(false);
-    parts::KillTweens(*cam);
+    engine::Tween::Kill(*cam);  // a glide cut short must not carry on after the reset
     cam->transform().SetLocalPosition({0, 0, 0});
     cam->transform().SetLocalEulerAngles({0, 0, 0});
   }

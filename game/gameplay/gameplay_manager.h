@@ -12,7 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"
-#include "game/gameplay/bus_parts.h"
+#include "engine/tween/ease.h"
 
 namespace game {
 
@@ -69,7 +69,7 @@ class GamePlayManager : public engine::Component {
   // Back to driving without the passenger list (drop and fuel stops).
   void ReturnToDriving();
   void StartMission();
-  void BusCamAnimation(const glm::vec3& pos, const glm::vec3& rot, float time, parts::Ease easetype);
+  void BusCamAnimation(const glm::vec3& pos, const glm::vec3& rot, float time, engine::Ease easetype);
   void ShowGamePlayText(std::string message);
   void ShowGP_Buttons();
   void HideGP_Buttons();

@@ -9,6 +9,7 @@
 #include "engine/minimap/minimap.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/bus_handler.h"
+#include "game/gameplay/bus_parts.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/gameplay/gameplay_ui_handler.h"
 #include "game/gameplay/single_passenger_ai.h"
@@ -120,7 +121,7 @@ engine::Routine PassengersTriggerHandler::WaitForCamAnimation() {
   if (BusHandler* rig = manager.PlayerBusRig())
     if (engine::GameObject* cam = rig->PassengerCamera.Get()) cam->SetActive(true);
   if (engine::VehicleCamera* driving = manager.Vehicle_Camera.Get()) driving->gameObject().SetActive(false);
-  manager.BusCamAnimation(manager.PCam_Pos, manager.PCam_Rot, 2, parts::Ease::Linear);
+  manager.BusCamAnimation(manager.PCam_Pos, manager.PCam_Rot, 2, engine::Ease::Linear);
   co_await engine::WaitForSeconds{2.1};
   if (currentPassengerPoint == PassengerPoints::isFueling) {
     co_await engine::WaitForSeconds{1};

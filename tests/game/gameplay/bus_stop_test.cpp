@@ -99,11 +99,19 @@ TEST_F(StopTest, PickStopTimelineFromTheFourthWheelToTheReturn) {
   RunUntil(t0 + 0.22);
   EXPECT_TRUE(StopCameraOn());
   EXPECT_FALSE(DrivingCameraOn());
+  engine::Transform& cam = rig->PassengerCamera->transform();
+  RunUntil(t0 + 1.2);  // the glide is linear over 2 s
+  EXPECT_NEAR(glm::distance(cam.LocalPosition(), manager->PCam_Pos * 0.5f), 0.0f, 0.1f);
   RunUntil(t0 + 2.28);
+  EXPECT_NEAR(glm::distance(cam.LocalPosition(), manager->PCam_Pos), 0.0f, 1e-4f);
+  EXPECT_NEAR(glm::dot(cam.LocalRotation(), engine::QuatFromEuler(manager->PCam_Rot)), 1.0f, 1e-4f);
   EXPECT_TRUE(manager->isBusStop);
+  EXPECT_FALSE(DoorOpen());
   EXPECT_FALSE(conductor->enabled());
   RunUntil(t0 + 2.32);
-  EXPECT_FALSE(manager->isBusStop);  // the doors opened
+  EXPECT_TRUE(DoorOpen());
+  EXPECT_FALSE(DoorClosing());
+  EXPECT_FALSE(manager->isBusStop);
   EXPECT_TRUE(conductor->enabled());
   RunUntil(t0 + 4.28);
   for (auto* w : walkers) EXPECT_FALSE(w->enabled());
@@ -114,6 +122,8 @@ TEST_F(StopTest, PickStopTimelineFromTheFourthWheelToTheReturn) {
   // The last walker in: back to driving, the list up and the clock paused before the objective counts.
   EXPECT_TRUE(panelAtReport);
   EXPECT_TRUE(drivingAtReport);
+  EXPECT_FALSE(DoorOpen());
+  EXPECT_TRUE(DoorClosing());
   EXPECT_EQ(seatsAtReport, 2);  // the last seat shows after the report
   EXPECT_EQ(SeatsShown(), 3);
   EXPECT_EQ(rig->PassengerNo, 3);
@@ -215,6 +225,7 @@ TEST_F(StopTest, FuelStopCountsAt3Point3AndHandsTheBusBackWithDoorsShut) {
   EXPECT_EQ(level.reports, 1);
   EXPECT_TRUE(drivingAtReport);
   EXPECT_FALSE(conductor->enabled());  // the doors never opened
+  EXPECT_FALSE(DoorOpen());
   EXPECT_FALSE(manager->isBusStop);   // so a door press later starts no boarding
   EXPECT_TRUE(ControlsShown());
   EXPECT_FALSE(Active(manager->ObjectivePanel));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
@@ -65,6 +66,7 @@ class StopTest : public ::testing::Test {
     engine::RegisterVehicleTypes();
     engine::RegisterUiTypes();
     engine::RegisterMinimapTypes();
+    engine::RegisterAnimTypes();
     game::GameManager::SetLevelControllerLocator([this] { return &level; });
     game::GameManager::Instance().Objectives = 3;
   }
@@ -159,7 +161,9 @@ class StopTest : public ::testing::Test {
       wheel.SetTag(tag);
       wheels.push_back(&wheel);
     }
-    rig->BusDoors = {&Make("Door", {1.25f, 1, 2}, &busGo)};
+    GameObject& door = Make("Door", {1.25f, 1, 2}, &busGo);
+    door.AddComponent<engine::Animator>().parameters = {{"OpenDoor", false}, {"CloseDoor", false}};
+    rig->BusDoors = {&door};
     rig->Bus_Exterior = &Make("Exterior", {0, 0, 0}, &busGo);
     GameObject& interior = Make("Interior", {0, 0, 0}, &busGo);
     interior.SetActive(false);
@@ -243,6 +247,8 @@ class StopTest : public ::testing::Test {
   }
 
   bool Active(const engine::Ref<GameObject>& go) const { return go && go->activeInHierarchy(); }
+  bool DoorOpen() const { return rig->BusDoors[0]->GetComponent<engine::Animator>()->GetBool("OpenDoor"); }
+  bool DoorClosing() const { return rig->BusDoors[0]->GetComponent<engine::Animator>()->GetBool("CloseDoor"); }
   bool StopCameraOn() const { return Active(rig->PassengerCamera); }
   bool DrivingCameraOn() const { return manager->Vehicle_Camera->gameObject().activeInHierarchy(); }
   bool ControlsShown() const { return Active(manager->GPButtons[0]); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
@@ -46,6 +47,7 @@ inline void RegisterAllTypes() {
   engine::RegisterRenderTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
+  engine::RegisterAnimTypes();
   game::RegisterWorldTypes();
   game::RegisterGameplayTypes();
   game::RegisterLevelTypes();
