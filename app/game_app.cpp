@@ -1,6 +1,8 @@
 // Runs the game: headless with the fixed clock, or in a window; scripts, demo and validator.
 #include "app/game_app.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -230,11 +232,15 @@ int RunValidate(const Options& o) {
 int RunGame(const Options& o) {
   if (o.dataDir) engine::DataFolder::SetOverride(*o.dataDir);
   engine::OpenDataFolderLog();
+  // One marker line per run, so each run is easy to find in the appended log file.
+  const std::string content = ContentDir(o);
+  engine::Log::Info(std::string("=== Busway ") + Version() + " started (pid " + std::to_string(getpid()) + ") ===");
+  engine::Log::Info("Content: " + content + "; data folder: " + engine::DataFolder::Path().string());
   engine::PlayerPrefs::Reload();
   RegisterAllTypes();
 
   engine::World world;
-  world.SetContentRoot(ContentDir(o));
+  world.SetContentRoot(content);
   world.random().Seed(o.seed);
   LoadConfig(world.ContentRoot());
 
@@ -266,7 +272,7 @@ int RunGame(const Options& o) {
   const std::string startScene = o.scene.value_or(kFirstScene);
   int code = 0;
   if (o.script || (!windowed && o.frames < 0)) {
-    std::string path = o.script.value_or((std::filesystem::path(ContentDir(o)) / "demo.script").string());
+    std::string path = o.script.value_or((std::filesystem::path(content) / "demo.script").string());
     std::vector<std::string> lines;
     if (!ReadLines(path, lines)) {
       std::cerr << "busway: cannot read the script " << path << "\n";
