@@ -1,6 +1,7 @@
 // The window frontend over the engine's window backend: real time, real input, drawn frames.
 #include "app/window_frontend.h"
 
+#include "engine/core/world.h"
 #include "engine/platform/application.h"
 #include "engine/render/window_backend.h"
 
@@ -11,6 +12,7 @@ class WindowFrontend : public Frontend {
  public:
   bool Open(engine::World& world) {
     config_.window.title = "Busway";
+    config_.window.iconPath = (world.ContentRoot() / "sprites/icon.png").string();
     return backend_.Open(world, config_);
   }
   bool Frame(engine::World& world) override {
