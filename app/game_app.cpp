@@ -34,7 +34,7 @@
 #define BUSWAY_DEFAULT_CONTENT_DIR "content"
 #endif
 #ifndef BUSWAY_INSTALLED_CONTENT_DIR
-#define BUSWAY_INSTALLED_CONTENT_DIR "../share/busway"
+#define BUSWAY_INSTALLED_CONTENT_DIR "../share/games/busway"
 #endif
 #ifndef BUSWAY_VERSION
 #define BUSWAY_VERSION "0"
@@ -157,7 +157,7 @@ void PrintHelp(std::ostream& out) {
          "  --data-dir DIR         where the save file, preferences and analytics live\n"
          "                         (default $BUSWAY_DATA_DIR, else $XDG_DATA_HOME/busway, else ~/.local/share/busway)\n"
          "  --content DIR          the content folder (default $BUSWAY_CONTENT_DIR, else content/ beside the\n"
-         "                         executable, else the installed share/busway, else the source tree's content/)\n"
+         "                         executable, else the installed share/games/busway, else the source tree's content/)\n"
          "  --scene NAME           the first scene (default "
       << kFirstScene
       << ")\n"
