@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Writes the game's 256x256 icon (content/sprites/icon.png): a yellow bus on a blue tile, drawn by
 code with 4x4 supersampling so its edges are smooth. The window uses it and installs copy it to
-share/icons/hicolor/256x256/apps/busway.png."""
+share/icons/hicolor/256x256/apps/busway.png. Also writes the failure panel's out-of-fuel sign
+(content/sprites/ui/reason_fuel.png, 96x96), a fuel pump in the style of the clock sign."""
 import os
 import struct
 import zlib
 
-OUT = os.path.join(os.path.dirname(__file__), "..", "content", "sprites", "icon.png")
+SPRITES = os.path.join(os.path.dirname(__file__), "..", "content", "sprites")
 SIZE = 256
 SAMPLES = 4
 
@@ -73,7 +74,27 @@ def sample(x, y):
     return colour
 
 
-def pixel(px, py):
+SIGN_INK = (58, 42, 0)  # the clock sign's outline and hands
+SIGN_FILL = (242, 194, 48)
+
+
+def sample_fuel(x, y):
+    """The out-of-fuel sign: a yellow disc with a dark rim and a fuel pump with its hose."""
+    if not in_circle(x, y, 48, 48, 44):
+        return None
+    if not in_circle(x, y, 48, 48, 40):
+        return SIGN_INK
+    ink = (in_round_rect(x, y, 28, 24, 54, 72, 4)          # the pump
+           or in_round_rect(x, y, 24, 68, 58, 76, 2)       # its foot
+           or in_round_rect(x, y, 54, 30, 64, 35, 2)       # hose out of the top
+           or in_round_rect(x, y, 60, 30, 65, 62, 2.5)     # hose down the side
+           or in_round_rect(x, y, 62, 22, 70, 34, 2))      # nozzle
+    if in_round_rect(x, y, 33, 30, 49, 44, 2):
+        ink = False  # the pump's dial window
+    return SIGN_INK if ink else SIGN_FILL
+
+
+def pixel(px, py, sample):
     r = g = b = a = 0
     n = SAMPLES * SAMPLES
     for sy in range(SAMPLES):
@@ -88,9 +109,11 @@ def pixel(px, py):
 
 
 def main():
-    os.makedirs(os.path.dirname(OUT), exist_ok=True)
-    png(OUT, SIZE, SIZE, [[pixel(x, y) for x in range(SIZE)] for y in range(SIZE)])
-    print("wrote", os.path.normpath(OUT))
+    for name, size, shape in (("icon.png", SIZE, sample), (os.path.join("ui", "reason_fuel.png"), 96, sample_fuel)):
+        path = os.path.join(SPRITES, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        png(path, size, size, [[pixel(x, y, shape) for x in range(size)] for y in range(size)])
+        print("wrote", os.path.normpath(path))
 
 
 if __name__ == "__main__":

@@ -293,10 +293,13 @@ void ZRK_GameController::NameTheLimit(int reasonIndex) {
   std::string cause = "reason " + std::to_string(reasonIndex);
   if (reasonIndex == 0) {
     cause = clockRanOut_ ? "the clock ran out" : "the fuel ran out";
-    const std::string& limit = clockRanOut_ ? ClockOutReason : FuelOutReason;
-    engine::Text* text = Game_Elements.GameOverText.Get();
-    if (ReasonBased && !States.empty() && !limit.empty() && text)
-      text->text = text->text.empty() ? limit : text->text + " " + limit;
+    const GameOver& limit = clockRanOut_ ? ClockOutReason : FuelOutReason;
+    if (ReasonBased && !States.empty()) {
+      engine::Text* text = Game_Elements.GameOverText.Get();
+      if (text && !limit.Reason.empty())
+        text->text = text->text.empty() ? limit.Reason : text->text + " " + limit.Reason;
+      if (engine::Image* logo = Game_Elements.GameOverLogo.Get(); logo && !limit.Icon.empty()) logo->sprite = limit.Icon;
+    }
   }
   engine::Log::Info("Level " + std::to_string(currentLevel) + " lost: " + cause);
 }

@@ -24,9 +24,10 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   std::vector<Level_Data> Levels;  // entry n - 1 defines level n
   bool ReasonBased = false;
   std::vector<GameOver> States;
-  // Appended to reason 0's text, which the clock and the fuel tank both report: which limit ran out.
-  std::string ClockOutReason;
-  std::string FuelOutReason;
+  // Reason 0 is reported by both the clock and the fuel tank: the one that ran out adds its text
+  // after reason 0's and, when set, replaces its icon.
+  GameOver ClockOutReason;
+  GameOver FuelOutReason;
   float GameWinDelay = 0;
   float GameLooseDelay = 0;
   engine::Ref<engine::GameObject> FadeImage;

@@ -234,11 +234,14 @@ TEST_F(LevelTest, TheFailurePanelNamesTheLimitThatRanOut) {
     const char* name;
     int reasonIndex;
     const char* shown;
+    const char* icon;
     const char* logged;
   } cases[] = {
       // The tank runs dry with 50 s still on the clock.
-      {"fuel", 0, "The route was not finished. Out of fuel: the tank ran dry.", "Level 3 lost: the fuel ran out"},
-      {"another reason", 1, "The bus was too badly damaged to go on.", "Level 3 lost: reason 1"},
+      {"fuel", 0, "The route was not finished. Out of fuel: the tank ran dry.", "sprites/ui/reason_fuel.png",
+       "Level 3 lost: the fuel ran out"},
+      {"another reason", 1, "The bus was too badly damaged to go on.", "sprites/ui/reason_crash.png",
+       "Level 3 lost: reason 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,6 +250,8 @@ TEST_F(LevelTest, TheFailurePanelNamesTheLimitThatRanOut) {
     RunFor(10);
     gm().GameLoose(c.reasonIndex);
     EXPECT_EQ(TextAt(reason), c.shown);
+    EXPECT_EQ(At("Canvas/LevelFailed/Window/ReasonObject/GameOverLogo")->GetComponent<engine::Image>()->sprite.path,
+              c.icon);
     EXPECT_TRUE(log_.Contains(LogLevel::Info, c.logged));
     RunFor(2.1);
     EXPECT_TRUE(Active("Canvas/LevelFailed"));
