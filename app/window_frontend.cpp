@@ -1,9 +1,9 @@
 // The window frontend over the engine's window backend: real time, real input, drawn frames.
 #include "app/window_frontend.h"
 
-#include "engine/core/world.h"
 #include "engine/platform/application.h"
 #include "engine/render/window_backend.h"
+#include "engine/core/world.h"
 
 namespace busway {
 namespace {

@@ -73,11 +73,8 @@ TEST_F(LevelTest, WinningTheFrontierLevelUnlocksAndSavesReplayingItPaysButUnlock
     s.Coins = 100;
   });
   auto& c = Play(5);
-  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 started: city 5, bus 1, "));
-  EXPECT_TRUE(log_.Contains(LogLevel::Info, " objective(s), 03:00 on the clock"));
   Frames(1);
   CompleteObjectives();
-  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 won with 02:59 left"));
   // The unlock is saved at once; the coins when the panel comes up.
   EXPECT_EQ(SaveFile()["CityLevel"], 6);
   EXPECT_EQ(SaveFile()["Cleared_CityLevel"], 5);
@@ -89,7 +86,6 @@ TEST_F(LevelTest, WinningTheFrontierLevelUnlocksAndSavesReplayingItPaysButUnlock
   EXPECT_EQ(SaveFile()["Coins"], 1600);
   EXPECT_EQ(TextAt("Canvas/LevelComplete/Window/CurrentLevelReward_Text"), "1500");
   EXPECT_EQ(TextAt("Canvas/LevelComplete/Window/TotalReward_Text"), "1600");
-  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 paid 1500 coins; 1600 in all"));
   EXPECT_TRUE(HasEvent("gameplay_completed5_completed"));
   EXPECT_EQ(world().time().timeScale, 0.1);
 
@@ -225,6 +221,18 @@ TEST_F(LevelTest, AReasonWithoutAnEntryIsLoggedAndThePanelStillComes) {
   RunFor(2.1);
   EXPECT_TRUE(Active("Canvas/LevelFailed"));
   EXPECT_TRUE(HasEvent("gameplay_2_failed"));
+}
+
+TEST_F(LevelTest, TheLogTellsALevelsStartWinAndPay) {
+  SetProgress([](game::SaveData& s) { s.Coins = 100; });
+  Play(5);
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 started: city 5, bus 1, "));
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, " objective(s), 03:00 on the clock"));
+  Frames(1);
+  CompleteObjectives();
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 won with 02:59 left"));
+  RunFor(2.1);
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 paid 1500 coins; 1600 in all"));
 }
 
 // The clock and the tank both lose with reason 0; the panel and the log say which ran out.
