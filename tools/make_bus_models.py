@@ -184,7 +184,7 @@ def points(name, pts):
                                        for i, p in enumerate(pts)]}
 
 
-def rig(body, look):
+def handler_rig(body, look):
     (_, cy, _), (sx, sy, sz) = body["position"], body["scale"]
     hw, hl = sx / 2, sz / 2
     lo = look["windows"][0][0]
@@ -294,7 +294,7 @@ def build(prefab, look):
     for w in wheels:
         kept = [c for c in w.get("children", []) if c["name"] not in ("Tyre", "Hub")]
         w["children"] = kept + tyre(w, body["scale"][0] / 2)
-    handler, parts = rig(body, look)
+    handler, parts = handler_rig(body, look)
     prefab["children"] = [c for c in children if c["name"] not in ("Exterior",) + RIG] + [
         exterior(body, wheels, look)] + parts
     prefab["components"] = [c for c in prefab.get("components", []) if c["type"] != "BusHandler"] + [handler]
