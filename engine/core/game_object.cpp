@@ -3,6 +3,9 @@
 
 #include <cxxabi.h>
 
+#include <typeindex>
+#include <unordered_map>
+
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/world.h"
@@ -29,6 +32,7 @@ GameObject::~GameObject() {
   // Children and components go first, while this object is still whole.
   children_.clear();
   components_.clear();
+  if (tagSlot_ != kNoSlot) world_->ForgetFreed(*this);
 }
 
 void GameObject::SetActive(bool active) {
@@ -63,13 +67,21 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
 
 std::unique_ptr<GameObject> GameObject::DetachFromOwner() {
   auto& owner = parent_ ? parent_->children_ : scene_->roots_;
-  for (auto it = owner.begin(); it != owner.end(); ++it)
+  // From the back: a scene unload frees its roots last first, so this stays O(1) there.
+  for (auto it = owner.end(); it != owner.begin();) {
+    --it;
     if (it->get() == this) {
       std::unique_ptr<GameObject> self = std::move(*it);
       owner.erase(it);
       return self;
     }
+  }
   return nullptr;
+}
+
+void GameObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  world_->RetagObject(*this, std::move(tag));
 }
 
 GameObject* GameObject::FindChild(std::string_view path) const {
@@ -110,16 +122,25 @@ World& Component::world() const { return owner_->world(); }
 const Time& Component::time() const { return owner_->world().time(); }
 const std::string& Component::name() const { return owner_->name(); }
 
+Component::~Component() {
+  // Freed through the world, a component has left every index list; anything else is a bug.
+  if (bucket_ && owner_) owner_->world().ForgetFreed(*this);
+}
+
 const std::string& Component::TypeName() const {
   if (type_) return type_->name;
-  thread_local std::string demangled;
+  // One name per type, kept for the process: types are code, and a reference stays valid.
+  static std::unordered_map<std::type_index, std::string> names;
+  const std::type_index key(typeid(*this));
+  auto it = names.find(key);
+  if (it != names.end()) return it->second;
   int status = 0;
   char* n = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-  demangled = status == 0 && n ? n : typeid(*this).name();
+  std::string demangled = status == 0 && n ? n : typeid(*this).name();
   std::free(n);
   const size_t colon = demangled.rfind("::");
   if (colon != std::string::npos) demangled = demangled.substr(colon + 2);
-  return demangled;
+  return names.emplace(key, std::move(demangled)).first->second;
 }
 
 std::string Component::DebugName() const {

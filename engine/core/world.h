@@ -17,6 +17,7 @@
 // Each pass walks a snapshot: what is added during a pass first runs on the next pass.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/component_index.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/core/system.h"
@@ -130,13 +132,29 @@ class World {
   GameObject* Find(std::string_view nameOrPath) const;
   // Inactive objects too; the scripts' expect-active needs to see switched-off panels.
   GameObject* FindPath(std::string_view path, bool includeInactive = true) const;
+  void ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = true) const;
+
+  // ---- lookups read from the per-type and per-tag index (component_index.h), never a tree
+  // walk. They see the active scene and the persistent root (not prefab templates, not a scene
+  // still being built), the active scene first, each in the order things were attached. ----
+  // Active objects with the tag.
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  // Components that are a T (derived types and implementers of an interface T included), on
+  // active objects unless includeInactive; queued for destruction ones are left out.
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
-  void ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = true) const;
+  // fn(T&) for each T that is enabled on an active object (it heard OnEnable and not yet
+  // OnDisable): what the renderer draws, what physics steps, what triggers test. With several
+  // concrete types under T, each type's components come in a block. fn may change the world
+  // (what it removes is skipped, what it adds is first seen by the next walk) but must not
+  // load a scene.
+  template <class T, class Fn>
+  void ForEachEnabled(Fn&& fn) const;
+  template <class T>
+  std::vector<T*> EnabledComponents() const;
 
   // ---- the loop ----
   void Step(double realDeltaSeconds);
@@ -158,10 +176,14 @@ class World {
   bool HasInvoke(const Component& c, std::string_view name, bool any) const;
   RoutineId StartRoutine(Component& c, Routine routine);
   void StopRoutine(RoutineId id);
-  void StopRoutinesOf(const Component& c);
+  void StopRoutinesOf(Component& c);
   void OnComponentEnabledChanged(Component& c);
   void OnActiveChanged(GameObject& go);
   void OnReparented(GameObject& go, Scene* newScene);
+  void RetagObject(GameObject& go, std::string tag);
+  // A component freed without DestroyNow (a broken invariant): leaves every list.
+  void ForgetFreed(Component& c);
+  void ForgetFreed(GameObject& go);
   // A prefab file under the content root, built once as a hidden template for Instantiate.
   GameObject* LoadTemplate(const std::string& contentPath);
   void ActivateScene(Scene& scene);  // wakes a fully built scene
@@ -184,6 +206,7 @@ class World {
     RoutineId id;
     ObjectId owner;
     Routine::Handle handle;
+    uint32_t epoch;  // the owner's routine epoch at the start; a later one means stopped
     bool finished = false;
   };
   struct ByOrder {  // execution order, then creation order
@@ -196,8 +219,15 @@ class World {
 
   void Wake(Component& c);
   void RecomputeActive(GameObject& go, bool parentActive);
+  void SetToldEnabled(Component& c, bool on);  // enabledCalled_ and the enabled index together
+  bool InLiveScene(const GameObject& go) const { return go.scene_ == activeScene_.get() || go.scene_ == &persistent_; }
+  // The walk behind the index lookups; fn returns false to stop.
+  template <class T, class Fn>
+  void WalkIndexed(bool enabledOnly, bool includeInactive, Fn&& fn) const;
+  void CancelEntry(Invocation& inv);
   void CallLifecycle(Component& c, const char* name, void (Component::*fn)());
-  void RunList(std::vector<Component*>& list, const char* name, void (Component::*fn)());
+  template <uint32_t Component::*Slot>
+  void RunList(const CallList<Slot>& list, const char* name, void (Component::*fn)());
   void RunStarts();
   void RunInvokes();
   void RunRoutines();
@@ -240,11 +270,16 @@ class World {
   std::vector<std::shared_ptr<AsyncOperation>> asyncOps_;
 
   uint64_t nextSeq_ = 1;
-  std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;
-  std::vector<Component*> pendingStarts_;
-  std::vector<Component*> scratch_;
+  mutable ComponentIndex index_;  // lookups make their type queries on first use
+  CallList<&Component::updateSlot_> updaters_;
+  CallList<&Component::fixedSlot_> fixedUpdaters_;
+  CallList<&Component::lateSlot_> lateUpdaters_;
+  std::vector<ObjectId> pendingStarts_;  // ids: a component freed meanwhile is skipped
+  std::vector<Component*> scratch_;      // the snapshot a RunList pass walks
   std::vector<Invocation> invokes_;
   uint64_t invokeSeq_ = 1;
+  size_t cancelledInvokes_ = 0;
+  bool staleInvokes_ = false;  // some target was freed with calls pending
   std::vector<RoutineEntry> routines_;
   RoutineId nextRoutine_ = 1;
   std::vector<PendingDestroy> destroyQueue_;
@@ -264,21 +299,88 @@ T& World::AddSystem(Args&&... args) {
   return ref;
 }
 
-template <class T>
-T* World::FindObjectOfType(bool includeInactive) const {
-  T* found = nullptr;
-  ForEachObject([&](GameObject& go) {
-    if (!found) found = go.GetComponent<T>();
-  }, includeInactive);
-  return found;
+template <class T, class Fn>
+void World::WalkIndexed(bool enabledOnly, bool includeInactive, Fn&& fn) const {
+  const detail::TypeQuery& query = index_.QueryFor<T>();
+  struct Walk {
+    ComponentIndex& index;
+    explicit Walk(ComponentIndex& i) : index(i) { ++index.walks; }
+    ~Walk() { --index.walks; }
+  } walk(index_);
+  auto cast = [](Component* c) -> T* {
+    if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+    else return dynamic_cast<T*>(c);
+  };
+  std::vector<ObjectId> persistent;  // after the active scene's
+  const size_t buckets = query.buckets.size();
+  for (size_t b = 0; b < buckets; ++b) {
+    const detail::TypeBucket& bucket = *query.buckets[b];
+    const std::vector<Component*>& items = enabledOnly ? bucket.enabled.Items() : bucket.all.Items();
+    const size_t n = items.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = items[i];
+      if (!c || c->destroyQueued_) continue;
+      const GameObject& go = *c->owner_;
+      if (go.destroyQueued_) continue;
+      if (!enabledOnly && !(includeInactive ? InLiveScene(go) : go.activeInHierarchy_)) continue;
+      if (go.scene_ == &persistent_) {
+        persistent.push_back(c->Id());
+        continue;
+      }
+      if (!fn(*cast(c))) return;
+    }
+  }
+  for (const ObjectId& id : persistent) {
+    auto* c = static_cast<Component*>(Object::Resolve(id));
+    if (c && !c->destroyQueued_ && !fn(*cast(c))) return;
+  }
 }
 
 template <class T>
 std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
   std::vector<T*> out;
-  ForEachObject([&](GameObject& go) {
-    for (T* t : go.GetComponents<T>()) out.push_back(t);
-  }, includeInactive);
+  WalkIndexed<T>(false, includeInactive, [&](T& t) {
+    out.push_back(&t);
+    return true;
+  });
+  // Several concrete types: back into one attach order, the active scene's first.
+  if (index_.QueryFor<T>().buckets.size() > 1)
+    std::stable_sort(out.begin(), out.end(), [this](const T* a, const T* b) {
+      const Component* ca = dynamic_cast<const Component*>(a);
+      const Component* cb = dynamic_cast<const Component*>(b);
+      const bool pa = ca->owner_->scene_ == &persistent_, pb = cb->owner_->scene_ == &persistent_;
+      if (pa != pb) return pb;
+      return ca->CreationOrder() < cb->CreationOrder();
+    });
+  return out;
+}
+
+template <class T>
+T* World::FindObjectOfType(bool includeInactive) const {
+  if (index_.QueryFor<T>().buckets.size() > 1) {
+    auto all = FindObjectsOfType<T>(includeInactive);
+    return all.empty() ? nullptr : all.front();
+  }
+  T* found = nullptr;
+  WalkIndexed<T>(false, includeInactive, [&](T& t) {
+    found = &t;
+    return false;
+  });
+  return found;
+}
+
+template <class T, class Fn>
+void World::ForEachEnabled(Fn&& fn) const {
+  WalkIndexed<T>(true, false, [&](T& t) {
+    fn(t);
+    return true;
+  });
+}
+
+template <class T>
+std::vector<T*> World::EnabledComponents() const {
+  std::vector<T*> out;
+  ForEachEnabled<T>([&](T& t) { out.push_back(&t); });
   return out;
 }
 

@@ -20,13 +20,8 @@ Camera* Camera::main(World& world) {
 }
 
 RenderSettings* RenderSettings::Find(World& world) {
-  RenderSettings* found = nullptr;
-  world.ForEachObject([&](GameObject& go) {
-    if (found) return;
-    auto* rs = go.GetComponent<RenderSettings>();
-    if (rs && rs->isActiveAndEnabled()) found = rs;
-  }, false);
-  return found;
+  const std::vector<RenderSettings*> enabled = world.EnabledComponents<RenderSettings>();
+  return enabled.empty() ? nullptr : enabled.front();
 }
 
 void RenderSettings::SetSkybox(World& world, const SkyMaterial& sky) {
