@@ -85,22 +85,36 @@ bool World::ByOrder::operator()(const Component* a, const Component* b) const {
 // ---------------------------------------------------------------------------------------------
 // Calls
 
+namespace {
+
+void LogCallbackError(const Object* target, std::string_view callback, const char* kind, const char* what) {
+  Log::Error(std::string(kind) + " in " + std::string(callback) + " of " +
+             (target ? target->DebugName() : std::string("a listener")) + ": " + what);
+}
+
+}  // namespace
+
 bool World::SafeCall(const Object* target, std::string_view callback, const std::function<void()>& fn) {
   try {
     fn();
     return true;
   } catch (const NullReferenceError& e) {
-    Log::Error("NullReferenceException in " + std::string(callback) + " of " +
-               (target ? target->DebugName() : std::string("a listener")) + ": " + e.what());
+    LogCallbackError(target, callback, "NullReferenceException", e.what());
   } catch (const std::exception& e) {
-    Log::Error("Exception in " + std::string(callback) + " of " +
-               (target ? target->DebugName() : std::string("a listener")) + ": " + e.what());
+    LogCallbackError(target, callback, "Exception", e.what());
   }
   return false;
 }
 
 void World::CallLifecycle(Component& c, const char* name, void (Component::*fn)()) {
-  SafeCall(&c, name, [&] { (c.*fn)(); });
+  // SafeCall without the std::function: this runs once per component per frame phase.
+  try {
+    (c.*fn)();
+  } catch (const NullReferenceError& e) {
+    LogCallbackError(&c, name, "NullReferenceException", e.what());
+  } catch (const std::exception& e) {
+    LogCallbackError(&c, name, "Exception", e.what());
+  }
 }
 
 void World::ReportAuthoringError(const std::string& message) {
@@ -363,10 +377,13 @@ void World::DestroyNow(GameObject& go) {
       }
     }
   }
+  // All of them are queued before the first OnDestroy, so none is found from another's.
   for (GameObject* g : all)
-    for (const auto& c : g->components_) {
-      c->destroyQueued_ = true;
-      if (c->awoken_) CallLifecycle(*c, "OnDestroy", &Component::OnDestroy);
+    for (const auto& c : g->components_) c->destroyQueued_ = true;
+  for (GameObject* g : all)
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component& c = *g->components_[i];
+      if (c.awoken_) CallLifecycle(c, "OnDestroy", &Component::OnDestroy);
     }
   if (!Object::Resolve(id)) return;
   for (GameObject* g : all) {
