@@ -868,7 +868,13 @@ bool World::LoadSceneNow(std::string_view name) {
   buildTarget_ = nullptr;
   ActivateScene(*raw);
   TellSystemsLoaded(*raw);
+  NoteLoadEnded();
   return true;
+}
+
+void World::NoteLoadEnded() {
+  ++scenesLoaded_;
+  lastLoadEnded_ = std::chrono::steady_clock::now();
 }
 
 void World::DiscardScene(Scene& scene) {
@@ -942,6 +948,7 @@ void World::ActivateAsync(AsyncOperation& op) {
     // Objects were built into the pending scene; they now belong to the live one.
     ActivateScene(*activeScene_);
     TellSystemsLoaded(*activeScene_);
+    NoteLoadEnded();
   }
   op.progress_ = 1;
   op.done_ = true;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -117,6 +118,10 @@ class World {
   Scene& ActiveScene() { return *activeScene_; }
   Scene& PersistentScene() { return persistent_; }
   void DontDestroyOnLoad(GameObject& root);
+  // Scenes made active so far, and when the last of them finished loading (FrameClock starts
+  // the next frame from there).
+  uint64_t ScenesLoaded() const { return scenesLoaded_; }
+  std::chrono::steady_clock::time_point LastLoadEnded() const { return lastLoadEnded_; }
 
   // ---- objects ----
   GameObject& CreateGameObject(std::string name, GameObject* parent = nullptr);
@@ -248,6 +253,7 @@ class World {
   void ForgetComponent(Component& c);
   static void SetSceneOf(GameObject& go, Scene* scene);  // the object and its subtree
   void SwitchScene();
+  void NoteLoadEnded();
   void AdvanceAsync();
   GameObject* FindIn(const Scene& s, std::string_view path, bool includeInactive) const;
 
@@ -285,6 +291,8 @@ class World {
   std::vector<PendingDestroy> destroyQueue_;
   std::map<std::string, GameObject*, std::less<>> templateCache_;
   double fixedAccumulator_ = 0;
+  uint64_t scenesLoaded_ = 0;
+  std::chrono::steady_clock::time_point lastLoadEnded_{};
   bool appPaused_ = false;
   int authoringErrors_ = 0;
 };
