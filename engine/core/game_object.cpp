@@ -26,7 +26,9 @@ GameObject* WalkPath(const std::vector<std::unique_ptr<GameObject>>& level, std:
 
 }  // namespace
 
-GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {
+  Bind(world.Slots());
+}
 
 GameObject::~GameObject() {
   // Children and components go first, while this object is still whole.
@@ -106,6 +108,7 @@ Component* GameObject::GetComponentByTypeName(std::string_view typeName) const {
 Component& GameObject::Attach(std::unique_ptr<Component> c, uint8_t callbacks, const TypeInfo* type) {
   Component& ref = *c;
   ref.owner_ = this;
+  ref.Bind(world_->Slots());
   ref.callbacks_ = callbacks;
   ref.type_ = type ? type : TypeRegistry::Get().Find(std::type_index(typeid(ref)));
   components_.push_back(std::move(c));

@@ -23,6 +23,18 @@ std::vector<World*>& LiveWorlds() {
   return worlds;
 }
 
+// Worlds inside Step, a load or their destructor, innermost last: engine facades called from
+// their components act on them even when a newer world lives.
+std::vector<World*>& RunningWorlds() {
+  static std::vector<World*> worlds;
+  return worlds;
+}
+
+struct Running {
+  explicit Running(World* w) { RunningWorlds().push_back(w); }
+  ~Running() { RunningWorlds().pop_back(); }
+};
+
 int OrderOf(const Component* c) { return c->Type() ? c->Type()->executionOrder : 0; }
 
 
@@ -37,11 +49,6 @@ void DestroyRoutineHandle(Routine::Handle h) {
 
 }  // namespace
 
-detail::RoutineClock& detail::CurrentRoutineClock() {
-  static RoutineClock clock;
-  return clock;
-}
-
 int Random::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
   return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(rng_);
@@ -53,6 +60,7 @@ float Random::Range(float minInclusive, float maxInclusive) {
 }
 
 World::World() {
+  context_.TakeFrom(ProcessContext());  // what was set up before this world is now its own
   LiveWorlds().push_back(this);
   activeScene_ = std::make_unique<Scene>("", Scene::Kind::Normal);
   activeScene_->live_ = true;
@@ -60,6 +68,7 @@ World::World() {
 }
 
 World::~World() {
+  Running running(this);
   // Everything says goodbye (OnDisable, OnDestroy) before anything is freed.
   for (Scene* s : {activeScene_.get(), &persistent_, &templates_}) DiscardScene(*s);
   for (auto& op : asyncOps_) {
@@ -71,10 +80,17 @@ World::~World() {
   for (auto& list : phases_) list.clear();
   while (!systems_.empty()) systems_.pop_back();  // newest first
   systemsByType_.clear();
+  context_.Clear();
   std::erase(LiveWorlds(), this);
 }
 
-World* World::Current() { return LiveWorlds().empty() ? nullptr : LiveWorlds().back(); }
+World::CurrentScope::CurrentScope(World& world) { RunningWorlds().push_back(&world); }
+World::CurrentScope::~CurrentScope() { RunningWorlds().pop_back(); }
+
+World* World::Current() {
+  if (!RunningWorlds().empty()) return RunningWorlds().back();
+  return LiveWorlds().empty() ? nullptr : LiveWorlds().back();
+}
 
 bool World::ByOrder::operator()(const Component* a, const Component* b) const {
   const int oa = OrderOf(a), ob = OrderOf(b);
@@ -600,8 +616,8 @@ bool World::StepHandle(Routine::Handle h, const Object* owner) {
   }
   for (;;) {
     wait.kind = detail::WaitKind::None;
-    auto& clock = detail::CurrentRoutineClock();
-    clock = {time_.time, time_.unscaledTime, time_.frameCount};
+    routineClock_ = {time_.time, time_.unscaledTime, time_.frameCount};
+    h.promise().clock = &routineClock_;
     h.resume();
     if (h.promise().error) {
       auto err = std::exchange(h.promise().error, nullptr);
@@ -757,6 +773,7 @@ void World::RunStarts() {
 }
 
 void World::Step(double realDt) {
+  Running running(this);
   if (realDt < 0) realDt = 0;
   ++time_.frameCount;
   time_.unscaledDeltaTime = realDt;
@@ -850,6 +867,7 @@ bool World::LoadSceneNow(std::string_view name) {
     Log::Error("Scene '" + std::string(name) + "' couldn't be loaded: it is not in the content");
     return false;
   }
+  Running running(this);
   const std::string sceneName(name);
   RetireActiveScene();
   auto scene = std::make_unique<Scene>(sceneName, Scene::Kind::Normal);

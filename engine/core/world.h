@@ -33,6 +33,7 @@
 
 #include "engine/core/component.h"
 #include "engine/core/component_index.h"
+#include "engine/core/context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/core/system.h"
@@ -81,8 +82,22 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world of this process's frame loop: the newest one still alive.
+  // The world engine facades act on: the one running a frame, loading a scene or being
+  // destroyed, if any; else the newest one still alive.
   static World* Current();
+
+  // This world's engine state (context.h): made with the world from what the process held,
+  // destroyed with it after its scenes and systems.
+  ContextStore& context() { return context_; }
+
+  // While one lives, `world` is Current(): set-up code aimed at a world that is not the newest.
+  class CurrentScope {
+   public:
+    explicit CurrentScope(World& world);
+    ~CurrentScope();
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+  };
 
   // ---- systems (system.h): owned by the world, one per type, destroyed with it after its
   // scenes (newest first), so components can still reach them in OnDestroy ----
@@ -175,6 +190,7 @@ class World {
   void ReportAuthoringError(const std::string& message);
 
   // ---- engine-internal (component plumbing) ----
+  SlotTable& Slots() { return slots_; }
   void AttachComponent(GameObject& go, Component& c);
   void ScheduleInvoke(Component& c, std::string name, std::function<void()> fn, double delay, double rate);
   void CancelInvokes(const Component& c, std::string_view name, bool all);
@@ -257,6 +273,8 @@ class World {
   void AdvanceAsync();
   GameObject* FindIn(const Scene& s, std::string_view path, bool includeInactive) const;
 
+  SlotTable slots_;  // first made, last gone: every object of this world has its id here
+  ContextStore context_;
   Time time_;
   Input input_;
   std::vector<std::unique_ptr<System>> systems_;  // creation order
@@ -287,6 +305,7 @@ class World {
   size_t cancelledInvokes_ = 0;
   bool staleInvokes_ = false;  // some target was freed with calls pending
   std::vector<RoutineEntry> routines_;
+  detail::RoutineClock routineClock_;  // what awaits read while this world resumes a routine
   RoutineId nextRoutine_ = 1;
   std::vector<PendingDestroy> destroyQueue_;
   std::map<std::string, GameObject*, std::less<>> templateCache_;

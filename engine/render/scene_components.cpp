@@ -3,13 +3,19 @@
 
 #include <algorithm>
 
+
+#include "engine/core/context.h"
 #include "engine/core/world.h"
 
 namespace engine {
 
 namespace {
-int g_qualityLevel = 1;  // QualitySettings' class-wide level
-}
+struct Quality {
+  int level = 1;
+};
+// The world's (context.h), like the rest of a run's settings.
+int& Level() { return Context<Quality>().level; }
+}  // namespace
 
 Camera* Camera::main(World& world) {
   for (GameObject* go : world.FindGameObjectsWithTag("MainCamera")) {
@@ -30,9 +36,9 @@ void RenderSettings::SetSkybox(World& world, const SkyMaterial& sky) {
   rs->skybox = sky;
 }
 
-int QualitySettings::GetQualityLevel() { return g_qualityLevel; }
+int QualitySettings::GetQualityLevel() { return Level(); }
 
-void QualitySettings::SetQualityLevel(int level) { g_qualityLevel = std::clamp(level, 0, kLevels - 1); }
+void QualitySettings::SetQualityLevel(int level) { Level() = std::clamp(level, 0, kLevels - 1); }
 
 const char* QualitySettings::Name(int level) {
   static const char* names[kLevels] = {"Low", "Medium", "High"};
