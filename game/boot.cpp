@@ -3,12 +3,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
+#include "engine/dolly/dolly.h"
 #include "engine/minimap/minimap.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
@@ -39,6 +41,8 @@ void RegisterAllTypes() {
   engine::RegisterRenderTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
+  engine::RegisterAnimTypes();
+  engine::RegisterDollyTypes();
   RegisterMenusTypes();
   RegisterServicesTypes();
   RegisterGameplayTypes();
