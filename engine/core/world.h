@@ -13,8 +13,24 @@
 //   7. routines         each due routine resumed once, in start order
 //   8. LateUpdate, then [Late]
 //   9. [Render]         real dt
-//  10. end of frame     objects destroyed this frame are freed; a requested scene switch happens
-// Each pass walks a snapshot: what is added during a pass first runs on the next pass.
+//  10. end of frame     objects destroyed this frame are freed (OnDestroy may destroy more: up to
+//                       16 rounds, then logged); a requested scene switch happens
+// Each pass walks a snapshot: what is added during a pass first runs on the next pass. A
+// repeating call runs at most 1,000 times a frame (then logged, the rest wait).
+//
+// What a world owns, so that a fresh World is a fresh game:
+//   - its objects' ids (object.h): a slot table per world; a Ref into a dead world reads null;
+//   - its systems (system.h), destroyed after its scenes, newest first;
+//   - its engine state (context.h): the application facade, preferences, data folder, audio
+//     pause, quality level, ad network, analytics... taken over from the process at creation,
+//     destroyed last; engine::ResetProcessState() is the one reset point of the rest;
+//   - its index (component_index.h): per-type lists of components and per-tag lists of objects,
+//     kept as they attach, detach, enable and disable. FindObjectsOfType, the tag lookups,
+//     ForEachEnabled (the renderer, the minimap, trigger and contact tests) read them, so no
+//     lookup walks the tree and unloading a scene is linear in its size.
+// Time: the headless loop steps a fixed dt; the window loop steps real time through FrameClock,
+// which starts the frame after a scene load from the end of the load (no catch-up steps).
+// A game sets a world up through one boot (game/boot.h).
 #pragma once
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <set>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "probe.h"
@@ -72,12 +73,12 @@ void ExpectIndexMatchesTree(const World& world, const std::string& when) {
     EXPECT_EQ(AsSet(world.FindGameObjectsWithTag(tag)), TaggedByWalk(world, tag)) << tag;
 }
 
-// Mutates the world from inside its own frame, the way game code does.
+// Mutates the world from inside its own frame, the way game code does: once per onUpdate set.
 class Mutator : public Component {
  public:
   std::function<void()> onUpdate;
   void Update() override {
-    if (onUpdate) onUpdate();
+    if (auto fn = std::exchange(onUpdate, nullptr)) fn();
   }
 };
 
@@ -95,7 +96,9 @@ TEST_F(Index, MatchesATreeWalkThroughRandomAttachDetachEnableActivateDestroyAndR
       if (GameObject* g = objects[size_t(pick(int(objects.size())))].Get()) return g;
     return nullptr;
   };
-  auto& driver = world.CreateGameObject("Driver").AddComponent<Mutator>();
+  auto& driverObject = world.CreateGameObject("Driver");
+  auto& driver = driverObject.AddComponent<Mutator>();
+  world.DontDestroyOnLoad(driverObject);  // it outlives the scene unload below
   world.RegisterScene("Next", [](World& w) { w.CreateGameObject("Fresh").AddComponent<Derived>(); });
   for (int step = 0; step < 600; ++step) {
     GameObject* g = anyObject();
@@ -129,7 +132,6 @@ TEST_F(Index, MatchesATreeWalkThroughRandomAttachDetachEnableActivateDestroyAndR
             world.Destroy(t);
             t->AddComponent<Derived>();
           }
-          driver.onUpdate = nullptr;
         };
         break;
       case 10:
