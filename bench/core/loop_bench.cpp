@@ -46,14 +46,15 @@ namespace {
 class Plain : public engine::Component {};
 
 // Unloading a scene: every component hears OnDisable and OnDestroy and leaves every list.
-// N components on N/2 objects, in trees of eight under N/16 roots.
+// N components on N/2 objects, in trees of range(1) objects (1: all of them roots).
 void BM_UnloadScene(benchmark::State& state) {
   const int components = int(state.range(0));
+  const int perTree = int(state.range(1));
   engine::World world;
-  world.RegisterScene("Big", [components](engine::World& w) {
+  world.RegisterScene("Big", [components, perTree](engine::World& w) {
     for (int made = 0; made < components;) {
       engine::GameObject& root = w.CreateGameObject("Root");
-      for (int k = 0; k < 8 && made < components; ++k, made += 2) {
+      for (int k = 0; k < perTree && made < components; ++k, made += 2) {
         engine::GameObject& go = k == 0 ? root : w.CreateGameObject("Child", &root);
         go.AddComponent<Ticker>();
         go.AddComponent<Plain>();
@@ -71,7 +72,10 @@ void BM_UnloadScene(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * components);
 }
-BENCHMARK(BM_UnloadScene)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnloadScene)
+    ->ArgsProduct({{1000, 4000, 16000}, {1, 8}})
+    ->ArgNames({"components", "perTree"})
+    ->Unit(benchmark::kMillisecond);
 
 // N scheduled calls on N components all coming due in the same frame.
 void BM_DueInvokes(benchmark::State& state) {

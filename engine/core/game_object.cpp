@@ -6,6 +6,7 @@
 #include <typeindex>
 #include <unordered_map>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/world.h"
@@ -47,15 +48,14 @@ bool GameObject::IsTemplate() const { return scene_ && scene_->kind() == Scene::
 
 void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
-  for (GameObject* p = newParent; p; p = p->parent_)
-    if (p == this) {
-      Log::Error("SetParent: " + Path() + " cannot become a child of its own descendant");
-      return;
-    }
+  ENGINE_CHECK(!newParent || !newParent->IsChildOf(*this),
+               "SetParent: " + Path() + " cannot become a child of its own descendant");
+  ENGINE_CHECK(!newParent || newParent->world_ == world_,
+               "SetParent: " + Path() + " and " + newParent->Path() + " belong to different worlds");
   const glm::vec3 pos = transform_.Position();
   const glm::quat rot = transform_.Rotation();
   std::unique_ptr<GameObject> self = DetachFromOwner();
-  if (!self) return;
+  ENGINE_ASSERT(self, Path() + " is not owned by its parent or scene");
   Scene* target = newParent ? newParent->scene_ : &world_->ActiveScene();
   parent_ = newParent;
   if (newParent) newParent->children_.push_back(std::move(self));
@@ -163,19 +163,14 @@ void Component::Invoke(std::string name, std::function<void()> call, double dela
 }
 
 void Component::InvokeRepeating(std::string name, std::function<void()> call, double delay, double rate) {
-  if (rate <= 0) {
-    Log::Error("InvokeRepeating " + name + " on " + DebugName() + ": the rate must be above 0");
-    return;
-  }
+  ENGINE_CHECK(rate > 0, "InvokeRepeating " + name + " on " + DebugName() + ": the rate must be above 0");
   world().ScheduleInvoke(*this, std::move(name), std::move(call), delay, rate);
 }
 
 static std::function<void()> MethodCall(Component& c, const std::string& method) {
   const MethodInfo* m = c.Type() ? c.Type()->FindMethod(method) : nullptr;
-  if (!m || m->arg != ArgKind::None) {
-    Log::Error("Invoke: " + c.DebugName() + " has no method " + method + " without arguments");
-    return nullptr;
-  }
+  ENGINE_CHECK_V(m && m->arg == ArgKind::None, nullptr,
+                 "Invoke: " + c.DebugName() + " has no method " + method + " without arguments");
   auto call = m->call;
   Component* self = &c;  // the scheduler skips calls whose component is gone
   return [call, self] { call(*self, Json()); };

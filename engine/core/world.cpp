@@ -353,11 +353,13 @@ GameObject* World::CloneInto(const GameObject& original, GameObject* parent, con
 
 void World::Destroy(GameObject* object, double delay) {
   if (!object) return;
+  ENGINE_CHECK(&object->world() == this, "Destroy: " + object->Path() + " belongs to another world");
   destroyQueue_.push_back({object->Id(), time_.time + std::max(0.0, delay)});
 }
 
 void World::Destroy(Component* component, double delay) {
   if (!component) return;
+  ENGINE_CHECK(&component->world() == this, "Destroy: " + component->DebugName() + " belongs to another world");
   destroyQueue_.push_back({component->Id(), time_.time + std::max(0.0, delay)});
 }
 
@@ -846,10 +848,7 @@ bool World::SceneExists(std::string_view name) const {
 }
 
 bool World::LoadScene(std::string_view name) {
-  if (!SceneExists(name)) {
-    Log::Error("Scene '" + std::string(name) + "' couldn't be loaded: it is not in the content");
-    return false;
-  }
+  ENGINE_CHECK_V(SceneExists(name), false, "Scene '" + std::string(name) + "' couldn't be loaded: it is not in the content");
   pendingScene_ = std::string(name);
   pendingSceneSet_ = true;
   return true;
@@ -863,10 +862,7 @@ void World::RetireActiveScene() {
 }
 
 bool World::LoadSceneNow(std::string_view name) {
-  if (!SceneExists(name)) {
-    Log::Error("Scene '" + std::string(name) + "' couldn't be loaded: it is not in the content");
-    return false;
-  }
+  ENGINE_CHECK_V(SceneExists(name), false, "Scene '" + std::string(name) + "' couldn't be loaded: it is not in the content");
   Running running(this);
   const std::string sceneName(name);
   RetireActiveScene();

@@ -40,6 +40,20 @@ TEST(ErrorsDeathTest, ABrokenInvariantStopsDebugBuildsAndFallsBackInRelease) {
 #endif
 }
 
+TEST(Errors, AnObjectHandedToTheWrongWorldIsRefusedWithItsPath) {
+  LogCapture log;
+  World a, b;
+  auto& bus = a.CreateGameObject("Bus");
+  auto& stop = b.CreateGameObject("Stop");
+  b.Destroy(&bus);
+  b.Step(0.02);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Destroy: Bus belongs to another world"));
+  EXPECT_EQ(a.FindPath("Bus"), &bus);
+  bus.SetParent(&stop);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "SetParent: Bus and Stop belong to different worlds"));
+  EXPECT_EQ(bus.parent(), nullptr);
+}
+
 class Spinner : public Component {};
 
 TEST(Caps, ARepeatingCallThatCannotCatchUpIsCutAtAThousandAndNamed) {
