@@ -15,6 +15,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
+#include "engine/nav/nav_components.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
@@ -181,6 +182,7 @@ void RegisterAllTypes() {
   engine::RegisterRenderTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
+  engine::RegisterNavTypes();
   game::RegisterMenusTypes();
   game::RegisterServicesTypes();
   game::RegisterGameplayTypes();
