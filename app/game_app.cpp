@@ -27,6 +27,7 @@
 #include "game/menus/placeholder_menu.h"
 #include "game/services/house_ad_view.h"
 #include "game/services/services.h"
+#include "game/world/world_types.h"
 
 #ifndef BUSWAY_DEFAULT_CONTENT_DIR
 #define BUSWAY_DEFAULT_CONTENT_DIR "content"
@@ -187,6 +188,7 @@ void RegisterAllTypes() {
   game::RegisterServicesTypes();
   game::RegisterGameplayTypes();
   game::RegisterLevelTypes();
+  game::RegisterWorldTypes();
 }
 
 int RunAnalyticsReport(const Options& o) {

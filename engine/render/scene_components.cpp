@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/world.h"
+#include "engine/render/weather.h"
 
 namespace engine {
 
@@ -51,6 +52,7 @@ void RegisterRenderTypes() {
   RegisterComponent<RenderSettings>("RenderSettings");
   RegisterComponent<MeshRenderer>("MeshRenderer");
   RegisterComponent<RoadRenderer>("RoadRenderer");
+  RegisterWeatherTypes();
 }
 
 }  // namespace engine

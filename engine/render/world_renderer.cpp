@@ -2,12 +2,14 @@
 #include "engine/render/world_renderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
 
 #include <functional>
 
 #include "engine/core/world.h"
 #include "engine/render/coords.h"
 #include "engine/render/scene_components.h"
+#include "engine/render/weather.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
@@ -63,6 +65,11 @@ std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& rendere
   env.light.enabled = false;
   bool lightShadows = true;
   std::vector<CameraParams> cameras;
+  SkyOverride* skyOverride = nullptr;
+  std::vector<RainEffect*> rains;
+  // The camera that draws the view: the full-screen one drawn last (the minimap's is not).
+  const GameObject* viewCamera = nullptr;
+  float viewDepth = 0;
   for (auto& [key, road] : roads_) road.seen = false;
 
   world.ForEachObject([&](GameObject& go) {
@@ -118,7 +125,16 @@ std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& rendere
           env.light.intensity = light->intensity;
           lightShadows = light->shadows;
         }
+      } else if (auto* rain = dynamic_cast<RainEffect*>(comp)) {
+        rains.push_back(rain);
+      } else if (auto* so = dynamic_cast<SkyOverride*>(comp)) {
+        if (!skyOverride) skyOverride = so;
       } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
+        if (cam->rect.x <= 0 && cam->rect.y <= 0 && cam->rect.z >= 1 && cam->rect.w >= 1 &&
+            (!viewCamera || cam->depth >= viewDepth)) {
+          viewCamera = &go;
+          viewDepth = cam->depth;
+        }
         CameraParams p;
         p.view = ViewFromEngine(go.transform().Position(), go.transform().Rotation());
         p.orthographic = cam->orthographic;
@@ -144,6 +160,28 @@ std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& rendere
 
   if (!lightShadows)
     for (auto& c : cameras) c.shadows = false;
+  if (skyOverride) {
+    env.sky = ToGradient(skyOverride->material);
+    if (skyOverride->overrideAmbient) env.ambient = Rgb(skyOverride->ambientLight);
+    if (skyOverride->overrideFog)
+      env.fog = {true, Rgb(skyOverride->fogColor), skyOverride->fogStartDistance, skyOverride->fogEndDistance};
+  }
+  if (viewCamera) {
+    for (RainEffect* rain : rains) {
+      rain->StreakPositions(viewCamera->transform().Position(), world.time().time, QualitySettings::GetQualityLevel(), streaks_);
+      const glm::quat along = glm::rotation(glm::vec3(0, 1, 0), -rain->FallDirection());
+      const glm::vec3 size(rain->streakWidth, rain->streakLength, rain->streakWidth);
+      DrawItem d;
+      d.mesh = renderer.Primitive(PrimitiveMesh::Box);
+      d.material = {rain->color.ToVec4(), 0, {1, 1}, true};
+      d.castShadows = false;
+      d.layer = LayerBit(rain->gameObject());
+      for (const glm::vec3& p : streaks_) {
+        d.model = FromEngine(p, along, size);
+        renderer.Submit(d);
+      }
+    }
+  }
   for (auto it = roads_.begin(); it != roads_.end();) {
     if (it->second.seen) {
       ++it;

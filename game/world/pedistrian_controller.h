@@ -1,0 +1,58 @@
+// A pedestrian that wanders the navigation mesh for ever: a random point near it, walk there,
+// and on to the next once it is within the agent's stopping distance of the goal.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "engine/core/reflection.h"
+#include "engine/nav/nav_components.h"
+
+namespace game {
+
+enum class Behaviour { None = 0, Petroling = 1 };
+constexpr auto EnumEntries(Behaviour) {
+  return std::array{std::pair{Behaviour::None, "None"}, std::pair{Behaviour::Petroling, "Petroling"}};
+}
+
+class PedistrianController : public engine::Component {
+ public:
+  static constexpr const char* kSearchArea = "Test";
+  static constexpr float kStoppingDistance = 5;
+
+  Behaviour behaviour = Behaviour::Petroling;
+  float walkSpeed = 1;
+  float radiusToFindPoint = 10;
+  glm::vec3 randomDirection{0};   // the last random candidate, world space
+  glm::vec3 destinationPoint{0};  // the current goal
+  glm::vec3 finalPosition{0};     // the last point the search found on the mesh
+
+  void Start() override;
+  void Update() override;
+
+  // A random point within radiusToFindPoint of the pedestrian, snapped to the mesh of the area
+  // "Test"; false when the mesh has no point near the candidate (nothing else changes then).
+  bool FindPoint();
+
+  // The animator's "Walk" parameter as this pedestrian last set it.
+  bool AnimBool(std::string_view name) const;
+  // Scaled seconds since the pedestrian last moved (a large number before it ever has).
+  double SecondsSinceMoved() const;
+  engine::NavMeshAgent* navAgent() const { return agent.Get(); }
+
+  static void Describe(engine::TypeBuilder<PedistrianController>& t);
+
+ private:
+  void SetAnimBool(std::string_view name, bool value);
+  void SendToNewPoint();
+  int SearchMask();
+
+  engine::Ref<engine::NavMeshAgent> agent;
+  // Until the engine's animator arrives, the "Walk" parameter is kept here; this is the one
+  // place it is set (SetAnimBool), so the animator drops in there.
+  bool walkParam_ = false;
+  glm::vec3 lastPosition_{0};
+  double lastMoved_ = -1e9;
+};
+
+}  // namespace game

@@ -1,0 +1,18 @@
+// Registration of the ambient world's components.
+#include "game/world/world_types.h"
+
+#include "engine/core/reflection.h"
+#include "game/world/object_rotator.h"
+#include "game/world/pedistrian_controller.h"
+#include "game/world/rain_manager.h"
+
+namespace game {
+
+void RegisterWorldTypes() {
+  engine::RegisterComponent<PedistrianController>("PedistrianController");
+  engine::RegisterComponent<RainManager>("RainManager");
+  engine::RegisterComponent<ObjectRotator>("ObjectRotator");
+  engine::RegisterComponent<CopyTireRotation>("CopyTireRotation");
+}
+
+}  // namespace game
