@@ -24,7 +24,7 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/level/zrk_game_controller.h"
-#include "game/menus/placeholder_menu.h"
+#include "game/menus/menus.h"
 #include "game/services/house_ad_view.h"
 #include "game/services/services.h"
 #include "game/world/world_types.h"
@@ -123,6 +123,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
         o.frames = std::stoll(v);
         if (o.frames < 0) return (error = "--frames wants a count", std::nullopt);
+      } else if (a == "--memory-mb") {
+        if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
+        o.memoryMB = std::stoi(v);
+        if (o.memoryMB <= 0) return (error = "--memory-mb wants a size in MiB", std::nullopt);
       } else if (a == "--seed") {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
         o.seed = std::stoull(v);
@@ -156,6 +160,8 @@ void PrintHelp(std::ostream& out) {
          "  --frames N             run N frames, then stop\n"
          "  --script FILE          play a script (commands below); exit 1 at the first failed line\n"
          "  --seed N               the random seed (default 1)\n"
+         "  --memory-mb N          the device's memory in MiB, for the quality default (else $BUSWAY_MEMORY_MB,\n"
+         "                         else /proc/meminfo)\n"
          "  --screenshot FILE      after the frames, save a PNG of the window\n"
          "  --ads-KEY VALUE        ad network setting (fillRate, loadLatencySeconds, headlessShowSeconds, ...)\n"
          "  --validate             load every scene under content/ and exit 1 on any authoring error\n"
@@ -229,6 +235,7 @@ int RunGame(const Options& o) {
   world.SetContentRoot(ContentDir(o));
   world.random().Seed(o.seed);
   LoadConfig(world.ContentRoot());
+  if (o.memoryMB > 0) engine::Application::SetSystemMemoryOverrideMB(o.memoryMB);
 
   std::unique_ptr<Frontend> frontend;
   const bool wantWindow = !o.headless && HasDisplay();
@@ -238,6 +245,8 @@ int RunGame(const Options& o) {
     if (!frontend) engine::Log::Warning("No window (" + error + "); running headless");
   }
   const bool windowed = frontend != nullptr;
+  // Headless runs record the addresses the game opens (expect-url) and start no browser.
+  engine::Application::SetUrlOpeningEnabled(windowed);
   if (!frontend) frontend = std::make_unique<HeadlessFrontend>(o.dt);
 
   game::ServicesOptions services;
