@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -325,7 +326,8 @@ bool NavWorld::Build() {
       glm::vec4 b(std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                   -std::numeric_limits<float>::max(), -std::numeric_limits<float>::max());
       for (int k = 0; k < 3; ++k) {
-        tris.verts.insert(tris.verts.end(), {v[k].x, v[k].y, v[k].z});
+        // Recast rounds span tops up to the next cell; half a cell down makes that round to nearest.
+        tris.verts.insert(tris.verts.end(), {v[k].x, v[k].y - settings.cellHeight * 0.5f, v[k].z});
         b = {std::min(b.x, v[k].x), std::min(b.y, v[k].z), std::max(b.z, v[k].x), std::max(b.w, v[k].z)};
         lo = glm::min(lo, v[k]);
         hi = glm::max(hi, v[k]);
@@ -399,6 +401,10 @@ bool NavWorld::Build() {
     return false;
   }
   stats_.buildMilliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  char line[160];
+  std::snprintf(line, sizeof line, "Navigation mesh: %d tiles, %d polygons from %d surfaces in %.1f ms", stats_.tiles,
+                stats_.polygons, stats_.surfaces, stats_.buildMilliseconds);
+  Log::Info(line);
   if (stats_.tiles == 0) {
     dt_->Free();
     return false;

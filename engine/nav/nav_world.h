@@ -39,8 +39,8 @@ struct NavMeshHit {
 
 // How the mesh is voxelised; the defaults suit people on pavements.
 struct NavBuildSettings {
-  float cellSize = 0.25f;
-  float cellHeight = 0.1f;
+  float cellSize = 0.3f;
+  float cellHeight = 0.05f;
   float agentRadius = 0.3f;   // walls and edges are kept this far away
   float agentHeight = 1.8f;
   float agentMaxClimb = 0.4f;

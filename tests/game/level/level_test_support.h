@@ -17,6 +17,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
+#include "engine/nav/nav_components.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/scene_components.h"
@@ -33,6 +34,7 @@
 #include "game/level/zrk_game_controller.h"
 #include "game/services/my_ads_manager.h"
 #include "game/services/services.h"
+#include "game/world/world_types.h"
 #include "tests/engine/platform/platform_test_support.h"
 
 namespace level_test {
@@ -45,9 +47,11 @@ inline void RegisterAllTypes() {
   engine::RegisterRenderTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
+  engine::RegisterNavTypes();
   game::RegisterGameplayTypes();
   game::RegisterLevelTypes();
   game::RegisterServicesTypes();
+  game::RegisterWorldTypes();
 }
 
 inline Json ReadJson(const std::filesystem::path& file) {

@@ -30,6 +30,7 @@
 #include "game/menus/menus.h"
 #include "game/services/my_ads_manager.h"
 #include "game/services/services.h"
+#include "game/world/world_types.h"
 #include "tests/engine/platform/platform_test_support.h"
 #include "tests/engine/sdk/analytics_rows.h"
 
@@ -84,6 +85,7 @@ class MenusTest : public ::testing::Test {
     engine::RegisterRenderTypes();
     game::RegisterMenusTypes();
     game::RegisterServicesTypes();
+    game::RegisterWorldTypes();
     world_ = std::make_unique<engine::World>();
     world().SetContentRoot(BUSWAY_CONTENT_DIR);
     world().AddSystem<engine::AudioSystem>(engine::Mixer::Mode::NullDevice);
