@@ -12,6 +12,7 @@
 #include "engine/ui/widgets.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_data.h"
+#include "game/world/pedistrian_controller.h"
 
 namespace busway {
 
@@ -248,12 +249,16 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                    if (l.find(a[0]) != std::string::npos) return (e = "logged: " + l, false);
                                  return true;
                                }});
-  c.Register("dump-state", {"dump-state", "print GameManager and the save record as one JSON object", false,
-                            [](ScriptContext& ctx, const auto&, std::string&) {
+  c.Register("dump-state", {"dump-state",
+                            "print GameManager, the save record and the pedestrians (alive, moved in the last second) "
+                            "as one JSON object",
+                            false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
                               j["GameManager"] = GameManagerJson();
                               const game::SaveData* save = game::SaveData::Instance();
                               j["SaveData"] = save ? save->ToJson() : nlohmann::ordered_json(nullptr);
+                              const game::PedestrianCounts people = game::CountPedestrians(ctx.world);
+                              j["Pedestrians"] = {{"alive", people.alive}, {"movedInLastSecond", people.movedInLastSecond}};
                               ctx.out << j.dump() << std::endl;
                               return true;
                             }});

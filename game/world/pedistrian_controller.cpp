@@ -79,4 +79,14 @@ bool PedistrianController::AnimBool(std::string_view name) const { return name =
 
 double PedistrianController::SecondsSinceMoved() const { return time().time - lastMoved_; }
 
+PedestrianCounts CountPedestrians(const engine::World& world) {
+  PedestrianCounts n;
+  for (const PedistrianController* p : world.FindObjectsOfType<PedistrianController>()) {
+    if (!p->isActiveAndEnabled()) continue;
+    ++n.alive;
+    if (p->SecondsSinceMoved() <= 1.0) ++n.movedInLastSecond;
+  }
+  return n;
+}
+
 }  // namespace game

@@ -55,4 +55,10 @@ class PedistrianController : public engine::Component {
   double lastMoved_ = -1e9;
 };
 
+struct PedestrianCounts {
+  int alive = 0;              // pedestrians on active objects
+  int movedInLastSecond = 0;  // of those, the ones that moved within the last scaled second
+};
+PedestrianCounts CountPedestrians(const engine::World& world);
+
 }  // namespace game
