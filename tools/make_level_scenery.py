@@ -610,6 +610,16 @@ COATS = ([0.8, 0.25, 0.22], [0.25, 0.45, 0.8], [0.3, 0.6, 0.35], [0.85, 0.7, 0.3
          [0.9, 0.9, 0.88], [0.2, 0.22, 0.25], [0.7, 0.45, 0.25])
 
 
+def walk_animator(speed):
+    """"Walk" set, the model bobs and sways two steps a second at a normal pace."""
+    return {"type": "Animator", "defaultState": "Idle", "parameters": [{"name": "Walk"}],
+            "states": [{"name": "Idle"},
+                       {"name": "Walk", "clip": {"preset": "Walk", "target": "Model", "offset": [0, 0.05, 0],
+                                                 "angle": 3, "seconds": R(1.1 / speed, 2)}}],
+            "transitions": [{"to": "Walk", "conditions": [{"parameter": "Walk", "value": True}]},
+                            {"to": "Idle", "conditions": [{"parameter": "Walk", "value": False}]}]}
+
+
 def pedestrians(walks, rng):
     """10 to 30 people on the pavements, a few metres apart, by the length of pavement there is."""
     slabs = [w for w in walks["children"] if w["name"].startswith("Walk_")]
@@ -631,13 +641,15 @@ def pedestrians(walks, rng):
         legs = shade(rng, rng.choice(([0.2, 0.22, 0.3], [0.3, 0.28, 0.25], [0.15, 0.15, 0.17])), 0.03)
         skin = shade(rng, rng.choice(([0.93, 0.76, 0.62], [0.76, 0.56, 0.42], [0.5, 0.35, 0.25])), 0.03)
         tall = rng.uniform(0.92, 1.08)
+        model = group("Model", [prim("Legs", (0, 0.45 * tall, 0), (0.34, 0.45 * tall, 0.3), legs, "Capsule"),
+                                prim("Body", (0, 1.18 * tall, 0), (0.5, 0.42 * tall, 0.36), coat, "Capsule"),
+                                prim("Head", (0, 1.72 * tall, 0), (0.3, 0.32, 0.3), skin, "Sphere")])
         people.append({"name": "Pedestrian_%d" % (len(people) + 1), "position": R((p[0], WALK_TOP, p[1]), 2),
                        "rotation": [0, R(rng.uniform(0, 360), 1), 0],
                        "components": [{"type": "NavMeshAgent", "radius": 0.3, "height": 1.8, "angularSpeed": 360},
-                                      {"type": "PedistrianController", "walkSpeed": speed}],
-                       "children": [prim("Legs", (0, 0.45 * tall, 0), (0.34, 0.45 * tall, 0.3), legs, "Capsule"),
-                                    prim("Body", (0, 1.18 * tall, 0), (0.5, 0.42 * tall, 0.36), coat, "Capsule"),
-                                    prim("Head", (0, 1.72 * tall, 0), (0.3, 0.32, 0.3), skin, "Sphere")]})
+                                      {"type": "PedistrianController", "walkSpeed": speed},
+                                      walk_animator(speed)],
+                       "children": [model]})
     return people
 
 

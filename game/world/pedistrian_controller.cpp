@@ -17,7 +17,10 @@ void PedistrianController::Describe(engine::TypeBuilder<PedistrianController>& t
 }
 
 void PedistrianController::Start() {
+  Anim = GetComponent<engine::Animator>();
   agent = GetComponent<engine::NavMeshAgent>();
+  if (!Anim)
+    engine::Log::Warning("PedistrianController on " + gameObject().Path() + " has no Animator; it walks without a walk cycle");
   lastPosition_ = transform().Position();
   if (!agent) {
     engine::Log::Error("PedistrianController on " + gameObject().Path() + " has no NavMeshAgent; it stands still");
@@ -37,7 +40,7 @@ void PedistrianController::Update() {
   lastPosition_ = at;
   if (behaviour != Behaviour::Petroling) return;
   if (agent->remainingDistance() > agent->stoppingDistance) {
-    SetAnimBool("Walk", true);
+    if (Anim) Anim->SetBool("Walk", true);
     agent->SetVelocity(agent->desiredVelocity());  // no acceleration ramp
     agent->SetStopped(false);
   } else {
@@ -70,12 +73,6 @@ bool PedistrianController::FindPoint() {
   finalPosition = hit.position;
   return true;
 }
-
-void PedistrianController::SetAnimBool(std::string_view name, bool value) {
-  if (name == "Walk") walkParam_ = value;
-}
-
-bool PedistrianController::AnimBool(std::string_view name) const { return name == "Walk" && walkParam_; }
 
 double PedistrianController::SecondsSinceMoved() const { return time().time - lastMoved_; }
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include <array>
-#include <string_view>
 
+#include "engine/anim/animator.h"
 #include "engine/core/reflection.h"
 #include "engine/nav/nav_components.h"
 
@@ -34,23 +34,19 @@ class PedistrianController : public engine::Component {
   // "Test"; false when the mesh has no point near the candidate (nothing else changes then).
   bool FindPoint();
 
-  // The animator's "Walk" parameter as this pedestrian last set it.
-  bool AnimBool(std::string_view name) const;
   // Scaled seconds since the pedestrian last moved (a large number before it ever has).
   double SecondsSinceMoved() const;
   engine::NavMeshAgent* navAgent() const { return agent.Get(); }
+  engine::Animator* animator() const { return Anim.Get(); }
 
   static void Describe(engine::TypeBuilder<PedistrianController>& t);
 
  private:
-  void SetAnimBool(std::string_view name, bool value);
   void SendToNewPoint();
   int SearchMask();
 
+  engine::Ref<engine::Animator> Anim;
   engine::Ref<engine::NavMeshAgent> agent;
-  // Until the engine's animator arrives, the "Walk" parameter is kept here; this is the one
-  // place it is set (SetAnimBool), so the animator drops in there.
-  bool walkParam_ = false;
   glm::vec3 lastPosition_{0};
   double lastMoved_ = -1e9;
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
@@ -48,6 +49,7 @@ inline void RegisterAllTypes() {
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
   engine::RegisterNavTypes();
+  engine::RegisterAnimTypes();
   game::RegisterGameplayTypes();
   game::RegisterLevelTypes();
   game::RegisterServicesTypes();

@@ -35,7 +35,7 @@ TEST_F(LevelWorldTest, ACityLevelsPedestriansWalkOnAMeshOfThatLevelAlone) {
     const glm::vec3 at = people[i]->transform().Position();
     EXPECT_TRUE(nav.SamplePosition(at, hit, 0.2f, 1 << nav.AreaFromName("Test"))) << "off the pavement: " << i;
     if (people[i]->SecondsSinceMoved() < 1) ++moved;
-    EXPECT_TRUE(people[i]->AnimBool("Walk")) << people[i]->gameObject().name();
+    EXPECT_TRUE(people[i]->animator() && people[i]->animator()->GetBool("Walk")) << people[i]->gameObject().name();
   }
   EXPECT_EQ(moved, people.size());
   EXPECT_EQ(log_.Count(engine::LogLevel::Warning), 0);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_components.h"
@@ -23,6 +24,7 @@ constexpr double kDt = 1.0 / 60.0;
 struct Street : ::testing::Test {
   void SetUp() override {
     RegisterNavTypes();
+    RegisterAnimTypes();
     game::RegisterWorldTypes();
   }
 
@@ -41,12 +43,23 @@ struct Street : ::testing::Test {
     Slab("Road", at, {40, 10}, "Road");
   }
 
+  // With an animator that walks its "Model" child while "Walk" is set, as the levels' people have.
   PedistrianController& Pedestrian(const std::string& name, glm::vec3 at) {
     GameObject& go = world.CreateGameObject(name);
     go.transform().SetPosition(at);
+    world.CreateGameObject("Model", &go);
+    auto& anim = go.AddComponent<Animator>();
+    anim.parameters = {{"Walk", false}};
+    AnimClip walk;
+    walk.preset = ClipPreset::Walk;
+    walk.target = "Model";
+    walk.offset = {0, 0.05f, 0};
+    anim.states = {{"Idle", {}}, {"Walk", walk}};
+    anim.transitions = {{"", "Walk", {{"Walk", true}}}};
     go.AddComponent<NavMeshAgent>();
     return go.AddComponent<PedistrianController>();
   }
+  static bool Walking(const PedistrianController& p) { return p.animator() && p.animator()->GetBool("Walk"); }
 
   static bool OnPavement(glm::vec3 p, glm::vec3 at = {0, 0, 0}) {
     return std::abs(p.x - at.x) <= 20.01f && std::abs(p.z - at.z - 8) <= 3.01f && std::abs(p.y - 0.1f) < 0.3f;
@@ -60,7 +73,7 @@ struct Street : ::testing::Test {
 TEST_F(Street, APedestrianWandersThePavementWalkingAndTurnsFiveUnitsShortOfEachGoal) {
   Build();
   PedistrianController& p = Pedestrian("Walker", {0, 0.1f, 8});
-  EXPECT_FALSE(p.AnimBool("Walk"));
+  EXPECT_FALSE(p.GetComponent<Animator>()->GetBool("Walk"));
   world.Step(kDt);  // Start, then the first frame's step
   NavMeshAgent* agent = p.navAgent();
   ASSERT_NE(agent, nullptr);
@@ -87,7 +100,10 @@ TEST_F(Street, APedestrianWandersThePavementWalkingAndTurnsFiveUnitsShortOfEachG
     if (glm::distance(before, here) > 0) ++walkingFrames;
     farthest = std::max(farthest, glm::distance(start, here));
   }
-  EXPECT_TRUE(p.AnimBool("Walk"));
+  EXPECT_TRUE(Walking(p));
+  EXPECT_EQ(p.animator()->CurrentState(), "Walk");
+  EXPECT_NE(p.transform().Position().y, p.gameObject().FindChild("Model")->transform().Position().y)
+      << "the walk cycle moves the model";
   EXPECT_GE(legs, 5);
   EXPECT_GT(farthest, 5.0f);
   EXPECT_GT(walkingFrames, 60 * 30);  // there is no pause between legs
@@ -96,7 +112,7 @@ TEST_F(Street, APedestrianWandersThePavementWalkingAndTurnsFiveUnitsShortOfEachG
 
 TEST_F(Street, PedestriansFromTheSameSeedWalkTheSameWay) {
   auto walk = [](uint64_t seed) {
-    RegisterNavTypes();
+    LogCapture quiet;  // these have no animator, and say so
     World w;
     w.random().Seed(seed);
     for (int side = 0; side < 2; ++side) {
@@ -164,7 +180,7 @@ TEST_F(Street, WithoutAnAreaNamedTestPedestriansSearchEveryAreaAndSaySoOnce) {
   EXPECT_EQ(log.CountContaining("No navigation area is named \"Test\""), 1);
   for (auto* p : people) {
     EXPECT_NE(p->destinationPoint, glm::vec3(0));
-    EXPECT_TRUE(p->AnimBool("Walk"));
+    EXPECT_TRUE(Walking(*p));
   }
 }
 
