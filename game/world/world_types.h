@@ -1,4 +1,5 @@
-// The ambient world's components: pedestrians, rain, rotators and tyre copies.
+// Cameras and the ambient world: the intro camera, the dolly mover, pedestrians, rain, rotators
+// and tyre copies.
 #pragma once
 
 namespace game {
