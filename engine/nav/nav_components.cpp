@@ -40,59 +40,60 @@ void NavMeshSurface::OnDisable() {
   if (auto* nav = world().GetSystem<NavWorld>()) nav->RemoveSurface(*this);
 }
 
-void NavMeshAgent::OnEnable() { NavWorld::Of(world()).AddAgent(*this); }
+void NavMeshAgent::OnEnable() {
+  nav_ = &NavWorld::Of(world());
+  nav_->AddAgent(*this);
+}
 void NavMeshAgent::OnDisable() {
-  if (auto* nav = world().GetSystem<NavWorld>()) nav->RemoveAgent(*this);
+  if (nav_) nav_->RemoveAgent(*this);
+  nav_ = nullptr;
 }
 
-namespace {
-NavWorld* Nav(const Component& c) { return c.world().GetSystem<NavWorld>(); }
-}  // namespace
 
 bool NavMeshAgent::SetDestination(const glm::vec3& target) {
-  NavWorld* nav = Nav(*this);
+  NavWorld* nav = nav_;
   return nav && nav->SetDestination(*this, target);
 }
 void NavMeshAgent::ResetPath() {
-  if (NavWorld* nav = Nav(*this)) nav->ResetPath(*this);
+  if (NavWorld* nav = nav_) nav->ResetPath(*this);
 }
 bool NavMeshAgent::Warp(const glm::vec3& position) {
-  NavWorld* nav = Nav(*this);
+  NavWorld* nav = nav_;
   return nav && nav->Warp(*this, position);
 }
 glm::vec3 NavMeshAgent::destination() const {
-  NavWorld* nav = Nav(*this);
+  NavWorld* nav = nav_;
   return nav ? nav->Destination(*this) : transform().Position();
 }
 bool NavMeshAgent::hasPath() const {
-  NavWorld* nav = Nav(*this);
+  NavWorld* nav = nav_;
   return nav && nav->HasPath(*this);
 }
 bool NavMeshAgent::isOnNavMesh() const {
-  NavWorld* nav = Nav(*this);
+  NavWorld* nav = nav_;
   return nav && nav->OnMesh(*this);
 }
 float NavMeshAgent::remainingDistance() const {
-  NavWorld* nav = Nav(*this);
+  NavWorld* nav = nav_;
   return nav ? nav->RemainingDistance(*this) : 0.0f;
 }
 glm::vec3 NavMeshAgent::desiredVelocity() const {
-  NavWorld* nav = Nav(*this);
+  NavWorld* nav = nav_;
   return nav ? nav->DesiredVelocity(*this) : glm::vec3(0);
 }
 glm::vec3 NavMeshAgent::velocity() const {
-  NavWorld* nav = Nav(*this);
+  NavWorld* nav = nav_;
   return nav ? nav->Velocity(*this) : glm::vec3(0);
 }
 void NavMeshAgent::SetVelocity(const glm::vec3& v) {
-  if (NavWorld* nav = Nav(*this)) nav->SetVelocity(*this, v);
+  if (NavWorld* nav = nav_) nav->SetVelocity(*this, v);
 }
 bool NavMeshAgent::isStopped() const {
-  NavWorld* nav = Nav(*this);
+  NavWorld* nav = nav_;
   return nav && nav->Stopped(*this);
 }
 void NavMeshAgent::SetStopped(bool stopped) {
-  if (NavWorld* nav = Nav(*this)) nav->SetStopped(*this, stopped);
+  if (NavWorld* nav = nav_) nav->SetStopped(*this, stopped);
 }
 
 void RegisterNavTypes() {

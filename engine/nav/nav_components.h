@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class NavWorld;
+
 enum class NavShape { Box, Plane };
 constexpr auto EnumEntries(NavShape) {
   return std::array{std::pair{NavShape::Box, "Box"}, std::pair{NavShape::Plane, "Plane"}};
@@ -89,7 +91,8 @@ class NavMeshAgent : public Component {
 
  private:
   friend class NavWorld;
-  int slot_ = -1;  // this agent's record in the NavWorld, -1 while disabled
+  int slot_ = -1;            // this agent's record in the NavWorld, -1 while disabled
+  NavWorld* nav_ = nullptr;  // the world's navigation while enabled (it outlives its agents)
 };
 
 void RegisterNavTypes();

@@ -479,9 +479,9 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& a, bool hold) {
   p.collisionQueryRange = p.radius * 8;
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 1;
-  // Avoidance sampling is the costly part of a crowd update; walkers spread over pavements
-  // do well with turn anticipation and separation alone.
-  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_SEPARATION;
+  // Avoidance sampling and separation are the costly parts of a crowd update; walkers spread over
+  // pavements do well with turn anticipation and the crowd's own push apart when they touch.
+  p.updateFlags = DT_CROWD_ANTICIPATE_TURNS;
   p.obstacleAvoidanceType = 0;
   p.queryFilterType = 0;
   return p;
