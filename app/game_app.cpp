@@ -21,6 +21,7 @@
 #include "engine/dolly/dolly.h"
 #include "engine/minimap/minimap.h"
 #include "engine/nav/nav_components.h"
+#include "engine/traffic/traffic.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
@@ -209,6 +210,7 @@ void RegisterAllTypes() {
   engine::RegisterAnimTypes();
   engine::RegisterDollyTypes();
   engine::RegisterNavTypes();
+  engine::RegisterTrafficTypes();
   game::RegisterMenusTypes();
   game::RegisterServicesTypes();
   game::RegisterGameplayTypes();

@@ -45,7 +45,11 @@ MODES = {
 }
 
 WINDOWS = "textures/windows.png"
-GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside", "Rotators", "Walkways")
+GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside", "Rotators", "Walkways", "Lanes")
+# Traffic lanes: how far from the middle of the road, by mode (no traffic off-road); by a city stop
+# the lane on its side squeezes in to keep its cars out of the stop's bay.
+LANE_OFFSET = {"city": 3.3, "highway": 6.45}
+BAY_LANE_OFFSET = 1.6
 # Pavement slabs for the navigation mesh: their top just above the verge ribbon they lie on.
 WALK_TOP, WALK_THICK = 0.03, 0.1
 WALK_AREA = "Test"
@@ -606,6 +610,45 @@ def walkways(line, stops, cfg, out):
     return group("Walkways", slabs)
 
 
+def offset_point(poly, i, d):
+    """Point i of the polyline moved sideways by d (right positive), mitred like offset_line."""
+    p = poly[i]
+    tin = norm(sub(p, poly[i - 1])) if i > 0 else norm(sub(poly[1], p))
+    tout = norm(sub(poly[i + 1], p)) if i + 1 < len(poly) else tin
+    side = right_of(norm(add(tin, tout)))
+    cos_half = max(0.5, side[0] * right_of(tout)[0] + side[1] * right_of(tout)[1])
+    return add(p, side, d / cos_half)
+
+
+def lanes(line, stops, mode):
+    """One traffic lane each way, right-hand traffic: the right lane runs with the route, the left
+    one against it."""
+    off = LANE_OFFSET[mode]
+    at_stops = []
+    for s in stops:
+        _, _, o, along = nearest(line, flat(s["position"]))
+        at_stops.append((1 if o >= -0.5 else -1, along))
+    out = []
+    for side in (1, -1):
+        pts, along = [], 0.0
+        for i in range(len(line)):
+            if i > 0:
+                along += length(sub(line[i], line[i - 1]))
+            o = off
+            if mode == "city":
+                for sd, st in at_stops:
+                    if sd == side:
+                        ease = max(0.0, min(1.0, (abs(along - st) - 18) / 15))
+                        o = min(o, BAY_LANE_OFFSET + (off - BAY_LANE_OFFSET) * ease)
+            q = offset_point(line, i, side * o)
+            pts.append([R(q[0], 2), Y_ROAD, R(q[1], 2)])
+        if side < 0:
+            pts.reverse()
+        out.append({"name": "Lane_%s" % ("R" if side > 0 else "L"),
+                    "components": [{"type": "TrafficLane", "speed": 9 if mode == "city" else 19, "points": pts}]})
+    return group("Lanes", out)
+
+
 COATS = ([0.8, 0.25, 0.22], [0.25, 0.45, 0.8], [0.3, 0.6, 0.35], [0.85, 0.7, 0.3], [0.55, 0.3, 0.6],
          [0.9, 0.9, 0.88], [0.2, 0.22, 0.25], [0.7, 0.45, 0.25])
 
@@ -698,6 +741,8 @@ def build(prefab, filename):
     {"city": city_scenery, "highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out,
                                                                                           prng)
 
+    if mode in LANE_OFFSET:
+        out.append(lanes(line, stops, mode))
     if mode == "city":
         out.append(walkways(line, stops, cfg, out))
     scenery = child(prefab, "Scenery")
@@ -705,7 +750,8 @@ def build(prefab, filename):
     scenery["children"] = kept + out
     prefab["children"] = [c for c in prefab["children"] if c["name"] != "Pedestrians"]
     if mode == "city":
-        prefab["children"].append(group("Pedestrians", pedestrians(out[-1], random.Random(prefab["name"] + ":people"))))
+        walks = next(g for g in out if g["name"] == "Walkways")
+        prefab["children"].append(group("Pedestrians", pedestrians(walks, random.Random(prefab["name"] + ":people"))))
     for s in stops:
         s["children"] = [c for c in s.get("children", []) if c["name"] != "StopModel"] + [
             stop_model(s, line, cfg, rng)]

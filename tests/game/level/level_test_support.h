@@ -19,6 +19,7 @@
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
 #include "engine/nav/nav_components.h"
+#include "engine/traffic/traffic.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/scene_components.h"
@@ -50,6 +51,7 @@ inline void RegisterAllTypes() {
   engine::RegisterMinimapTypes();
   engine::RegisterNavTypes();
   engine::RegisterAnimTypes();
+  engine::RegisterTrafficTypes();
   game::RegisterGameplayTypes();
   game::RegisterLevelTypes();
   game::RegisterServicesTypes();
