@@ -1,5 +1,5 @@
-// Frames of the real gameplay scene headless at a 0.02 s step: city level 1 with its pedestrians
-// walking (and what else the level runs), after the first seconds of start-up. The headless game
+// Frames of the real gameplay scene headless at a 0.02 s step: city levels 1 and 6 with their
+// pedestrians walking and the traffic out (and what else the level runs), after start-up. The headless game
 // aims at 8,500 frames a second (about 118 us a frame) with the bus driving and traffic running.
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include "engine/nav/nav_world.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
+#include "engine/traffic/traffic.h"
 #include "game/core/game_manager.h"
 #include "game/services/services.h"
 #include "game/world/pedistrian_controller.h"
@@ -36,12 +37,13 @@ void BM_HeadlessLevelFrame(benchmark::State& state) {
     gm.CurrentLevel = level;
     gm.GameMode = (level - 1) / 20;
     world.LoadSceneNow("GamePlay");
-    for (int i = 0; i < 150; ++i) world.Step(0.02);  // the mesh built, everyone walking
+    for (int i = 0; i < 400; ++i) world.Step(0.02);  // the mesh built, everyone walking, traffic out
     for (auto _ : state) world.Step(0.02);
     const game::PedestrianCounts people = game::CountPedestrians(world);
     state.counters["pedestrians"] = people.alive;
     state.counters["walking"] = people.movedInLastSecond;
     state.counters["crowd_us"] = engine::NavWorld::Of(world).LastCrowdMicroseconds();
+    state.counters["cars"] = engine::TrafficSystem::Of(world).VehicleCount();
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   }
   game::StopServices();
