@@ -1,20 +1,17 @@
 // Frames of the real gameplay scene headless at a 0.02 s step: city levels 1 and 6 with their
-// pedestrians walking and the traffic out (and what else the level runs), after start-up. The headless game
-// aims at 8,500 frames a second (about 118 us a frame) with the bus driving and traffic running.
+// pedestrians walking and the traffic out (and what else the level runs), after start-up. The
+// headless game aims at 8,500 frames a second (about 118 us a frame) with the bus driving too.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 
-#include "app/game_app.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_world.h"
-#include "engine/platform/data_folder.h"
-#include "engine/platform/player_prefs.h"
 #include "engine/traffic/traffic.h"
+#include "game/boot.h"
 #include "game/core/game_manager.h"
-#include "game/services/services.h"
 #include "game/world/pedistrian_controller.h"
 
 namespace {
@@ -24,15 +21,14 @@ void BM_HeadlessLevelFrame(benchmark::State& state) {
   const std::filesystem::path data =
       std::filesystem::temp_directory_path() / ("busway_bench_world_" + std::to_string(level));
   std::filesystem::create_directories(data);
-  engine::DataFolder::SetOverride(data);
-  engine::PlayerPrefs::Reload();
-  busway::RegisterAllTypes();
-  game::GameManager::ResetForTests();
-  game::StartServices(data, {true, {}});
+  game::ResetProcessState();
   {
     engine::World world;
-    world.SetContentRoot(BUSWAY_CONTENT_DIR);
-    game::AttachServices(world);
+    game::BootOptions boot;  // headless: the null mixer and headless ads
+    boot.contentRoot = BUSWAY_CONTENT_DIR;
+    boot.dataFolder = data;
+    boot.houseAdView = false;
+    game::BootWorld(world, boot);
     game::GameManager& gm = game::GameManager::Instance();
     gm.CurrentLevel = level;
     gm.GameMode = (level - 1) / 20;
@@ -46,8 +42,7 @@ void BM_HeadlessLevelFrame(benchmark::State& state) {
     state.counters["cars"] = engine::TrafficSystem::Of(world).VehicleCount();
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   }
-  game::StopServices();
-  engine::DataFolder::SetOverride({});
+  game::ResetProcessState();
   std::filesystem::remove_all(data);
 }
 BENCHMARK(BM_HeadlessLevelFrame)->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);

@@ -141,11 +141,8 @@ TEST_F(LevelWorldTest, NoCarEverEntersAStopsBay) {
 
 TEST_F(LevelWorldTest, TheSameSeedBringsTheSameTrafficToALevel) {
   auto run = [this](uint64_t seed) {
-    world_ = std::make_unique<engine::World>();
-    world().SetContentRoot(BUSWAY_CONTENT_DIR);
-    world().AddSystem<engine::AudioSystem>(engine::Mixer::Mode::NullDevice);
-    game::AttachServices(world());
-    world().RegisterScene("MainMenu", [](engine::World&) {});
+    TearDown();
+    SetUp();
     world().random().Seed(seed);
     Play(21);
     RunUntil(15);
