@@ -116,10 +116,10 @@ TEST_F(LevelWorldTest, TrafficStartsFiveSecondsInAroundTheBusAndLeavesWhenItIsFa
 TEST_F(LevelWorldTest, NoCarEverEntersAStopsBay) {
   for (int level : {1, 4}) {
     Play(level);
-    RunFor(6);  // past the traffic's start in this level; the world's clock runs on from the last one
-    std::vector<engine::GameObject*> stops;
+    RunUntil(6);
+    std::vector<engine::Ref<engine::GameObject>> stops;  // the level frees some objects as it plays
     world().ForEachObject([&](engine::GameObject& go) {
-      if (go.parent() && go.parent()->name() == "Stops") stops.push_back(&go);
+      if (go.parent() && go.parent()->name() == "Stops") stops.emplace_back(&go);
     });
     ASSERT_FALSE(stops.empty());
     int seen = 0;
@@ -128,7 +128,8 @@ TEST_F(LevelWorldTest, NoCarEverEntersAStopsBay) {
       for (const auto& v : engine::TrafficSystem::Of(world()).Vehicles()) {
         ++seen;
         const glm::vec3 p = v.object->transform().Position();
-        for (auto* stop : stops) {
+        for (const auto& stop : stops) {
+          if (!stop) continue;
           const glm::vec3 local = stop->transform().InverseTransformPoint(p);
           ASSERT_FALSE(std::abs(local.z) < 6.5f && std::abs(local.x) < 2.2f)
               << "level " << level << ": a car at " << p.x << ", " << p.z << " in the bay of " << stop->name();
