@@ -15,6 +15,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
+#include "engine/physics/physics_world.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
@@ -179,6 +180,7 @@ void RegisterAllTypes() {
   engine::RegisterUiTypes();
   engine::RegisterAudioTypes();
   engine::RegisterRenderTypes();
+  engine::RegisterPhysicsTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
   game::RegisterMenusTypes();

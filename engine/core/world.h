@@ -17,6 +17,7 @@
 // Each pass walks a snapshot: what is added during a pass first runs on the next pass.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -96,6 +97,10 @@ class World {
   std::vector<const System*> SystemsIn(Phase phase) const;
 
   Time& time() { return time_; }
+  // How far the clock has run into the next fixed step, 0..1: what render poses interpolate by.
+  double FixedStepFraction() const {
+    return time_.fixedDeltaTime > 0 ? std::clamp(fixedAccumulator_ / time_.fixedDeltaTime, 0.0, 1.0) : 0.0;
+  }
   Input& input() { return input_; }
   Random& random() { return random_; }
 
