@@ -204,7 +204,7 @@ float Autopilot::SpeedLimitAhead(float s, float speedMps) const {
   return limit;
 }
 
-void Autopilot::Drive(VehicleController& v, float targetKmh, float steer, bool hold) {
+void Autopilot::Drive(VehicleController& v, float targetKmh, float steer, bool hold, float stopIn) {
   const float dt = float(time().fixedDeltaTime);
   v.SetSteerInput(steer);
   if (hold) {
@@ -216,20 +216,29 @@ void Autopilot::Drive(VehicleController& v, float targetKmh, float steer, bool h
     integral_ = 0;
     return;
   }
-  if (targetKmh <= 0) {
-    // Stopping at the bay: firmly, while still rolling.
-    v.SetThrottleInput(0);
-    v.SetBrakeInput(v.speed > 0.3f || v.brakeInput > 0 ? 1.0f : 0.0f);
-    v.SetHandbrakeInput(0);
-    integral_ = 0;
-    return;
+  // An acceleration to ask for: towards the target speed, and never less braking than the stop
+  // ahead needs. Pedals follow from the vehicle's own forces.
+  const float mps = v.speed / 3.6f, target = std::max(targetKmh, 0.0f) / 3.6f;
+  float want = std::clamp((target - mps) / 1.5f, -3.0f, 1.5f);
+  if (stopIn >= 0) {
+    const float need = mps * mps / (2 * std::max(stopIn, 0.15f));
+    if (need > 0.8f * deceleration) want = std::min(want, -need);
   }
-  const float err = targetKmh - v.speed;
-  if (err > -3) integral_ = std::clamp(integral_ + err * dt, -10.0f, 40.0f);
-  v.SetThrottleInput(std::clamp(0.06f * err + 0.01f * integral_, 0.0f, 1.0f));
-  const bool moving = v.speed > 1.5f || v.brakeInput > 0;
-  v.SetBrakeInput(err < -2 && moving ? std::clamp(-(err + 2) * 0.08f, 0.0f, 1.0f) : 0.0f);
-  v.SetHandbrakeInput(0);
+  const Rigidbody* rb = GetComponent<Rigidbody>();
+  const float mass = rb ? std::max(rb->mass, 1.0f) : 10000.0f;
+  const float drag = v.rollingResistance * 9.81f + v.airDrag * mps * mps / mass;
+  const float err = target - mps;
+  if (std::abs(err) < 2) integral_ = std::clamp(integral_ + err * dt, -3.0f, 3.0f);
+  float throttle = 0, brake = 0;
+  if (want > -drag) {
+    throttle = (want + drag) / std::max(v.engineForce / mass, 0.1f) + 0.05f * integral_;
+  } else {
+    brake = (-want - drag) / std::max(v.brakeForce / mass, 0.1f);
+  }
+  const bool moving = v.speed > 1.5f || v.brakeInput > 0;  // never a fresh press at a standstill
+  v.SetThrottleInput(std::clamp(throttle, 0.0f, 1.0f));
+  v.SetBrakeInput(moving ? std::clamp(brake, 0.0f, 1.0f) : 0.0f);
+  v.SetHandbrakeInput(!moving && target <= 0 ? 1.0f : 0.0f);
 }
 
 void Autopilot::FixedUpdate() {
@@ -301,7 +310,7 @@ void Autopilot::FixedUpdate() {
   const float remaining = stopS_ - sCentre;
   const float mps = v->speed / kKmh;
 
-  if (remaining < 1.0f && v->speed < 0.5f && WheelsInside(*v, *dest)) {
+  if (remaining < 1.0f && v->speed < 0.2f && WheelsInside(*v, *dest)) {
     state_ = AutopilotState::Parked;
     Drive(*v, 0, 0, true);
     return;
@@ -334,7 +343,7 @@ void Autopilot::FixedUpdate() {
   const float lock = maxSteer_ / (1 + f * f);
   const float steer = std::clamp(wheelAngle / std::max(lock, 1e-3f), -1.0f, 1.0f);
 
-  Drive(*v, target, steer, target <= 0 && v->speed < 2.0f);
+  Drive(*v, target, steer, target <= 0 && v->speed < 0.5f, remaining > 0 ? remaining - 0.2f : 0.0f);
 }
 
 }  // namespace engine

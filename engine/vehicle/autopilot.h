@@ -30,8 +30,8 @@ constexpr auto EnumEntries(AutopilotState) {
 class Autopilot : public Component {
  public:
   float cruiseSpeed = 30;               // km/h on the straights
-  float lateralAcceleration = 1.5f;     // m/s^2 it allows itself in a bend
-  float deceleration = 1.3f;            // m/s^2 it plans its stops with
+  float lateralAcceleration = 2.0f;     // m/s^2 it allows itself in a bend
+  float deceleration = 1.6f;            // m/s^2 it plans its stops with
   Ref<GameObject> route;                // its children, in order, are the waypoints
   std::vector<Ref<GameObject>> finishPoints;
 
@@ -58,7 +58,8 @@ class Autopilot : public Component {
   float Along(const glm::vec3& p, size_t& segment) const;  // arc length of p's projection on the leg
   glm::vec3 PointAt(float s) const;
   float SpeedLimitAhead(float s, float speedMps) const;
-  void Drive(VehicleController& v, float targetKmh, float steer, bool hold);
+  // stopIn: metres to where it must stand, or < 0 when no stop is near.
+  void Drive(VehicleController& v, float targetKmh, float steer, bool hold, float stopIn = -1);
 
   AutopilotState state_ = AutopilotState::Idle;
   Ref<GameObject> destination_;
