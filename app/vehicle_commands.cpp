@@ -67,18 +67,7 @@ bool AutopilotCommand(ScriptContext& ctx, const Args& a, std::string& e) {
   float kmh = 30;
   if (a.size() == 2 && (!ParseFloat(a[1], kmh) || kmh <= 0 || kmh > 200))
     return (e = "not a speed in km/h: " + a[1], false);
-  const game::Level_Data* level = CurrentLevel(ctx.world, e);
-  if (!level) return false;
-  engine::GameObject* root = level->LevelObject.Get();
-  engine::GameObject* route = root ? root->FindChild("Route/Waypoints") : nullptr;
-  if (!route || route->childCount() < 2) return (e = "the level has no route waypoints (Route/Waypoints)", false);
-  if (!pilot) pilot = &bus->gameObject().AddComponent<engine::Autopilot>();
-  pilot->cruiseSpeed = kmh;
-  pilot->route = route;
-  pilot->finishPoints.clear();
-  for (const auto& o : level->Objectives) pilot->finishPoints.push_back(o.FinishPoint);
-  pilot->SetEnabled(true);
-  return true;
+  return StartAutopilot(ctx.world, kmh, e);
 }
 
 bool PlaceBus(ScriptContext& ctx, const Args& a, std::string& e) {
@@ -128,6 +117,24 @@ bool ExpectBusParked(ScriptContext& ctx, const Args& a, std::string& e) {
 }
 
 }  // namespace
+
+bool StartAutopilot(engine::World& world, float kmh, std::string& e) {
+  engine::VehicleController* bus = Bus(world);
+  if (!bus) return (e = "no bus to drive: the level has not spawned one", false);
+  const game::Level_Data* level = CurrentLevel(world, e);
+  if (!level) return false;
+  engine::GameObject* root = level->LevelObject.Get();
+  engine::GameObject* route = root ? root->FindChild("Route/Waypoints") : nullptr;
+  if (!route || route->childCount() < 2) return (e = "the level has no route waypoints (Route/Waypoints)", false);
+  auto* pilot = bus->GetComponent<engine::Autopilot>();
+  if (!pilot) pilot = &bus->gameObject().AddComponent<engine::Autopilot>();
+  pilot->cruiseSpeed = kmh;
+  pilot->route = route;
+  pilot->finishPoints.clear();
+  for (const auto& o : level->Objectives) pilot->finishPoints.push_back(o.FinishPoint);
+  pilot->SetEnabled(true);
+  return true;
+}
 
 nlohmann::ordered_json BusJson(engine::World& world) {
   engine::VehicleController* bus = Bus(world);

@@ -304,7 +304,12 @@ void Autopilot::FixedUpdate() {
   engineKeyAt_ = -1;
   if (state_ == AutopilotState::StartingEngine) state_ = AutopilotState::Driving;
 
-  const float sCentre = Along(pos, centreSeg_);
+  float sCentre = Along(pos, centreSeg_);
+  if (glm::distance(glm::vec2(pos.x, pos.z), glm::vec2(PointAt(sCentre).x, PointAt(sCentre).z)) > 8.0f) {
+    // Far off the leg (put somewhere else, or pushed): plan again from here.
+    PlanLeg(pos, fwd);
+    sCentre = Along(pos, centreSeg_);
+  }
   const glm::vec3 rearAxle = pos + fwd * rear;
   const float sRear = Along(rearAxle, rearSeg_);
   const float remaining = stopS_ - sCentre;
