@@ -2,6 +2,7 @@
 #include "app/script.h"
 
 #include "app/field_commands.h"
+#include "app/vehicle_commands.h"
 
 #include <cmath>
 #include <iostream>
@@ -252,7 +253,8 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                }});
   c.Register("dump-state", {"dump-state",
                             "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
-                            "traffic (cars alive, the nearest one's distance to the bus) as one JSON object",
+                            "traffic (cars alive, the nearest one's distance to the bus) and the bus (position, km/h, engine, "
+                            "kinematic, autopilot, the stop it is parked in) as one JSON object",
                             false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
                               j["GameManager"] = GameManagerJson();
@@ -266,6 +268,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                 if (auto d = t->NearestDistance()) traffic["nearestDistance"] = std::round(double(*d) * 100) / 100;
                               }
                               j["Traffic"] = traffic;
+                              j["Bus"] = BusJson(ctx.world);
                               ctx.out << j.dump() << std::endl;
                               return true;
                             }});

@@ -18,6 +18,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
+#include "engine/physics/physics_world.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/scene_components.h"
