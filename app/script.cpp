@@ -1,6 +1,7 @@
 // The script runner and its built-in commands.
 #include "app/script.h"
 
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -12,12 +13,19 @@
 #include "game/core/save_data.h"
 
 namespace busway {
+namespace {
+
+// The one whitespace of a script line: the trim and the splitter must agree, or a line of
+// only a form feed trims to something that splits into no words.
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
 
 std::vector<std::string> SplitScriptLine(const std::string& line, std::string* error) {
   std::vector<std::string> words;
   size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    while (i < line.size() && IsBlank(line[i])) ++i;
     if (i >= line.size()) break;
     std::string word;
     if (line[i] == '"') {
@@ -37,7 +45,7 @@ std::vector<std::string> SplitScriptLine(const std::string& line, std::string* e
       }
       if (!closed && error) *error = "unclosed quote";
     } else {
-      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
+      while (i < line.size() && !IsBlank(line[i])) word += line[i++];
     }
     words.push_back(std::move(word));
   }
@@ -96,13 +104,15 @@ int ScriptRunner::Run(const std::string& scriptName, const std::vector<std::stri
   for (size_t i = 0; i < lines.size(); ++i) {
     const int lineNo = int(i) + 1;
     std::string text = lines[i];
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos || text[first] == '#') continue;
+    while (!text.empty() && IsBlank(text.back())) text.pop_back();
+    size_t first = 0;
+    while (first < text.size() && IsBlank(text[first])) ++first;
+    if (first == text.size() || text[first] == '#') continue;
     text = text.substr(first);
     std::string splitError;
     auto words = SplitScriptLine(text, &splitError);
     if (!splitError.empty()) return fail(lineNo, text, splitError);
+    if (words.empty()) continue;
     const ScriptCommand* cmd = commands_.Find(words[0]);
     if (!cmd) return fail(lineNo, text, "unknown command " + words[0] + " (see busway --help)");
     if (!sceneLoaded && !cmd->beforeScene && !loadStart())
