@@ -83,6 +83,15 @@ class SaveData {
   // of the wrong type nothing is changed and false is returned with the reason.
   bool ReadFrom(const nlohmann::json& doc, std::string* error);
 
+  // Every coin change goes through here: the balance saturates at 0 and 2,147,483,647
+  // instead of wrapping, whatever is added or taken.
+  void AddCoins(long long change);
+
+  // Brings each field into the range the game can play: Coins 0 or more, unlocked levels
+  // 1..20 and cleared levels 0..20 per mode, Quality and Controls 0..2. Returns one line per
+  // field it changed ("Coins -5 -> 0"); empty when the record was already in range.
+  std::vector<std::string> ClampToValidRanges();
+
  private:
   static inline std::unique_ptr<SaveData> instance;
 };

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/platform/data_folder.h"
@@ -95,7 +96,15 @@ void ZRK_SaveLoad::LoadProgress() {
     ResetProgress();
   } else {
     const std::string expected = HashGenerator(SaveObjectCreator().ToText());
-    if (expected != SaveData::Instance()->hashOfSaveData) ResetProgress();
+    if (expected != SaveData::Instance()->hashOfSaveData) {
+      ResetProgress();
+    } else {
+      // A digest-valid file may still hold values the game cannot play (written by another
+      // tool, or by an older build): they are brought into range here, after the check.
+      const std::vector<std::string> clamped = SaveData::Instance()->ClampToValidRanges();
+      for (const std::string& line : clamped) Log::Warning("Save file value out of range, clamped: " + line);
+      if (!clamped.empty()) SaveProgress();  // the file follows the record, as after every load
+    }
   }
   Log::Info("Game Load Successful --> " + path);
 }

@@ -294,7 +294,7 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
       if (gm.GameMode >= 0 && gm.GameMode <= 2) {
         static constexpr int kModeOffset[] = {0, 6000, 12000};
         Level_Reward = 300 * gm.CurrentLevel - kModeOffset[gm.GameMode];
-        SaveData::Instance()->Coins += Level_Reward;
+        SaveData::Instance()->AddCoins(Level_Reward);
         ZRK_SaveLoad::SaveProgress();
       }
     }

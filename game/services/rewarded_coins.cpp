@@ -9,7 +9,7 @@ namespace game {
 std::optional<int> AddRewardedVideoCoins() {
   SaveData* save = SaveData::Instance();
   if (!save) return std::nullopt;
-  save->Coins += kRewardedVideoCoins;
+  save->AddCoins(kRewardedVideoCoins);
   ZRK_SaveLoad::SaveProgress();
   return save->Coins;
 }

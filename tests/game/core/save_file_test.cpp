@@ -403,5 +403,54 @@ TEST_F(SaveFileTest, KilledMidSaveLeavesAWholeFile) {
   EXPECT_GT(advanced, 0);
 }
 
+// A digest-valid file as another tool (or an older build) could write it: the values given,
+// the digest worked out over them.
+void WriteValidSave(const std::filesystem::path& path, const std::function<void(SaveData&)>& change) {
+  SaveData d;
+  change(d);
+  d.hashOfSaveData = "";
+  d.hashOfSaveData = ZRK_SaveLoad::HashGenerator(d.ToText());
+  WriteText(path, d.ToText());
+}
+
+TEST_F(SaveFileTest, OutOfRangeValuesOfAValidFileAreClampedLoggedAndSaved) {
+  WriteValidSave(SavePath(), [](SaveData& d) {
+    d.Coins = -2147483000;
+    d.CityLevel = 0;
+    d.HighWayLevel = 99;
+    d.Cleared_CityLevel = 25;
+    d.Quality = 7;
+    d.Controls = -1;
+  });
+  LogCapture log;
+  Restart();
+  EXPECT_FALSE(log.Contains(kResetWarning));
+  for (const char* line : {"Coins -2147483000 -> 0", "CityLevel 0 -> 1", "HighWayLevel 99 -> 20",
+                           "Cleared_CityLevel 25 -> 20", "Quality 7 -> 2", "Controls -1 -> 0"})
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, std::string("Save file value out of range, clamped: ") + line)) << line;
+  const OJson file = FileJson();
+  EXPECT_EQ(file["Coins"], 0);
+  EXPECT_EQ(file["CityLevel"], 1);
+  EXPECT_EQ(file["HighWayLevel"], 20);
+  EXPECT_EQ(file["Quality"], 2);
+  // The rewritten file is a sound save: the next start neither clamps nor resets.
+  LogCapture again;
+  Restart();
+  EXPECT_EQ(again.Count(LogLevel::Warning) + again.Count(LogLevel::Error), 0);
+  EXPECT_EQ(SaveData::Instance()->HighWayLevel, 20);
+}
+
+TEST_F(SaveFileTest, CoinsNearTheTopSaturateAndStaySaturatedAcrossARestart) {
+  WriteValidSave(SavePath(), [](SaveData& d) { d.Coins = 2147483000; });
+  Restart();
+  ASSERT_EQ(SaveData::Instance()->Coins, 2147483000);
+  SaveData::Instance()->AddCoins(1000);  // a rewarded video
+  ASSERT_TRUE(ZRK_SaveLoad::SaveProgress());
+  LogCapture log;
+  Restart();
+  EXPECT_EQ(SaveData::Instance()->Coins, 2147483647);
+  EXPECT_FALSE(log.Contains(kResetWarning));
+}
+
 }  // namespace
 }  // namespace game

@@ -99,6 +99,16 @@ TEST_F(LevelTest, WinningTheFrontierLevelUnlocksAndSavesReplayingItPaysButUnlock
   EXPECT_EQ(file["Coins"], 3100);
 }
 
+TEST_F(LevelTest, ALevelRewardOnABalanceNearTheTopSaturates) {
+  SetProgress([](game::SaveData& s) { s.Coins = 2147483000; });
+  Play(5);
+  Frames(1);
+  CompleteObjectives();
+  RunFor(2.1);
+  EXPECT_EQ(SaveFile()["Coins"], 2147483647);
+  EXPECT_EQ(TextAt("Canvas/LevelComplete/Window/TotalReward_Text"), "2147483647");
+}
+
 TEST_F(LevelTest, LevelRewardsAreThreeHundredTimesTheNumberWithinTheMode) {
   struct Case {
     int level;
