@@ -108,6 +108,7 @@ const char* ReadStatusName(ReadStatus status) {
     case ReadStatus::Ok: return "ok";
     case ReadStatus::Missing: return "missing";
     case ReadStatus::TooLarge: return "too large";
+    case ReadStatus::NotAFile: return "not a file";
     case ReadStatus::Unreadable: return "unreadable";
   }
   return "?";
@@ -124,8 +125,14 @@ ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t maxByt
     return result;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     result.status = ReadStatus::Unreadable;
+    result.error = ErrnoText("Cannot read", path, errno);
+    ::close(fd);
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.status = ReadStatus::NotAFile;
     result.error = "Cannot read " + path.string() + ": not a regular file";
     ::close(fd);
     return result;

@@ -27,7 +27,8 @@ enum class ReadStatus {
   Ok,
   Missing,     // no such file (or a folder on the way is missing)
   TooLarge,    // more than the caller's bound
-  Unreadable,  // exists but cannot be read: permissions, not a regular file, I/O error
+  NotAFile,    // something else stands at the path: a folder, a FIFO, a device
+  Unreadable,  // a file that cannot be read now: permissions, I/O error, too many open files
 };
 
 const char* ReadStatusName(ReadStatus status);

@@ -27,12 +27,20 @@ SaveData ZRK_SaveLoad::SaveObjectCreator() {
                   s->players);
 }
 
+bool ZRK_SaveLoad::HeldBack(const char* what) {
+  if (!heldBack) return false;
+  Log::Warning(std::string(what) + " held back: " + GetSavePath() +
+               " could not be read at start, so this run leaves it as it is");
+  return true;
+}
+
 bool ZRK_SaveLoad::SaveProgress() {
   SaveData* record = SaveData::Instance();
   if (!record) {
     Log::Error("SaveProgress called before the save record exists; nothing saved");
     return false;
   }
+  if (HeldBack("Save")) return false;
   // The digest covers a fresh serialisation of the values with the digest member empty.
   record->hashOfSaveData = HashGenerator(SaveObjectCreator().ToText());
   const std::string path = GetSavePath();
@@ -46,6 +54,7 @@ bool ZRK_SaveLoad::SaveProgress() {
 }
 
 void ZRK_SaveLoad::DeleteProgress() {
+  if (HeldBack("Delete")) return;
   const std::string path = GetSavePath();
   std::error_code ec;
   std::filesystem::remove(path, ec);
@@ -61,6 +70,7 @@ void ZRK_SaveLoad::ResetProgress() {
 
 void ZRK_SaveLoad::LoadProgress() {
   if (!SaveData::Instance()) SaveData::SetInstance(std::make_unique<SaveData>());
+  heldBack = false;
   const std::string path = GetSavePath();
   // A save killed half-way leaves only its temporary file behind; it is never the record.
   engine::RemoveStaleTemporaries(path);
@@ -72,8 +82,17 @@ void ZRK_SaveLoad::LoadProgress() {
     return;
   }
 
-  // A file that cannot be taken as a record is kept aside for a person to look at;
-  // the player gets a new game, exactly as after a failed digest.
+  if (read.status == engine::ReadStatus::Unreadable) {
+    // Not damage: the file may be a good save that a moment's fault keeps from us. Nothing
+    // is moved or written over; the run goes on from a new game in memory.
+    heldBack = true;
+    Log::Error("Cannot read the save file (" + read.error +
+               "); it is kept as it is and this run plays a new game that is not saved over it");
+    return;
+  }
+
+  // A file that was read but cannot be taken as a record is kept aside for a person to look
+  // at; the player gets a new game, exactly as after a failed digest.
   std::string damage;
   if (!read.ok()) {
     damage = read.error;

@@ -21,9 +21,15 @@ class ZRK_SaveLoad {
   static bool SaveProgress();
   // Reads the file into the current record and checks its digest; a missing file starts a
   // new game, a mismatch resets the progress, and a damaged file (not JSON, wrong types,
-  // too big or too deep) is moved aside to "SavedGame.json.corrupt" before the reset.
+  // too big or too deep, not a file) is moved aside to "SavedGame.json.corrupt" before the
+  // reset. A file that exists but cannot be read now (permissions, I/O error, too many open
+  // files) is not damage: it is left untouched and this run plays a new game in memory whose
+  // saves are held back, so they never replace it.
   static void LoadProgress();
+  // Deletes the file; held back too while the file could not be read.
   static void DeleteProgress();
+  // True while this run's saves are held back from a file it could not read.
+  static bool SavesHeldBack() { return heldBack; }
   static std::string GetSavePath();
   // A copy of the current record with an empty digest.
   static SaveData SaveObjectCreator();
@@ -32,6 +38,9 @@ class ZRK_SaveLoad {
 
  private:
   static void ResetProgress();
+  static bool HeldBack(const char* what);
+
+  static inline bool heldBack = false;
 };
 
 }  // namespace game

@@ -122,8 +122,8 @@ TEST(ReadFileBounded, StatusByCase) {
       {"empty bound", dir / "ten", 0, ReadStatus::TooLarge},
       {"missing", dir / "nothing", 100, ReadStatus::Missing},
       {"missing folder on the way", dir / "ten" / "below", 100, ReadStatus::Missing},
-      {"a folder", dir / "folder", 100, ReadStatus::Unreadable},
-      {"a fifo does not block", dir / "fifo", 100, ReadStatus::Unreadable},
+      {"a folder", dir / "folder", 100, ReadStatus::NotAFile},
+      {"a fifo does not block", dir / "fifo", 100, ReadStatus::NotAFile},
       // /proc files report size 0: the bound must hold while reading too.
       {"proc file within bound", "/proc/self/status", 1 << 20, ReadStatus::Ok},
       {"proc file past bound", "/proc/self/status", 8, ReadStatus::TooLarge},

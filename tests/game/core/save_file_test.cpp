@@ -296,6 +296,55 @@ TEST_F(SaveFileTest, DamagedFileIsMovedAsideAndTheGameStartsAnew) {
   }
 }
 
+TEST_F(SaveFileTest, AFileThatCannotBeReadIsKeptAndThisRunsSavesAreHeldBack) {
+  SaveSomeProgress();
+  const std::string before = ReadText(SavePath());
+  {
+    LogCapture log;
+    {
+      engine::testing::OpenFilesExhausted full;
+      Restart();
+    }
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot read the save file"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, SavePath().string()));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Too many open files"));
+    EXPECT_FALSE(log.Contains(kResetWarning));
+    EXPECT_TRUE(GameManager::Instance().Initialized);
+    EXPECT_TRUE(ZRK_SaveLoad::SavesHeldBack());
+    // A new game in memory; the file on disk is the player's and stays so.
+    EXPECT_EQ(SaveData::Instance()->Coins, 0);
+    EXPECT_EQ(ReadText(SavePath()), before);
+    EXPECT_FALSE(std::filesystem::exists(CorruptPath()));
+
+    // Every save and delete of this run logs that it was held back and leaves the file.
+    SaveData::Instance()->AddCoins(1000);
+    EXPECT_FALSE(ZRK_SaveLoad::SaveProgress());
+    ZRK_SaveLoad::DeleteProgress();
+    EXPECT_EQ(log.CountContaining("held back: " + SavePath().string()), 2);
+    EXPECT_EQ(ReadText(SavePath()), before);
+  }
+  // The next run that can read it has the progress back.
+  LogCapture log;
+  Restart();
+  ExpectSomeProgress();
+  EXPECT_FALSE(ZRK_SaveLoad::SavesHeldBack());
+  EXPECT_EQ(log.Count(LogLevel::Error) + log.Count(LogLevel::Warning), 0);
+}
+
+TEST_F(SaveFileTest, AFileWithoutReadPermissionIsKept) {
+  if (engine::testing::RunningAsRoot()) GTEST_SKIP() << "root reads files without read permission";
+  SaveSomeProgress();
+  const std::string before = ReadText(SavePath());
+  std::filesystem::permissions(SavePath(), std::filesystem::perms::none);
+  LogCapture log;
+  Restart();
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Permission denied"));
+  EXPECT_FALSE(ZRK_SaveLoad::SaveProgress());
+  std::filesystem::permissions(SavePath(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(ReadText(SavePath()), before);
+  EXPECT_FALSE(std::filesystem::exists(CorruptPath()));
+}
+
 TEST_F(SaveFileTest, SaveFileThatIsAFolderIsMovedAside) {
   std::filesystem::create_directory(SavePath());
   LogCapture log;
