@@ -103,14 +103,11 @@ void ZRK_SaveLoad::LoadProgress() {
   }
 
   if (!damage.empty()) {
-    const std::string corrupt = path + ".corrupt";
-    std::error_code ec;
-    std::filesystem::rename(path, corrupt, ec);
-    if (ec) {
-      Log::Error("Save file " + path + " is damaged (" + damage + ") and could not be moved to " + corrupt + ": " +
-                 ec.message());
+    std::string error;
+    if (auto kept = engine::KeepDamagedFile(path, false, kKeptDamagedSaves, &error)) {
+      Log::Error("Save file " + path + " is damaged (" + damage + "); moved it aside to " + kept->string());
     } else {
-      Log::Error("Save file " + path + " is damaged (" + damage + "); moved it aside to " + corrupt);
+      Log::Error("Save file " + path + " is damaged (" + damage + ") and could not be moved aside: " + error);
     }
     ResetProgress();
   } else {

@@ -91,7 +91,19 @@ class SaveFileTest : public ::testing::Test {
   }
 
   std::filesystem::path SavePath() const { return dir_ / "SavedGame.json"; }
-  std::filesystem::path CorruptPath() const { return dir_ / "SavedGame.json.corrupt"; }
+  // The damaged files kept aside, oldest first.
+  std::vector<std::filesystem::path> Kept() const {
+    std::vector<std::pair<int, std::filesystem::path>> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("SavedGame.json.corrupt-", 0) == 0) found.emplace_back(std::stoi(name.substr(23)), e.path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::filesystem::path> paths;
+    for (auto& [n, p] : found) paths.push_back(p);
+    return paths;
+  }
+  bool NoneKept() const { return Kept().empty(); }
   OJson FileJson() const { return OJson::parse(ReadText(SavePath())); }
 
   // The reset leaves exactly a new game's file, and its lines in this order.
@@ -218,7 +230,7 @@ TEST_F(SaveFileTest, ReformattedFileKeepsProgress) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     EXPECT_TRUE(log.Contains(LogLevel::Info, "Game Load Successful --> " + SavePath().string()));
     EXPECT_EQ(ReadText(SavePath()), text);  // loading does not rewrite a sound file
-    EXPECT_FALSE(std::filesystem::exists(CorruptPath()));
+    EXPECT_TRUE(NoneKept());
   }
 }
 
@@ -257,7 +269,7 @@ TEST_F(SaveFileTest, EditedFileResetsToANewGame) {
     ExpectResetToNewGame(log);
     EXPECT_EQ(SaveData::Instance()->Coins, 0);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
-    EXPECT_FALSE(std::filesystem::exists(CorruptPath()));
+    EXPECT_TRUE(NoneKept());
   }
 }
 
@@ -282,18 +294,28 @@ TEST_F(SaveFileTest, DamagedFileIsMovedAsideAndTheGameStartsAnew) {
       {"deeper than 64", deep},
       {"over 1 MiB", "{\"Coins\": 5}" + std::string(ZRK_SaveLoad::kMaxSaveBytes, ' ')},
   };
+  std::string previous;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SaveSomeProgress();
-    WriteText(CorruptPath(), "an older damaged file");
     WriteText(SavePath(), c.text);
     LogCapture log;
     Restart();
     ExpectResetToNewGame(log);
-    EXPECT_EQ(ReadText(CorruptPath()), c.text);
+    // Each damaged file is kept beside the last few, newest last; the oldest go.
+    const auto kept = Kept();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LE(kept.size(), size_t(ZRK_SaveLoad::kKeptDamagedSaves));
+    EXPECT_EQ(ReadText(kept.back()), c.text);
+    if (kept.size() > 1) {
+      EXPECT_EQ(ReadText(kept[kept.size() - 2]), previous);
+    }
+    previous = c.text;
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, CorruptPath().string()));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "moved it aside to " + kept.back().string()));
   }
+  EXPECT_EQ(Kept().size(), size_t(ZRK_SaveLoad::kKeptDamagedSaves));
+  EXPECT_EQ(Kept().back().filename().string(), "SavedGame.json.corrupt-" + std::to_string(std::size(cases)));
 }
 
 TEST_F(SaveFileTest, AFileThatCannotBeReadIsKeptAndThisRunsSavesAreHeldBack) {
@@ -314,7 +336,7 @@ TEST_F(SaveFileTest, AFileThatCannotBeReadIsKeptAndThisRunsSavesAreHeldBack) {
     // A new game in memory; the file on disk is the player's and stays so.
     EXPECT_EQ(SaveData::Instance()->Coins, 0);
     EXPECT_EQ(ReadText(SavePath()), before);
-    EXPECT_FALSE(std::filesystem::exists(CorruptPath()));
+    EXPECT_TRUE(NoneKept());
 
     // Every save and delete of this run logs that it was held back and leaves the file.
     SaveData::Instance()->AddCoins(1000);
@@ -342,14 +364,15 @@ TEST_F(SaveFileTest, AFileWithoutReadPermissionIsKept) {
   EXPECT_FALSE(ZRK_SaveLoad::SaveProgress());
   std::filesystem::permissions(SavePath(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(ReadText(SavePath()), before);
-  EXPECT_FALSE(std::filesystem::exists(CorruptPath()));
+  EXPECT_TRUE(NoneKept());
 }
 
 TEST_F(SaveFileTest, SaveFileThatIsAFolderIsMovedAside) {
   std::filesystem::create_directory(SavePath());
   LogCapture log;
   Restart();
-  EXPECT_TRUE(std::filesystem::is_directory(CorruptPath()));
+  ASSERT_EQ(Kept().size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(Kept()[0]));
   ExpectResetToNewGame(log);
 }
 
@@ -437,7 +460,7 @@ TEST_F(SaveFileTest, KilledMidSaveLeavesAWholeFile) {
     Restart();
     EXPECT_FALSE(log.Contains(kResetWarning));
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
-    EXPECT_FALSE(std::filesystem::exists(CorruptPath()));
+    EXPECT_TRUE(NoneKept());
     // The killed writer's temporary file is cleared away on the next start.
     for (const auto& e : std::filesystem::directory_iterator(SavePath().parent_path()))
       EXPECT_EQ(e.path().filename().string().find(".SavedGame.json.tmp-"), std::string::npos) << e.path();
