@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -12,6 +13,13 @@ namespace {
 
 constexpr uintmax_t kMaxSceneBytes = 32u << 20;
 constexpr int kMaxPrefabDepth = 16;
+// Arrays and objects inside one file; the reader and the builder recurse, so a file from
+// outside must not choose how deep. The content needs about 15.
+constexpr int kMaxSceneDepth = 64;
+
+struct TooDeep : std::runtime_error {
+  TooDeep() : std::runtime_error("nested deeper than " + std::to_string(kMaxSceneDepth) + " levels") {}
+};
 
 const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                    "components", "children", "prefab", "overrides", "$file"};
@@ -68,7 +76,13 @@ bool SceneBuild::ReadJsonFile(const std::filesystem::path& path, Json& out, std:
   std::stringstream ss;
   ss << in.rdbuf();
   try {
-    out = Json::parse(ss.str());
+    out = Json::parse(ss.str(), [](int depth, Json::parse_event_t, Json&) {
+      if (depth > kMaxSceneDepth) throw TooDeep();
+      return true;
+    });
+  } catch (const TooDeep& e) {
+    error = e.what();
+    return false;
   } catch (const std::exception& e) {
     error = std::string("not valid JSON: ") + e.what();
     return false;

@@ -265,4 +265,32 @@ TEST_F(ScratchScenes, WrongTypedMembersAreLoggedWithFileAndPathAndTheLoadGoesOn)
   }
 }
 
+TEST_F(ScratchScenes, FilesNestedPastTheDepthLimitAreRefusedNotOverflowed) {
+  auto nest = [](int levels) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+    text += R"({"name": "Leaf"})";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text + "]}";
+  };
+  const auto deep = Write("scenes/deep.json", nest(20000));
+  LogCapture log;
+  EXPECT_EQ(ValidateSceneFile(world, deep), 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "deep.json: nested deeper than 64 levels"));
+  EXPECT_TRUE(world.LoadSceneNow("deep"));
+  EXPECT_EQ(world.Find("N"), nullptr);
+
+  // As a prefab, and in a field's value.
+  Write("prefabs/deep.json", nest(20000).substr(13, std::string::npos));
+  const auto viaPrefab = Write("scenes/via.json", R"({"objects": [{"prefab": "prefabs/deep.json"}, {"name": "After"}]})");
+  EXPECT_EQ(ValidateSceneFile(world, viaPrefab), 1);
+  const auto field = Write("scenes/field.json", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "Numbers": )" +
+                                                    std::string(20000, '[') + std::string(20000, ']') + "}]}]}");
+  EXPECT_EQ(ValidateSceneFile(world, field), 1);
+
+  // Within the limit, deep nesting still loads.
+  const auto fine = Write("scenes/fine.json", nest(20));
+  EXPECT_EQ(ValidateSceneFile(world, fine), 0);
+}
+
 }  // namespace
