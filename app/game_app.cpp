@@ -10,6 +10,7 @@
 #include "app/script.h"
 #include "app/window_frontend.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
@@ -224,8 +225,6 @@ int RunGame(const Options& o) {
   world.SetContentRoot(ContentDir(o));
   world.random().Seed(o.seed);
   LoadConfig(world.ContentRoot());
-  // URL openers run detached; collect the finished ones so none lingers as a zombie.
-  world.AddFrameStartHook([](double) { engine::Application::ReapOpeners(); });
 
   std::unique_ptr<Frontend> frontend;
   const bool wantWindow = !o.headless && HasDisplay();
@@ -247,12 +246,7 @@ int RunGame(const Options& o) {
     ~ServicesGuard() { game::StopServices(); }
   } servicesGuard;
 
-  engine::Mixer mixer;
-  if (!windowed) mixer.Open(engine::Mixer::Mode::NullDevice);
-  else mixer.Open(engine::Mixer::Mode::Device);
-  world.SetService<engine::Mixer>(&mixer);
-  if (mixer.GetMode() == engine::Mixer::Mode::NullDevice)
-    world.AddFrameStartHook([&mixer](double realDt) { mixer.Advance(realDt); });
+  world.AddSystem<engine::AudioSystem>(windowed ? engine::Mixer::Mode::Device : engine::Mixer::Mode::NullDevice);
 
   // Headless, pointer input comes only from scripts' clicks; the window frontend feeds the pointer.
   const ScriptCommands commands = AllCommands();
@@ -285,7 +279,6 @@ int RunGame(const Options& o) {
     }
   }
   engine::PlayerPrefs::Save();
-  world.SetService<engine::Mixer>(nullptr);
   return code;
 }
 

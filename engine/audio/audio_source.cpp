@@ -1,11 +1,16 @@
-// AudioSource and AudioListener over the Mixer the app gave the world; without one they stay silent.
+// AudioSource and AudioListener over the world's AudioSystem; without one they stay silent.
 #include "engine/audio/audio_source.h"
+
+#include "engine/audio/audio_system.h"
 
 #include "engine/core/world.h"
 
 namespace engine {
 
-Mixer* AudioSource::mixer() const { return world().GetService<Mixer>(); }
+Mixer* AudioSource::mixer() const {
+  auto* audio = world().GetSystem<AudioSystem>();
+  return audio ? &audio->mixer() : nullptr;
+}
 
 void AudioSource::Awake() {
   if (Mixer* m = mixer()) {
@@ -83,7 +88,8 @@ void AudioSource::SetClip(const AssetPath& path) {
 
 static Mixer* CurrentMixer() {
   World* w = World::Current();
-  return w ? w->GetService<Mixer>() : nullptr;
+  auto* audio = w ? w->GetSystem<AudioSystem>() : nullptr;
+  return audio ? &audio->mixer() : nullptr;
 }
 
 // Kept here too, so the pause holds when a mixer is wired in after the game paused.

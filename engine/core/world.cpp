@@ -63,6 +63,9 @@ World::~World() {
   }
   for (auto& r : routines_) DestroyRoutineHandle(r.handle);
   routines_.clear();
+  for (auto& list : phases_) list.clear();
+  while (!systems_.empty()) systems_.pop_back();  // newest first
+  systemsByType_.clear();
   std::erase(LiveWorlds(), this);
 }
 
@@ -578,30 +581,54 @@ void World::CollectRoutines() {
 // ---------------------------------------------------------------------------------------------
 // The frame
 
-int World::AddFixedStepHook(std::function<void(double)> hook) {
-  hooks_.push_back({nextHook_, 0, std::move(hook)});
-  return nextHook_++;
+const char* PhaseName(Phase phase) {
+  switch (phase) {
+    case Phase::FrameStart: return "FrameStart";
+    case Phase::BeforeFixed: return "BeforeFixed";
+    case Phase::Fixed: return "Fixed";
+    case Phase::AfterFixed: return "AfterFixed";
+    case Phase::Update: return "Update";
+    case Phase::Late: return "Late";
+    case Phase::Render: return "Render";
+  }
+  return "?";
 }
 
-int World::AddRenderHook(std::function<void()> hook) {
-  hooks_.push_back({nextHook_, 1, [h = std::move(hook)](double) { h(); }});
-  return nextHook_++;
+void World::AdoptSystem(std::type_index type, std::unique_ptr<System> system) {
+  system->world_ = this;
+  systemsByType_[type] = system.get();
+  System& added = *system;
+  systems_.push_back(std::move(system));
+  SafeCall(nullptr, added.Name(), [&] { added.OnCreated(); });
 }
 
-int World::AddFrameStartHook(std::function<void(double)> hook) {
-  hooks_.push_back({nextHook_, 2, std::move(hook)});
-  return nextHook_++;
+void World::RunIn(System& system, Phase phase) {
+  auto& list = phases_[int(phase)];
+  if (std::find(list.begin(), list.end(), &system) == list.end()) list.push_back(&system);
 }
 
-void World::RemoveHook(int id) {
-  std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+std::vector<const System*> World::SystemsIn(Phase phase) const {
+  return {phases_[int(phase)].begin(), phases_[int(phase)].end()};
 }
 
-void World::RunHooks(int kind, double dt) {
-  const auto hooks = hooks_;
-  for (const auto& h : hooks)
-    if (h.kind == kind) SafeCall(nullptr, kind == 0 ? "fixed-step hook" : kind == 1 ? "render hook" : "frame hook",
-                                 [&] { h.fn(dt); });
+void World::RunPhase(Phase phase, double dt) {
+  const auto& list = phases_[int(phase)];
+  if (list.empty()) return;
+  // A system registered during the pass runs from the next one.
+  phaseScratch_.assign(list.begin(), list.end());
+  for (System* s : phaseScratch_) {
+    if (!SafeCall(nullptr, s->Name(), [&] { s->Run(phase, dt); }))
+      Log::Error(std::string("System ") + std::string(s->Name()) + " failed in phase " + PhaseName(phase));
+  }
+  phaseScratch_.clear();
+}
+
+void World::TellSystemsLoaded(Scene& scene) {
+  for (auto& s : systems_) SafeCall(nullptr, s->Name(), [&] { s->OnSceneLoaded(scene); });
+}
+
+void World::TellSystemsUnloading(Scene& scene) {
+  for (auto& s : systems_) SafeCall(nullptr, s->Name(), [&] { s->OnSceneUnloading(scene); });
 }
 
 void World::RunList(std::vector<Component*>& list, const char* name, void (Component::*fn)()) {
@@ -641,7 +668,7 @@ void World::Step(double realDt) {
   time_.time += time_.deltaTime;
 
   input_.BeginFrame();
-  RunHooks(2, realDt);
+  RunPhase(Phase::FrameStart, realDt);
 
   fixedAccumulator_ += time_.deltaTime;
   const double frameDelta = time_.deltaTime;
@@ -650,18 +677,22 @@ void World::Step(double realDt) {
     time_.fixedTime += time_.fixedDeltaTime;
     time_.inFixedStep = true;
     time_.deltaTime = time_.fixedDeltaTime;
+    RunPhase(Phase::BeforeFixed, time_.fixedDeltaTime);
     RunList(fixedUpdaters_, "FixedUpdate", &Component::FixedUpdate);
-    RunHooks(0, time_.fixedDeltaTime);
+    RunPhase(Phase::Fixed, time_.fixedDeltaTime);
+    RunPhase(Phase::AfterFixed, time_.fixedDeltaTime);
     time_.inFixedStep = false;
     time_.deltaTime = frameDelta;
   }
 
   RunStarts();
   RunList(updaters_, "Update", &Component::Update);
+  RunPhase(Phase::Update, time_.deltaTime);
   RunInvokes();
   RunRoutines();
   RunList(lateUpdaters_, "LateUpdate", &Component::LateUpdate);
-  RunHooks(1, realDt);
+  RunPhase(Phase::Late, time_.deltaTime);
+  RunPhase(Phase::Render, realDt);
   FreeDestroyed();
   CollectRoutines();
   AdvanceAsync();
@@ -710,6 +741,7 @@ bool World::LoadScene(std::string_view name) {
 }
 
 void World::RetireActiveScene() {
+  TellSystemsUnloading(*activeScene_);
   DiscardScene(*activeScene_);
   destroyQueue_.clear();
   pendingSceneSet_ = false;
@@ -737,6 +769,7 @@ bool World::LoadSceneNow(std::string_view name) {
   }
   buildTarget_ = nullptr;
   ActivateScene(*raw);
+  TellSystemsLoaded(*raw);
   return true;
 }
 
@@ -810,6 +843,7 @@ void World::ActivateAsync(AsyncOperation& op) {
     activeScene_ = std::move(op.pending_);
     // Objects were built into the pending scene; they now belong to the live one.
     ActivateScene(*activeScene_);
+    TellSystemsLoaded(*activeScene_);
   }
   op.progress_ = 1;
   op.done_ = true;

@@ -1,16 +1,19 @@
 // The running engine: scenes, the frame loop, time, input, scheduled calls and routines.
 //
-// One frame, in this order (tests in tests/engine/core pin each step):
+// One frame, in this order (tests in tests/engine/core pin each step); [Phase] marks where the
+// systems registered for that phase run (system.h), in registration order within a phase:
 //   1. input            Input::BeginFrame applies the events queued since the last frame
-//   2. fixed steps      0..n steps of fixedDeltaTime in scaled time: FixedUpdate, then fixed-step
-//                       hooks (physics step and its trigger callbacks)
-//   3. Start            pending Starts, for components enabled on an active object
-//   4. Update
-//   5. scheduled calls  Invoke/InvokeRepeating entries that are due, by due time then by order made
-//   6. routines         each due routine resumed once, in start order
-//   7. LateUpdate
-//   8. render hooks
-//   9. end of frame     objects destroyed this frame are freed; a requested scene switch happens
+//   2. [FrameStart]     real dt: mixer, ad network and analytics ticks, pointer dispatch
+//   3. fixed steps      0..n steps of fixedDeltaTime in scaled time, each:
+//                       [BeforeFixed], FixedUpdate, [Fixed] (physics step),
+//                       [AfterFixed] (trigger and contact events, dispatched after the step)
+//   4. Start            pending Starts, for components enabled on an active object
+//   5. Update, then [Update] (tweens, animators, navigation, traffic)
+//   6. scheduled calls  Invoke/InvokeRepeating entries that are due, by due time then by order made
+//   7. routines         each due routine resumed once, in start order
+//   8. LateUpdate, then [Late]
+//   9. [Render]         real dt
+//  10. end of frame     objects destroyed this frame are freed; a requested scene switch happens
 // Each pass walks a snapshot: what is added during a pass first runs on the next pass.
 #pragma once
 
@@ -22,12 +25,14 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
+#include "engine/core/system.h"
 #include "engine/core/time.h"
 
 namespace engine {
@@ -76,14 +81,19 @@ class World {
   // The world of this process's frame loop: the newest one still alive.
   static World* Current();
 
-  // Engine services the app wires in (mixer, renderer, physics, ad network): one per type, not owned.
+  // ---- systems (system.h): owned by the world, one per type, destroyed with it after its
+  // scenes (newest first), so components can still reach them in OnDestroy ----
+  template <class T, class... Args>
+  T& AddSystem(Args&&... args);
   template <class T>
-  void SetService(T* service) { services_[std::type_index(typeid(T))] = service; }
-  template <class T>
-  T* GetService() const {
-    auto it = services_.find(std::type_index(typeid(T)));
-    return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+  T* GetSystem() const {
+    auto it = systemsByType_.find(std::type_index(typeid(T)));
+    return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
   }
+  // Runs `system` in `phase` from the next pass on; a system may run in several phases.
+  void RunIn(System& system, Phase phase);
+  // The systems of a phase, in the order they run.
+  std::vector<const System*> SystemsIn(Phase phase) const;
 
   Time& time() { return time_; }
   Input& input() { return input_; }
@@ -130,10 +140,6 @@ class World {
 
   // ---- the loop ----
   void Step(double realDeltaSeconds);
-  int AddFixedStepHook(std::function<void(double dt)> hook);
-  int AddRenderHook(std::function<void()> hook);
-  int AddFrameStartHook(std::function<void(double realDt)> hook);  // after input, before fixed steps
-  void RemoveHook(int id);
   // Focus lost or regained; every active component hears OnApplicationPause.
   void SetApplicationPaused(bool paused);
   bool ApplicationPaused() const { return appPaused_; }
@@ -180,11 +186,6 @@ class World {
     Routine::Handle handle;
     bool finished = false;
   };
-  struct Hook {
-    int id;
-    int kind;
-    std::function<void(double)> fn;
-  };
   struct ByOrder {  // execution order, then creation order
     bool operator()(const Component* a, const Component* b) const;
   };
@@ -207,7 +208,10 @@ class World {
   void RetireActiveScene();
   void ActivateAsync(AsyncOperation& op);
   bool WaitDone(const detail::WaitState& w) const;
-  void RunHooks(int kind, double dt);
+  void RunPhase(Phase phase, double dt);
+  void TellSystemsLoaded(Scene& scene);
+  void TellSystemsUnloading(Scene& scene);
+  void AdoptSystem(std::type_index type, std::unique_ptr<System> system);
   void FreeDestroyed();
   void DestroyNow(GameObject& go);
   void DestroyComponentNow(Component& c);
@@ -219,7 +223,10 @@ class World {
 
   Time time_;
   Input input_;
-  std::map<std::type_index, void*> services_;
+  std::vector<std::unique_ptr<System>> systems_;  // creation order
+  std::map<std::type_index, System*> systemsByType_;
+  std::vector<System*> phases_[kPhaseCount];
+  std::vector<System*> phaseScratch_;
   Random random_;
   std::filesystem::path contentRoot_;
   std::map<std::string, SceneBuilder, std::less<>> codeScenes_;
@@ -240,14 +247,22 @@ class World {
   uint64_t invokeSeq_ = 1;
   std::vector<RoutineEntry> routines_;
   RoutineId nextRoutine_ = 1;
-  std::vector<Hook> hooks_;
-  int nextHook_ = 1;
   std::vector<PendingDestroy> destroyQueue_;
   std::map<std::string, GameObject*, std::less<>> templateCache_;
   double fixedAccumulator_ = 0;
   bool appPaused_ = false;
   int authoringErrors_ = 0;
 };
+
+template <class T, class... Args>
+T& World::AddSystem(Args&&... args) {
+  static_assert(std::is_base_of_v<System, T>, "a system derives from engine::System");
+  if (T* existing = GetSystem<T>()) return *existing;
+  auto system = std::make_unique<T>(std::forward<Args>(args)...);
+  T& ref = *system;
+  AdoptSystem(std::type_index(typeid(T)), std::move(system));
+  return ref;
+}
 
 template <class T>
 T* World::FindObjectOfType(bool includeInactive) const {

@@ -18,6 +18,18 @@ WindowBackend::WindowBackend() = default;
 
 WindowBackend::~WindowBackend() { Close(); }
 
+void WindowPointerSystem::OnCreated() { world().RunIn(*this, Phase::FrameStart); }
+
+void WindowPointerSystem::Run(Phase, double) {
+  if (backend) backend->DispatchPointer(world());
+}
+
+void WindowBackend::DispatchPointer(World& world) {
+  if (overlay_.Visible() && ImGui::GetIO().WantCaptureMouse) return;  // the overlay has the pointer
+  const glm::ivec2 size = window_.Size();
+  pointer_.Process(world, glm::vec2(size));
+}
+
 bool WindowBackend::Open(World& world, const WindowBackendConfig& config) {
   if (IsOpen()) return true;
   if (!window_.Open(config.window)) return false;
@@ -48,19 +60,15 @@ bool WindowBackend::Open(World& world, const WindowBackendConfig& config) {
 
   // Clicks and touches reach the widgets right after the frame's input phase, before Update.
   hookedWorld_ = &world;
-  pointerHook_ = world.AddFrameStartHook([this, &world](double) {
-    if (overlay_.Visible() && ImGui::GetIO().WantCaptureMouse) return;  // the overlay has the pointer
-    const glm::ivec2 size = window_.Size();
-    pointer_.Process(world, glm::vec2(size));
-  });
+  world.AddSystem<WindowPointerSystem>().backend = this;
   started_ = false;
   return true;
 }
 
 void WindowBackend::Close() {
-  if (hookedWorld_) hookedWorld_->RemoveHook(pointerHook_);
+  if (hookedWorld_)
+    if (auto* pointer = hookedWorld_->GetSystem<WindowPointerSystem>()) pointer->backend = nullptr;
   hookedWorld_ = nullptr;
-  pointerHook_ = 0;
   if (imgui_) {
     ImGui::SetCurrentContext(imgui_);
     canvas_.ReleaseGl();

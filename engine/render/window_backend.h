@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/system.h"
 #include "engine/render/canvas_renderer.h"
 #include "engine/render/dev_overlay.h"
 #include "engine/render/frame_pacer.h"
@@ -29,6 +30,17 @@ class World;
 struct WindowBackendConfig {
   WindowConfig window;
   std::string fontPath = kDefaultFontPath;  // interface and 3D text
+};
+
+class WindowBackend;
+
+// Feeds the window's pointer to the widgets in the frame-start phase.
+class WindowPointerSystem final : public System {
+ public:
+  std::string_view Name() const override { return "WindowPointer"; }
+  void OnCreated() override;
+  void Run(Phase phase, double dt) override;
+  WindowBackend* backend = nullptr;  // cleared when the window closes
 };
 
 class WindowBackend {
@@ -58,6 +70,9 @@ class WindowBackend {
   bool Frame(World& world);
   double LastFrameSeconds() const { return lastFrameSeconds_; }
 
+  // Sends this frame's clicks and touches through the hit test.
+  void DispatchPointer(World& world);
+
   Window& window() { return window_; }
   Renderer& renderer() { return renderer_; }
   DevOverlay& overlay() { return overlay_; }
@@ -75,7 +90,6 @@ class WindowBackend {
   PointerInput pointer_;
   ImGuiContext* imgui_ = nullptr;
   World* hookedWorld_ = nullptr;
-  int pointerHook_ = 0;
   std::chrono::steady_clock::time_point lastFrame_{};
   bool started_ = false;
   double lastFrameSeconds_ = 1.0 / 60.0;

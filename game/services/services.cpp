@@ -1,6 +1,9 @@
 // Start-up, frame tick and report of the ad network and analytics.
 #include "game/services/services.h"
 
+#include "engine/core/world.h"
+#include "engine/platform/application.h"
+
 #include "game/services/house_ad_view.h"
 
 #include <nlohmann/json.hpp>
@@ -75,7 +78,19 @@ void TickServices(double realDt) {
   engine::analytics::Analytics::Tick();
 }
 
-int AttachServices(engine::World& world) { return world.AddFrameStartHook(&TickServices); }
+namespace {
+class ServicesSystem final : public engine::System {
+ public:
+  std::string_view Name() const override { return "Services"; }
+  void OnCreated() override { world().RunIn(*this, engine::Phase::FrameStart); }
+  void Run(engine::Phase, double realDt) override {
+    engine::Application::ReapOpeners();
+    TickServices(realDt);
+  }
+};
+}  // namespace
+
+void AttachServices(engine::World& world) { world.AddSystem<ServicesSystem>(); }
 
 int RunAnalyticsReport(const std::filesystem::path& dataFolder, std::ostream& out) {
   return engine::analytics::WriteReport(dataFolder / "analytics.db", out) ? 0 : 1;

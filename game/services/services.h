@@ -34,8 +34,9 @@ void StopServices();
 // Once per frame with the real seconds elapsed: delivers the networks' callbacks.
 void TickServices(double realDt);
 // Ticks the services at the start of each of the world's frames (after input, before the
-// fixed steps, so a notification is handled before that frame's Update). Returns the hook id.
-int AttachServices(engine::World& world);
+// fixed steps, so a notification is handled before that frame's Update), and reaps finished
+// URL openers so none lingers as a zombie.
+void AttachServices(engine::World& world);
 
 // Sets one ad network setting from text, as a flag or the runner gives it; false with `error`.
 bool ApplyAdsSetting(engine::ads::Settings& settings, const std::string& key, const std::string& value,

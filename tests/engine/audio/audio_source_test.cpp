@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/world.h"
 
 using namespace engine;
@@ -11,10 +12,7 @@ namespace {
 TEST(AudioSource, PlaysThroughTheWorldsMixerAndFollowsTheGlobalPause) {
   World world;
   world.SetContentRoot(BUSWAY_CONTENT_DIR);
-  Mixer mixer;
-  mixer.Open(Mixer::Mode::NullDevice);
-  world.SetService<Mixer>(&mixer);
-  world.AddFrameStartHook([&](double dt) { mixer.Advance(dt); });
+  world.AddSystem<AudioSystem>(Mixer::Mode::NullDevice);
 
   auto& go = world.CreateGameObject("Music");
   auto& src = go.AddComponent<AudioSource>();

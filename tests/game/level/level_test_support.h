@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
@@ -68,9 +69,7 @@ class LevelTest : public ::testing::Test {
     RegisterAllTypes();
     world_ = std::make_unique<engine::World>();
     world().SetContentRoot(BUSWAY_CONTENT_DIR);
-    mixer_.Open(engine::Mixer::Mode::NullDevice);
-    world().SetService<engine::Mixer>(&mixer_);
-    world().AddFrameStartHook([this](double dt) { mixer_.Advance(dt); });
+    world().AddSystem<engine::AudioSystem>(engine::Mixer::Mode::NullDevice);
     ASSERT_TRUE(game::StartServices(dir_.path(), {true, {}}));
     engine::ads::Settings ads = engine::ads::Network::CurrentSettings();
     ads.headlessShowSeconds = 1;
@@ -188,7 +187,6 @@ class LevelTest : public ::testing::Test {
   static constexpr double kDt = 1.0 / 60;
   engine::LogCapture log_;
   engine::testing::TempDir dir_;
-  engine::Mixer mixer_;
   std::unique_ptr<engine::World> world_;
 
  private:

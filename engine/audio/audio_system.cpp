@@ -1,0 +1,16 @@
+// The world's sound system.
+#include "engine/audio/audio_system.h"
+
+#include "engine/core/world.h"
+
+namespace engine {
+
+AudioSystem::AudioSystem(Mixer::Mode mode) { mixer_.Open(mode); }
+
+void AudioSystem::OnCreated() { world().RunIn(*this, Phase::FrameStart); }
+
+void AudioSystem::Run(Phase phase, double dt) {
+  if (phase == Phase::FrameStart && mixer_.GetMode() == Mixer::Mode::NullDevice) mixer_.Advance(dt);
+}
+
+}  // namespace engine
