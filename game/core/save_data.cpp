@@ -152,6 +152,10 @@ std::vector<std::string> SaveData::ClampToValidRanges() {
   clamp("Cleared_OffRoadLevel", Cleared_OffRoadLevel, 0, kLevelsPerModeBlock);
   clamp("Quality", Quality, 0, 2);
   clamp("Controls", Controls, 0, 2);
+  if (players.size() > kMaxBuses) {
+    changed.push_back("players " + std::to_string(players.size()) + " entries -> " + std::to_string(kMaxBuses));
+    players.resize(kMaxBuses);
+  }
   return changed;
 }
 

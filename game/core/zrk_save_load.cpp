@@ -44,8 +44,15 @@ bool ZRK_SaveLoad::SaveProgress() {
   // The digest covers a fresh serialisation of the values with the digest member empty.
   record->hashOfSaveData = HashGenerator(SaveObjectCreator().ToText());
   const std::string path = GetSavePath();
+  const std::string text = record->ToText();
+  if (text.size() > kMaxSaveBytes) {
+    // The next start would refuse it as damaged and reset: what is on disk stays the save.
+    Log::Error("The save record is " + std::to_string(text.size()) + " bytes, more than the " +
+               std::to_string(kMaxSaveBytes) + " a save file may hold; " + path + " is kept as it was");
+    return false;
+  }
   std::string error;
-  if (!engine::WriteFileAtomic(path, record->ToText(), &error)) {
+  if (!engine::WriteFileAtomic(path, text, &error)) {
     Log::Error("Cannot write the save file " + path + " (" + error +
                "); the previous file is kept and the game goes on with the progress in memory");
     return false;

@@ -524,5 +524,42 @@ TEST_F(SaveFileTest, CoinsNearTheTopSaturateAndStaySaturatedAcrossARestart) {
   EXPECT_FALSE(log.Contains(kResetWarning));
 }
 
+TEST_F(SaveFileTest, ASmallFileOfManyBusesIsCutToTheBoundAndStaysLoadable) {
+  // 100,000 empty entries: a 300 KB file that, written back in the save's layout, would be
+  // 7 MB and refused at the next start.
+  WriteValidSave(SavePath(), [](SaveData& d) {
+    d.Coins = 1500;
+    d.players.assign(100000, PlayerSaveableAttributes{});
+  });
+  // Members left out keep their defaults, so "{}" stands for a bus and the digest still holds.
+  OJson compact = FileJson();
+  compact["players"] = OJson::array();
+  for (int i = 0; i < 100000; ++i) compact["players"].push_back(OJson::object());
+  WriteText(SavePath(), compact.dump());
+  ASSERT_LT(std::filesystem::file_size(SavePath()), ZRK_SaveLoad::kMaxSaveBytes);
+  LogCapture log;
+  Restart();
+  EXPECT_FALSE(log.Contains(kResetWarning));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Save file value out of range, clamped: players 100000 entries -> 64"));
+  EXPECT_EQ(SaveData::Instance()->players.size(), SaveData::kMaxBuses);
+  EXPECT_LT(std::filesystem::file_size(SavePath()), 16u * 1024);
+  LogCapture again;
+  Restart();
+  EXPECT_EQ(again.Count(LogLevel::Warning) + again.Count(LogLevel::Error), 0);
+  EXPECT_EQ(SaveData::Instance()->Coins, 1500);
+}
+
+TEST_F(SaveFileTest, ARecordTooBigToLoadAgainIsNeverWritten) {
+  SaveSomeProgress();
+  const std::string before = ReadText(SavePath());
+  SaveData::Instance()->players[0].Name = std::string(ZRK_SaveLoad::kMaxSaveBytes, 'x');
+  LogCapture log;
+  EXPECT_FALSE(ZRK_SaveLoad::SaveProgress());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "more than the 1048576 a save file may hold"));
+  EXPECT_EQ(ReadText(SavePath()), before);
+  Restart();
+  ExpectSomeProgress();
+}
+
 }  // namespace
 }  // namespace game
