@@ -269,13 +269,23 @@ struct FieldCodec<std::string> {
   static Json Write(const std::string& v, const SaveContext&) { return v; }
 };
 
+// A path that stays inside content/: relative, without "..". Prefabs, clips and textures alike.
+bool IsContentPath(std::string_view path);
+
 template <>
 struct FieldCodec<AssetPath> {
   static const char* TypeName() { return "asset"; }
   static void Read(const Json& v, AssetPath& out, LoadContext& ctx) {
-    if (v.is_string()) out.path = v.get<std::string>();
-    else if (v.is_null()) out.path.clear();
-    else ctx.Error("expected an asset path string");
+    if (v.is_null()) {
+      out.path.clear();
+    } else if (!v.is_string()) {
+      ctx.Error("expected an asset path string");
+    } else if (const std::string& p = v.get_ref<const std::string&>(); p.empty() || IsContentPath(p)) {
+      out.path = p;
+    } else {
+      out.path.clear();  // refused: a scene file does not reach outside content/
+      ctx.Error("asset path must be relative to content/: " + p);
+    }
   }
   static Json Write(const AssetPath& v, const SaveContext&) { return v.path; }
 };

@@ -37,10 +37,6 @@ std::string StringOr(const Json& object, const char* key, std::string fallback) 
   return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
-bool SafeContentPath(const std::string& p) {
-  return !p.empty() && p[0] != '/' && p.find("..") == std::string::npos;
-}
-
 Json* FindObjectJson(Json& root, std::string_view path) {
   if (path.empty()) return &root;
   const size_t slash = path.find('/');
@@ -151,7 +147,7 @@ void SceneBuild::ExpandObject(Json& object, const std::string& file, int depth) 
       object = Json{{"name", ctx.objectPath}};
       return;
     }
-    if (!SafeContentPath(prefabPath)) {
+    if (!IsContentPath(prefabPath)) {
       ctx.Error("prefab path must be relative to content/: " + prefabPath);
       object = Json{{"name", ctx.objectPath}};
       return;
@@ -330,7 +326,7 @@ GameObject* World::LoadTemplate(const std::string& contentPath) {
     if (Object::Resolve(it->second->Id()) == it->second) return it->second;
     templateCache_.erase(it);
   }
-  if (!SafeContentPath(contentPath)) {
+  if (!IsContentPath(contentPath)) {
     ReportAuthoringError("Scene authoring error: prefab path must be relative to content/: " + contentPath);
     return nullptr;
   }

@@ -293,4 +293,19 @@ TEST_F(ScratchScenes, FilesNestedPastTheDepthLimitAreRefusedNotOverflowed) {
   EXPECT_EQ(ValidateSceneFile(world, fine), 0);
 }
 
+TEST_F(ScratchScenes, AssetPathsOutsideContentAreRefusedAndReported) {
+  for (const char* outside : {"/tmp/x.wav", "../../x.wav", "sounds/../../../etc/passwd", "/etc/passwd"}) {
+    SCOPED_TRACE(outside);
+    const auto file = Write("scenes/x.json", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "Sprite": ")" +
+                                                 std::string(outside) + R"("}]}]})");
+    LogCapture log;
+    EXPECT_EQ(ValidateSceneFile(world, file), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "x.json: A .Sprite: asset path must be relative to content/: " + std::string(outside)));
+    ASSERT_TRUE(world.LoadSceneNow("x"));
+    EXPECT_EQ(world.Find("A")->GetComponent<Everything>()->Sprite.path, "");
+  }
+  const auto inside = Write("scenes/x.json", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "Sprite": "sprites/ui/a.png"}]}]})");
+  EXPECT_EQ(ValidateSceneFile(world, inside), 0);
+}
+
 }  // namespace
