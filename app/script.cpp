@@ -161,18 +161,28 @@ nlohmann::ordered_json GameManagerJson() {
 }  // namespace
 
 void RegisterBuiltinCommands(ScriptCommands& c) {
-  c.Register("wait", {"wait SECONDS", "let SECONDS of game time pass", false,
-                      [](ScriptContext& ctx, const auto& a, std::string& e) {
+  c.Register("wait", {"wait SECONDS", "let SECONDS of game time pass (at most " + std::to_string(int(kMaxWaitSeconds)) + ")",
+                      false, [](ScriptContext& ctx, const auto& a, std::string& e) {
                         double s;
                         if (!NeedArgs(a, 1, "wait SECONDS", e)) return false;
                         if (!ParseNumber(a[0], s) || s < 0) return (e = "not a duration: " + a[0], false);
+                        if (s > kMaxWaitSeconds)
+                          return (e = "wait " + a[0] + " is longer than the longest wait, " +
+                                      std::to_string(int(kMaxWaitSeconds)) + " seconds",
+                                  false);
                         ctx.RunSeconds(s);
                         return true;
                       }});
-  c.Register("frames", {"frames N", "run N frames", false, [](ScriptContext& ctx, const auto& a, std::string& e) {
+  c.Register("frames", {"frames N", "run N frames (at most " + std::to_string(kMaxScriptFrames) + ")", false,
+                        [](ScriptContext& ctx, const auto& a, std::string& e) {
                           double n;
                           if (!NeedArgs(a, 1, "frames N", e)) return false;
                           if (!ParseNumber(a[0], n) || n < 0 || n != std::floor(n)) return (e = "not a frame count: " + a[0], false);
+                          // Checked as a double: past int the conversion itself would be undefined.
+                          if (n > kMaxScriptFrames)
+                            return (e = "frames " + a[0] + " is more than the most frames one line runs, " +
+                                        std::to_string(kMaxScriptFrames),
+                                    false);
                           ctx.RunFrames(int(n));
                           return true;
                         }});

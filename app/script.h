@@ -49,6 +49,11 @@ class ScriptCommands {
   std::map<std::string, ScriptCommand> commands_;
 };
 
+// One line's bounds: an hour of game time, or about four and a half hours of frames at 60 a
+// second. A longer line is almost surely a typo (1e9) and would hang the runner.
+inline constexpr double kMaxWaitSeconds = 3600;
+inline constexpr int kMaxScriptFrames = 1000000;
+
 // True when a command got exactly `count` arguments; else `error` says "usage: USAGE".
 bool NeedArgs(const std::vector<std::string>& args, size_t count, const std::string& usage, std::string& error);
 

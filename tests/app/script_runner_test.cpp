@@ -49,5 +49,31 @@ TEST_F(ScriptRunnerTest, LinesOfOnlyWhitespaceOfAnyKindAreBlank) {
   EXPECT_EQ(out_.str(), "one\ntwo\n");
 }
 
+TEST_F(ScriptRunnerTest, WaitsAndFrameCountsPastTheirBoundsFailWithAClearError) {
+  struct Case {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"wait 1e9", "wait 1e9 is longer than the longest wait, 3600 seconds"},
+      {"wait 3600.5", "longer than the longest wait"},
+      {"frames 1e10", "frames 1e10 is more than the most frames one line runs, 1000000"},
+      {"frames 2147483648", "more than the most frames"},
+      {"frames 1000001", "more than the most frames"},
+      {"wait inf", "not a duration"},
+      {"frames nan", "not a frame count"},
+      {"frames -1", "not a frame count"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    frontend_.frames = 0;
+    EXPECT_EQ(Run({c.line}), 1);
+    EXPECT_NE(err_.str().find(c.error), std::string::npos) << err_.str();
+    EXPECT_EQ(frontend_.frames, 0);
+  }
+  // Within the bounds they run.
+  EXPECT_EQ(Run({"frames 3", "wait 0.5"}), 0) << err_.str();
+  EXPECT_EQ(frontend_.frames, 3 + 30);
+}
+
 }  // namespace
 }  // namespace busway
