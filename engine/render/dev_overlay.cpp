@@ -115,7 +115,7 @@ void DevOverlay::DrawComponent(World& /*world*/, Component& c, int index) {
       void* owner = type->toOwner(&c);
       SaveContext save;
       save.mode = SaveContext::Mode::Paths;
-      for (const FieldInfo& f : type->fields) {
+      for (const FieldInfo& f : type->AllFields(owner)) {
         Json value = f.write(owner, save);
         // Plain values are edited in place through the field's own reader; the rest is shown.
         Json edited;
