@@ -14,11 +14,13 @@
 
 #include "app/script.h"
 #include "app/window_frontend.h"
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
+#include "engine/dolly/dolly.h"
 #include "engine/minimap/minimap.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
@@ -29,7 +31,7 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/level/zrk_game_controller.h"
-#include "game/menus/placeholder_menu.h"
+#include "game/menus/menus.h"
 #include "game/services/house_ad_view.h"
 #include "game/services/services.h"
 
@@ -129,6 +131,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         if (o.frames < 0 || o.frames > std::numeric_limits<int>::max())
           return (error = "--frames wants a count from 0 to " + std::to_string(std::numeric_limits<int>::max()),
                   std::nullopt);
+      } else if (a == "--memory-mb") {
+        if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
+        o.memoryMB = std::stoi(v);
+        if (o.memoryMB <= 0) return (error = "--memory-mb wants a size in MiB", std::nullopt);
       } else if (a == "--seed") {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
         o.seed = std::stoull(v);
@@ -210,6 +216,8 @@ void PrintHelp(std::ostream& out) {
          "  --frames N             run N frames, then stop\n"
          "  --script FILE          play a script (commands below); exit 1 at the first failed line\n"
          "  --seed N               the random seed (default 1)\n"
+         "  --memory-mb N          the device's memory in MiB, for the quality default (else $BUSWAY_MEMORY_MB,\n"
+         "                         else /proc/meminfo)\n"
          "  --screenshot FILE      after the frames, save a PNG of the window\n"
          "  --ads-KEY VALUE        ad network setting (fillRate, loadLatencySeconds, headlessShowSeconds, ...)\n"
          "  --validate             load every scene under content/ and exit 1 on any authoring error\n"
@@ -237,6 +245,8 @@ void RegisterAllTypes() {
   engine::RegisterRenderTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
+  engine::RegisterAnimTypes();
+  engine::RegisterDollyTypes();
   game::RegisterMenusTypes();
   game::RegisterServicesTypes();
   game::RegisterGameplayTypes();
@@ -281,6 +291,7 @@ int RunGame(const Options& o) {
   world.SetContentRoot(ContentDir(o));
   world.random().Seed(o.seed);
   LoadConfig(world.ContentRoot());
+  if (o.memoryMB > 0) engine::Application::SetSystemMemoryOverrideMB(o.memoryMB);
 
   std::unique_ptr<Frontend> frontend;
   const bool wantWindow = !o.headless && HasDisplay();
@@ -292,6 +303,8 @@ int RunGame(const Options& o) {
                            (o.script || o.frames >= 0 ? std::string() : std::string(": the demo plays instead")));
   }
   const bool windowed = frontend != nullptr;
+  // Headless runs record the addresses the game opens (expect-url) and start no browser.
+  engine::Application::SetUrlOpeningEnabled(windowed);
   if (!frontend) frontend = std::make_unique<HeadlessFrontend>(o.dt);
 
   game::ServicesOptions services;

@@ -20,6 +20,7 @@ struct Options {
   double dt = 1.0 / 60;
   long long frames = -1;
   unsigned long long seed = 1;
+  int memoryMB = 0;  // --memory-mb: 0 measures the device
   std::map<std::string, std::string> adsFlags;  // --ads-KEY VALUE, handed to the ad network's settings
 };
 

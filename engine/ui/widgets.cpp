@@ -67,7 +67,7 @@ void Image::SetFillAmount(float f) { fillAmount_ = std::clamp(std::isnan(f) ? 0.
 void Image::Describe(TypeBuilder<Image>& t) {
   t.Field("color", &Image::color)
       .Field("sprite", &Image::sprite)
-      .Field("type", &Image::type)
+      .Field("imageType", &Image::type)  // "type" names the component in a scene file
       .Field("fillMethod", &Image::fillMethod)
       .Field("fillAmount", &Image::fillAmount_)
       .Field("raycastTarget", &Image::raycastTarget);

@@ -129,13 +129,6 @@ std::string SaveData::ToText() const {
   return ToJson().dump(4, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void SaveData::AddCoins(long long change) {
-  constexpr long long kMax = std::numeric_limits<int>::max();
-  // |change| is clamped first so the sum itself cannot overflow.
-  const long long bounded = std::clamp(change, -kMax - 1, kMax);
-  Coins = static_cast<int>(std::clamp(static_cast<long long>(Coins) + bounded, 0LL, kMax));
-}
-
 std::vector<std::string> SaveData::ClampToValidRanges() {
   std::vector<std::string> changed;
   auto clamp = [&](const char* name, int& field, int lo, int hi) {

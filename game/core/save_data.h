@@ -84,10 +84,6 @@ class SaveData {
   // of the wrong type nothing is changed and false is returned with the reason.
   bool ReadFrom(const nlohmann::json& doc, std::string* error);
 
-  // Every coin change goes through here: the balance saturates at 0 and 2,147,483,647
-  // instead of wrapping, whatever is added or taken.
-  void AddCoins(long long change);
-
   // More bus entries than any garage authors; a longer list read from a file is cut here, so
   // a small file of empty entries cannot grow into a save too big to load again.
   static constexpr std::size_t kMaxBuses = 64;

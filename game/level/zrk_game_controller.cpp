@@ -11,6 +11,7 @@
 #include "engine/minimap/minimap.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "game/core/coins.h"
 #include "game/core/game_manager.h"
 #include "game/core/helper.h"
 #include "game/core/initialize_game.h"
@@ -301,7 +302,7 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
       if (gm.GameMode >= 0 && gm.GameMode <= 2) {
         static constexpr int kModeOffset[] = {0, 6000, 12000};
         Level_Reward = 300 * gm.CurrentLevel - kModeOffset[gm.GameMode];
-        SaveData::Instance()->AddCoins(Level_Reward);
+        AddCoins(*SaveData::Instance(), Level_Reward);
         ZRK_SaveLoad::SaveProgress();
       }
     }

@@ -18,6 +18,7 @@ struct CanvasDraw : ::testing::Test {
     RegisterUiTypes();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini left in the working folder
     io.DisplaySize = ImVec2(1280, 720);
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;

@@ -97,31 +97,6 @@ TEST(SaveData, InvalidUtf8NameIsReplacedNotThrown) {
   EXPECT_NE(text.find("Bus \xef\xbf\xbd"), std::string::npos);
 }
 
-TEST(SaveData, CoinChangesSaturateInsteadOfWrapping) {
-  constexpr int kMax = std::numeric_limits<int>::max();
-  struct Case {
-    int coins;
-    long long change;
-    int expected;
-  } cases[] = {
-      {0, 1000, 1000},
-      {kMax - 999, 1000, kMax},          // a rewarded video on a balance near the top
-      {kMax - 300, 300, kMax},
-      {kMax, 1, kMax},
-      {kMax, std::numeric_limits<long long>::max(), kMax},
-      {500, -200, 300},                  // a purchase
-      {100, -200, 0},
-      {0, std::numeric_limits<long long>::min(), 0},
-      {kMax, -kMax, 0},
-  };
-  for (const Case& c : cases) {
-    SaveData d;
-    d.Coins = c.coins;
-    d.AddCoins(c.change);
-    EXPECT_EQ(d.Coins, c.expected) << c.coins << " + " << c.change;
-  }
-}
-
 TEST(SaveData, ClampBringsEveryFieldIntoItsPlayableRange) {
   SaveData d;
   d.Coins = -5;

@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/sha256.h"
+#include "game/core/coins.h"
 #include "game/core/game_manager.h"
 #include "game/core/initialize_game.h"
 #include "tests/engine/platform/platform_test_support.h"
@@ -339,7 +340,7 @@ TEST_F(SaveFileTest, AFileThatCannotBeReadIsKeptAndThisRunsSavesAreHeldBack) {
     EXPECT_TRUE(NoneKept());
 
     // Every save and delete of this run logs that it was held back and leaves the file.
-    SaveData::Instance()->AddCoins(1000);
+    AddCoins(*SaveData::Instance(), 1000);
     EXPECT_FALSE(ZRK_SaveLoad::SaveProgress());
     ZRK_SaveLoad::DeleteProgress();
     EXPECT_EQ(log.CountContaining("held back: " + SavePath().string()), 2);
@@ -516,7 +517,7 @@ TEST_F(SaveFileTest, CoinsNearTheTopSaturateAndStaySaturatedAcrossARestart) {
   WriteValidSave(SavePath(), [](SaveData& d) { d.Coins = 2147483000; });
   Restart();
   ASSERT_EQ(SaveData::Instance()->Coins, 2147483000);
-  SaveData::Instance()->AddCoins(1000);  // a rewarded video
+  AddCoins(*SaveData::Instance(), 1000);  // a rewarded video
   ASSERT_TRUE(ZRK_SaveLoad::SaveProgress());
   LogCapture log;
   Restart();
