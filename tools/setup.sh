@@ -8,6 +8,7 @@ PACKAGES=(
   libbullet-dev librecast-dev nlohmann-json3-dev libglm-dev
   libssl-dev libsqlite3-dev libgtest-dev libbenchmark-dev
   libgl1-mesa-dri xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3
+  clang libclang-rt-dev
 )
 
 missing=()
