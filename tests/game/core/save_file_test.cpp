@@ -440,18 +440,27 @@ TEST_F(SaveFileTest, MainMenuResetStartsANewGame) {
 TEST_F(SaveFileTest, KilledMidSaveLeavesAWholeFile) {
   SaveSomeProgress();
   int lastCoins = SaveData::Instance()->Coins;
-  int advanced = 0;
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(done[0]);
       for (int coins = lastCoins + 1;; ++coins) {
         SaveData::Instance()->Coins = coins;
         ZRK_SaveLoad::SaveProgress();
+        if (coins == lastCoins + 1 && write(done[1], "s", 1) != 1) _exit(1);
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(1000 + 300 * (round % 10)));
+    close(done[1]);
+    // The kill comes after the first save is done (on a busy machine a fixed sleep may end before
+    // the child has saved at all), then somewhere in the saves after it.
+    char c;
+    ASSERT_EQ(read(done[0], &c, 1), 1);
+    close(done[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(300 * (round % 10)));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -469,11 +478,9 @@ TEST_F(SaveFileTest, KilledMidSaveLeavesAWholeFile) {
     EXPECT_GE(d.Coins, lastCoins);
     EXPECT_EQ(d.CityLevel, 3);
     EXPECT_EQ(d.players.size(), 2u);
-    advanced += d.Coins > lastCoins;
+    EXPECT_GT(d.Coins, lastCoins);  // the first save of the round was done before the kill
     lastCoins = d.Coins;
   }
-  // The children did get saves done before they were killed.
-  EXPECT_GT(advanced, 0);
 }
 
 // A digest-valid file as another tool (or an older build) could write it: the values given,
