@@ -1,6 +1,7 @@
 // Script commands that belong to the game's subsystems; each subsystem adds its own here.
 #include "app/level_commands.h"
 #include "app/menus_commands.h"
+#include "app/monkey_commands.h"
 #include "app/script.h"
 #include "app/services_commands.h"
 
@@ -10,6 +11,7 @@ void RegisterGameCommands(ScriptCommands& commands) {
   RegisterServicesCommands(commands);
   RegisterLevelCommands(commands);
   RegisterMenusCommands(commands);
+  RegisterMonkeyCommands(commands);
 }
 
 }  // namespace busway

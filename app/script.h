@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 namespace engine {
 class World;
 }
@@ -76,6 +78,9 @@ class Frontend {
   virtual double FrameSeconds() const = 0;  // the clock's step (headless) or the last frame's length
   // A PNG of what the player sees now; false with `error` when this frontend cannot.
   virtual bool Screenshot(engine::World& world, const std::string& path, std::string& error) = 0;
+  // The size, in the pixels pointer positions are given in, of what the player sees: the
+  // window's, or headless the canvas's reference size.
+  virtual glm::vec2 ScreenSize() const { return {1280, 720}; }
 };
 
 class ScriptRunner {

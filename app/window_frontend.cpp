@@ -19,6 +19,7 @@ class WindowFrontend : public Frontend {
     return backend_.Frame(world) && !engine::Application::QuitRequested();
   }
   double FrameSeconds() const override { return backend_.LastFrameSeconds(); }
+  glm::vec2 ScreenSize() const override { return glm::vec2(backend_.window().Size()); }
   bool Screenshot(engine::World& world, const std::string& path, std::string& error) override {
     if (backend_.Screenshot(world, path)) return true;
     error = "could not write " + path;

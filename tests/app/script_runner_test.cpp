@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/monkey_commands.h"
+#include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/widgets.h"
 
 namespace busway {
 namespace {
@@ -28,12 +31,21 @@ class StepFrontend : public Frontend {
 
 class ScriptRunnerTest : public ::testing::Test {
  protected:
-  ScriptRunnerTest() { RegisterBuiltinCommands(commands_); }
-  int Run(const std::vector<std::string>& lines) {
+  ScriptRunnerTest() {
+    RegisterBuiltinCommands(commands_);
+    RegisterMonkeyCommands(commands_);
+    engine::RegisterUiTypes();
+    world_.SetContentRoot(BUSWAY_TEST_DATA);
+  }
+  int Run(const std::vector<std::string>& lines, const std::string& startScene = "") {
     out_.str("");
     err_.str("");
     ScriptRunner runner(world_, frontend_, commands_, out_, err_);
-    return runner.Run("test.script", lines, "");
+    return runner.Run("test.script", lines, startScene);
+  }
+  bool Active(const std::string& path) {
+    engine::GameObject* go = world_.FindPath(path);
+    return go && go->activeInHierarchy();
   }
 
   engine::LogCapture quiet_;
@@ -73,6 +85,40 @@ TEST_F(ScriptRunnerTest, WaitsAndFrameCountsPastTheirBoundsFailWithAClearError) 
   // Within the bounds they run.
   EXPECT_EQ(Run({"frames 3", "wait 0.5"}), 0) << err_.str();
   EXPECT_EQ(frontend_.frames, 3 + 30);
+}
+
+TEST_F(ScriptRunnerTest, ClickAtPressesWhatIsOnTopAtThatPoint) {
+  ASSERT_EQ(Run({"click-at 10 10"}, "buttons"), 0) << err_.str();  // nothing there
+  EXPECT_FALSE(Active("Canvas/Middle/Mark"));
+  EXPECT_EQ(Run({"click-at 640 360"}), 0) << err_.str();
+  EXPECT_TRUE(Active("Canvas/Middle/Mark"));
+  EXPECT_EQ(Run({"click-at 340 360"}), 0) << err_.str();  // the cover takes it
+  EXPECT_FALSE(Active("Canvas/Left/Mark"));
+  for (const char* bad : {"click-at 1", "click-at x 3", "click-at nan 3", "click-at 1e30 3"}) {
+    EXPECT_EQ(Run({bad}), 1) << bad;
+    EXPECT_FALSE(err_.str().empty());
+  }
+}
+
+// Leaves time stopped in a scene that is not the gameplay scene.
+class Freezer : public engine::Component {
+ public:
+  void Update() override {
+    if (time().frameCount > 3) world().time().timeScale = 0;
+  }
+};
+
+TEST_F(ScriptRunnerTest, MonkeyRunsSeededAndReportsAMenuLeftFrozen) {
+  ASSERT_EQ(Run({"monkey 300 5"}, "buttons"), 0) << err_.str();
+  EXPECT_NE(out_.str().find("monkey: 300 of 300 events sent (seed 5), no state left behind; scenes: buttons"),
+            std::string::npos)
+      << out_.str();
+
+  engine::RegisterComponent<Freezer>("Freezer");
+  world_.RegisterScene("Frozen", [](engine::World& w) { w.CreateGameObject("F").AddComponent<Freezer>(); });
+  EXPECT_EQ(Run({"monkey 50 5"}, "Frozen"), 1);
+  EXPECT_NE(err_.str().find("Frozen runs with time scale 0"), std::string::npos) << err_.str();
+  for (const char* bad : {"monkey", "monkey -1", "monkey 10 x", "monkey 99999999999"}) EXPECT_EQ(Run({bad}), 1) << bad;
 }
 
 }  // namespace
