@@ -9,6 +9,7 @@ namespace busway {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool headless = false;
   bool validate = false;
   bool analyticsReport = false;
@@ -31,6 +32,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 // with `error` set; the caller exits 2, as for a bad flag.
 bool CheckOptions(const Options& options, std::string& error);
 void PrintHelp(std::ostream& out);
+// The game's version, from the build's project version.
+const char* Version();
 
 int RunGame(const Options& options);
 int RunValidate(const Options& options);

@@ -1,7 +1,9 @@
 // The engine's log.
 #include "engine/core/log.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 
@@ -40,6 +42,21 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
   if (n == 3 && ((c == 0xe0 && b(i + 1) < 0xa0) || (c == 0xed && b(i + 1) >= 0xa0))) return 0;
   if (n == 4 && ((c == 0xf0 && b(i + 1) < 0x90) || (c == 0xf4 && b(i + 1) >= 0x90))) return 0;
   return n;
+}
+
+// Local wall-clock time with milliseconds, e.g. "2025-03-14 09:26:53.589": lines of a run and
+// of runs before it can be told apart in one file.
+std::string TimeStamp() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  const int ms = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[40];
+  const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+  std::snprintf(buf + n, sizeof buf - n, ".%03d", ms);
+  return buf;
 }
 
 }  // namespace
@@ -88,11 +105,12 @@ void Log::Write(LogLevel level, std::string_view raw) {
   // Messages carry outside text (keys, paths, parse errors): one line each, whatever it holds.
   const std::string escaped = EscapeLogText(raw);
   const std::string_view message = escaped;
+  const std::string stamp = s.toStderr || s.file.is_open() ? TimeStamp() : std::string();
   if (s.toStderr) {
-    std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "%s [%s] %.*s\n", stamp.c_str(), LogLevelName(level), static_cast<int>(message.size()), message.data());
   }
   if (s.file.is_open()) {
-    s.file << '[' << LogLevelName(level) << "] " << message << '\n';
+    s.file << stamp << " [" << LogLevelName(level) << "] " << message << '\n';
     s.file.flush();
   }
   // Copy: a sink may add or remove sinks.

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/core/log.h"
+#include "engine/tween/tween.h"
 #include "engine/platform/player_prefs.h"
 #include "game/core/game_manager.h"
 #include "game/core/helper.h"
@@ -113,7 +114,6 @@ void ZRK_LevelSelection::Update() {
   }
   if (async) LoadingPercent_Text->text = LoadPercentText(async->progress());
   if (const SaveData* save = SaveData::Instance()) Coins_Text->text = std::to_string(save->Coins);
-  StepModeTweens(time().deltaTime);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -133,22 +133,11 @@ void ZRK_LevelSelection::OffRoadMode_BtnPress() {
 }
 
 void ZRK_LevelSelection::ModeButtonsAnimation(float CityModeValue, float HighWayModeValue, float OffRoadValue) {
-  // A linear scale tween over 0.5 s; a new press starts from where the buttons are now.
-  tweens_.clear();
-  tweenElapsed_ = 0;
+  // A new press replaces the running tweens and starts from where the buttons are now.
   const std::array<std::pair<engine::Ref<engine::GameObject>, float>, 3> targets{
       {{CityMode_Button, CityModeValue}, {HighWayMode_Button, HighWayModeValue}, {OffRoadMode_Button, OffRoadValue}}};
   for (const auto& [button, value] : targets)
-    if (button) tweens_.push_back({button, button->transform().LocalScale(), {value, value, 0}});
-}
-
-void ZRK_LevelSelection::StepModeTweens(double dt) {
-  if (tweens_.empty()) return;
-  tweenElapsed_ += dt;
-  const float t = float(std::min(1.0, tweenElapsed_ / kModeTweenSeconds));
-  for (const ScaleTween& tween : tweens_)
-    if (tween.target) tween.target->transform().SetLocalScale(tween.from + (tween.to - tween.from) * t);
-  if (t >= 1) tweens_.clear();
+    if (button) engine::Tween::ScaleLocal(*button, {value, value, 0}, kModeTweenSeconds, engine::Ease::Linear);
 }
 
 void ZRK_LevelSelection::ShowModesLevel() {

@@ -66,11 +66,6 @@ class ZRK_LevelSelection : public engine::Component {
     std::vector<engine::Ref<engine::Button>> buttons;  // City_LevelButtons, ...
     bool prepared = false;                             // CityLevel_Load, ...
   };
-  struct ScaleTween {
-    engine::Ref<engine::GameObject> target;
-    glm::vec3 from{1}, to{1};
-  };
-
   void ModeButtonsAnimation(float CityModeValue, float HighWayModeValue, float OffRoadValue);
   void ShowMode(int mode);
   void PrepareMode(int mode);
@@ -78,13 +73,10 @@ class ZRK_LevelSelection : public engine::Component {
   void LevelsInit(int mode);
   engine::Ref<engine::GameObject>& Panel(int mode);
   engine::Ref<engine::GameObject>& Screen(int mode);
-  void StepModeTweens(double dt);
   engine::Routine StartLevel();
   engine::Routine GoBack();
 
   std::array<ModeSet, 3> modes_;
-  std::vector<ScaleTween> tweens_;  // a linear scale over kModeTweenSeconds (engine/tween later)
-  double tweenElapsed_ = 0;
   std::shared_ptr<engine::AsyncOperation> async;
   bool loading_ = false;  // a level or the garage is loading: further presses are ignored
 };
