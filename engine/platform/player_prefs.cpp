@@ -4,6 +4,8 @@
 #include <limits>
 #include <map>
 
+
+#include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/file_io.h"
@@ -21,10 +23,8 @@ struct PrefsState {
   std::map<std::string, int> values;
 };
 
-PrefsState& State() {
-  static PrefsState state;
-  return state;
-}
+// The world's (context.h): read from its data folder on first use.
+PrefsState& State() { return Context<PrefsState>(); }
 
 // A copy of a damaged file stays beside it for a person to look at; the store goes on with
 // whatever it could read, and the next change writes a sound file.
