@@ -2,16 +2,10 @@
 // prefabs and assets beside it: validated, then loaded and run for a few frames.
 #include <memory>
 
-#include "app/game_app.h"
-#include "engine/audio/audio_source.h"
-#include "engine/audio/audio_system.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
-#include "engine/platform/application.h"
 #include "fuzz/fuzz_support.h"
-#include "game/core/game_manager.h"
-#include "game/core/save_data.h"
-#include "game/services/my_ads_manager.h"
+#include "game/boot.h"
 
 #ifndef BUSWAY_CONTENT_DIR
 #error "BUSWAY_CONTENT_DIR names the content the fuzzed scene may refer to"
@@ -33,24 +27,21 @@ std::filesystem::path ContentRoot(const fuzz::Scratch& dir) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::Scratch dir;
   static const std::filesystem::path root = ContentRoot(dir);
-  static const bool registered = (busway::RegisterAllTypes(), true);
-  (void)registered;
   const std::filesystem::path file = root / "scenes" / "Fuzz.json";
   fuzz::WriteFile(file, data, size);
 
-  game::GameManager::ResetForTests();
-  game::SaveData::SetInstance(nullptr);
-  game::MyAdsManager::Instance.Reset();
-  engine::Application::ResetForTests();
-  engine::AudioListener::SetPause(false);
+  game::ResetProcessState();
+  engine::Log::SetStderr(false);
   {
     engine::World world;
-    world.SetContentRoot(root);
-    world.AddSystem<engine::AudioSystem>(engine::Mixer::Mode::NullDevice);
+    game::BootOptions boot;
+    boot.contentRoot = root;
+    boot.dataFolder = dir.path();
+    boot.analytics = false;  // a database per input would be most of the time spent
+    game::BootWorld(world, boot);
     engine::ValidateSceneFile(world, file);
     if (world.LoadSceneNow("Fuzz"))
       for (int i = 0; i < 3; ++i) world.Step(1.0 / 60);
   }
-  game::MyAdsManager::Instance.Reset();
   return 0;
 }

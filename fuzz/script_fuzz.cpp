@@ -6,8 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
 #include "fuzz/fuzz_support.h"
-#include "game/core/game_manager.h"
-#include "game/core/save_data.h"
+#include "game/boot.h"
 
 namespace busway {
 void RegisterGameCommands(ScriptCommands& commands);  // app/game_commands.cpp
@@ -52,10 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   for (std::string line; std::getline(in, line) && lines.size() < 64;) lines.push_back(line);
 
-  game::GameManager::ResetForTests();
-  game::SaveData::SetInstance(nullptr);
-  engine::Application::ResetForTests();
+  game::ResetProcessState();
+  engine::Log::SetStderr(false);
   engine::World world;
+  game::BootOptions boot;  // no content: the lines act on a world with no scenes
+  boot.dataFolder = dir.path();
+  boot.analytics = false;
+  game::BootWorld(world, boot);
   StepFrontend frontend;
   std::ostringstream out, err;
   busway::ScriptRunner runner(world, frontend, Commands(), out, err);
