@@ -32,6 +32,8 @@ class ZRK_SaveLoad {
   static void DeleteProgress();
   // True while this run's saves are held back from a file it could not read.
   static bool SavesHeldBack() { return heldBack; }
+  // As at process start: nothing held back (game::ResetProcessState).
+  static void ResetForTests() { heldBack = false; }
   static std::string GetSavePath();
   // A copy of the current record with an empty digest.
   static SaveData SaveObjectCreator();

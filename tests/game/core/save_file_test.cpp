@@ -367,6 +367,8 @@ TEST_F(SaveFileTest, AFileWithoutReadPermissionIsKept) {
   std::filesystem::permissions(SavePath(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(ReadText(SavePath()), before);
   EXPECT_TRUE(NoneKept());
+  Restart();
+  ExpectSomeProgress();
 }
 
 TEST_F(SaveFileTest, SaveFileThatIsAFolderIsMovedAside) {
