@@ -355,7 +355,7 @@ void SceneBuild::SetDocument(Json doc) {
   for (auto& o : doc_["objects"]) ExpandChecked(o);
 }
 
-int ValidateSceneFile(World& world, const std::filesystem::path& file) {
+int ValidateSceneFile(World& world, const std::filesystem::path& file, const std::function<void(const Scene&)>& inspect) {
   Scene scratch("validate", Scene::Kind::Templates);
   const int before = world.AuthoringErrors();
   {
@@ -363,6 +363,7 @@ int ValidateSceneFile(World& world, const std::filesystem::path& file) {
     build.Parse();
     build.Build();
   }
+  if (inspect) inspect(scratch);
   world.DiscardScene(scratch);
   return world.AuthoringErrors() - before;
 }

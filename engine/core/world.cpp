@@ -59,6 +59,15 @@ float Random::Range(float minInclusive, float maxInclusive) {
   return std::uniform_real_distribution<float>(minInclusive, maxInclusive)(rng_);
 }
 
+glm::vec3 Random::InsideUnitSphere() {
+  // Rejection from the cube: about two draws in three are kept, and the stream stays seeded.
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (;;) {
+    const glm::vec3 p(u(rng_), u(rng_), u(rng_));
+    if (glm::dot(p, p) <= 1.0f) return p;
+  }
+}
+
 World::World() {
   context_.TakeFrom(ProcessContext());  // what was set up before this world is now its own
   LiveWorlds().push_back(this);

@@ -67,6 +67,8 @@ class Random {
   int Range(int minInclusive, int maxExclusive);     // max <= min gives min
   float Range(float minInclusive, float maxInclusive);
   float Value() { return Range(0.0f, 1.0f); }
+  // Uniform over the ball of radius 1 (its inside and surface).
+  glm::vec3 InsideUnitSphere();
   std::mt19937_64& Engine() { return rng_; }
 
  private:
