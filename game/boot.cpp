@@ -29,6 +29,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/helper.h"
 #include "game/core/save_data.h"
+#include "game/core/zrk_save_load.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/menus.h"
@@ -128,6 +129,7 @@ bool BootWorld(engine::World& world, const BootOptions& options) {
 void ResetProcessState() {
   GameManager::ResetForTests();
   SaveData::SetInstance(nullptr);
+  ZRK_SaveLoad::ResetForTests();
   MyAdsManager::Instance.Reset();
   MyAdsManager::onRewardedVideoCompleteEvent = nullptr;
   GamePlayManager::gameplaymanager.Reset();
