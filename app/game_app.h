@@ -9,6 +9,7 @@ namespace busway {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool headless = false;
   bool validate = false;
   bool analyticsReport = false;
@@ -20,12 +21,15 @@ struct Options {
   double dt = 1.0 / 60;
   long long frames = -1;
   unsigned long long seed = 1;
+  int memoryMB = 0;  // --memory-mb: 0 measures the device
   std::map<std::string, std::string> adsFlags;  // --ads-KEY VALUE, handed to the ad network's settings
 };
 
 // Parses argv; on a bad flag returns nullopt with `error` set.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 void PrintHelp(std::ostream& out);
+// The game's version, from the build's project version.
+const char* Version();
 
 int RunGame(const Options& options);
 int RunValidate(const Options& options);

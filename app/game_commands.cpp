@@ -1,5 +1,6 @@
 // Script commands that belong to the game's subsystems; each subsystem adds its own here.
 #include "app/level_commands.h"
+#include "app/menus_commands.h"
 #include "app/script.h"
 #include "app/services_commands.h"
 
@@ -8,6 +9,7 @@ namespace busway {
 void RegisterGameCommands(ScriptCommands& commands) {
   RegisterServicesCommands(commands);
   RegisterLevelCommands(commands);
+  RegisterMenusCommands(commands);
 }
 
 }  // namespace busway

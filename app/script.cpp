@@ -1,6 +1,8 @@
 // The script runner and its built-in commands.
 #include "app/script.h"
 
+#include "app/field_commands.h"
+
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -175,7 +177,10 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                          if (!b) return (e = a[0] + " is not a button", false);
                          if (!go->activeInHierarchy()) return (e = a[0] + " is not active", false);
                          if (!b->CanClick()) return (e = a[0] + " is not interactable", false);
-                         const glm::vec2 at = engine::RectOf(*go).center();
+                         const engine::UiRect rect = engine::RectOf(*go);
+                         if (!(rect.size.x > 0 && rect.size.y > 0))
+                           return (e = a[0] + " has no area on screen (a zero size or scale)", false);
+                         const glm::vec2 at = rect.center();
                          engine::Button* hit = engine::ButtonAt(ctx.world, at);
                          if (hit != b) {
                            engine::GameObject* top = engine::RaycastTargetAt(ctx.world, at);
@@ -274,6 +279,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                         ctx.runner.RequestQuit();
                         return true;
                       }});
+  RegisterFieldCommands(c);
 }
 
 }  // namespace busway

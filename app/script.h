@@ -22,6 +22,9 @@ struct ScriptContext {
   ScriptRunner& runner;
   int line = 0;
   std::string text;
+  // Set by a check that no later frame can make hold (a bad argument, an undeclared field), so
+  // wait-until fails at once instead of waiting out its time.
+  bool noRetry = false;
 
   void RunFrames(int frames);     // steps the game; stops early when it quits
   void RunSeconds(double seconds);  // game time; at time scale 0 it gives up after the same real time x 100
@@ -83,6 +86,7 @@ class ScriptRunner {
   bool Quitting() const { return quit_; }
   void RequestQuit() { quit_ = true; }
   Frontend& frontend() { return frontend_; }
+  const ScriptCommands& commands() const { return commands_; }
   // Every log line since the runner started, for expect-log.
   const std::vector<std::string>& LogLines() const { return logLines_; }
 
@@ -97,7 +101,7 @@ class ScriptRunner {
 };
 
 // wait, frames, click, key, expect-scene, expect-active, expect-text, expect-log, dump-state,
-// echo, load, screenshot, quit.
+// echo, load, screenshot, quit, and the field commands (field_commands.h).
 void RegisterBuiltinCommands(ScriptCommands& commands);
 
 }  // namespace busway

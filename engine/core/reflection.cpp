@@ -27,8 +27,17 @@ const char* ArgKindName(ArgKind kind) {
     case ArgKind::Int: return "an int";
     case ArgKind::Float: return "a float";
     case ArgKind::String: return "a string";
+    case ArgKind::Object: return "an object \"@Path\"";
   }
   return "?";
+}
+
+Json ObjectArg(ObjectId id) { return Json{{"$id", Json::array({id.index, id.generation})}}; }
+
+GameObject* ObjectFromArg(const Json& arg) {
+  if (!arg.is_object() || !arg.contains("$id") || !arg["$id"].is_array() || arg["$id"].size() != 2) return nullptr;
+  const ObjectId id{arg["$id"][0].get<uint32_t>(), arg["$id"][1].get<uint32_t>()};
+  return dynamic_cast<GameObject*>(Object::Resolve(id));
 }
 
 const FieldInfo* TypeInfo::FindField(std::string_view n) const {
@@ -41,6 +50,13 @@ const MethodInfo* TypeInfo::FindMethod(std::string_view n) const {
   for (const auto& m : methods)
     if (m.name == n) return &m;
   return nullptr;
+}
+
+std::vector<FieldInfo> TypeInfo::AllFields(const void* owner) const {
+  std::vector<FieldInfo> all = fields;
+  if (dynamicFields)
+    for (FieldInfo& f : dynamicFields(owner)) all.push_back(std::move(f));
+  return all;
 }
 
 TypeRegistry& TypeRegistry::Get() {
@@ -94,6 +110,25 @@ void ReadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& o
 Json WriteFields(const std::vector<FieldInfo>& fields, const void* owner, const SaveContext& ctx) {
   Json o = Json::object();
   for (const auto& f : fields) o[f.name] = f.write(owner, ctx);
+  return o;
+}
+
+void ReadComponentFields(const TypeInfo& type, void* owner, const Json& object, LoadContext& ctx) {
+  if (!type.dynamicFields || !object.is_object()) {
+    ReadFields(type.fields, owner, object, ctx, type.name);
+    return;
+  }
+  Json declared = Json::object(), rest = Json::object();
+  for (auto it = object.begin(); it != object.end(); ++it)
+    (type.FindField(it.key()) ? declared : rest)[it.key()] = it.value();
+  ReadFields(type.fields, owner, declared, ctx, type.name);
+  if (!rest.empty()) ReadFields(type.dynamicFields(owner), owner, rest, ctx, type.name);
+}
+
+Json WriteComponentFields(const TypeInfo& type, const void* owner, const SaveContext& ctx) {
+  Json o = WriteFields(type.fields, owner, ctx);
+  if (type.dynamicFields)
+    for (const FieldInfo& f : type.dynamicFields(owner)) o[f.name] = f.write(owner, ctx);
   return o;
 }
 

@@ -66,8 +66,13 @@ struct FieldInfo {
   std::function<Json(const void* owner, const SaveContext& ctx)> write;
 };
 
-enum class ArgKind { None, Bool, Int, Float, String };
+// Object: the listener's "arg" is an object path ("@Canvas/NoCoins"), resolved when the scene loads;
+// the handler receives the object.
+enum class ArgKind { None, Bool, Int, Float, String, Object };
 const char* ArgKindName(ArgKind kind);
+// The argument a method bound to an object receives: {"$id": [index, generation]}.
+Json ObjectArg(ObjectId id);
+GameObject* ObjectFromArg(const Json& arg);
 
 struct MethodInfo {
   std::string name;
@@ -81,12 +86,17 @@ struct TypeInfo {
   std::function<Component&(GameObject&)> add;
   std::function<void*(Component*)> toOwner;
   std::vector<FieldInfo> fields;
+  // Fields an instance makes at run time (an animator's parameters), listed after the declared
+  // ones: scene files set them, Instantiate copies them, scripts and the inspector read them.
+  std::function<std::vector<FieldInfo>(const void* owner)> dynamicFields;
   std::vector<MethodInfo> methods;
   int executionOrder = 0;
   uint8_t callbacks = 0;
 
   const FieldInfo* FindField(std::string_view n) const;
   const MethodInfo* FindMethod(std::string_view n) const;
+  // The declared fields, then the owner's dynamic ones.
+  std::vector<FieldInfo> AllFields(const void* owner) const;
 };
 
 class TypeRegistry {
@@ -159,13 +169,28 @@ class TypeBuilder : public FieldsBuilder<T> {
   template <class A>
   TypeBuilder& Method(const char* name, void (T::*fn)(A)) {
     using V = std::remove_cvref_t<A>;
-    constexpr ArgKind kind = std::is_same_v<V, bool>          ? ArgKind::Bool
-                             : std::is_same_v<V, int>         ? ArgKind::Int
-                             : std::is_same_v<V, float>       ? ArgKind::Float
-                             : std::is_same_v<V, std::string> ? ArgKind::String
-                                                              : ArgKind::None;
-    static_assert(kind != ArgKind::None, "bindable methods take bool, int, float or a string");
-    info_.methods.push_back({name, kind, [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(a.get<V>()); }});
+    if constexpr (std::is_same_v<V, GameObject*> || std::is_same_v<V, Ref<GameObject>>) {
+      info_.methods.push_back(
+          {name, ArgKind::Object, [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(ObjectFromArg(a)); }});
+    } else {
+      constexpr ArgKind kind = std::is_same_v<V, bool>          ? ArgKind::Bool
+                               : std::is_same_v<V, int>         ? ArgKind::Int
+                               : std::is_same_v<V, float>       ? ArgKind::Float
+                               : std::is_same_v<V, std::string> ? ArgKind::String
+                                                                : ArgKind::None;
+      static_assert(kind != ArgKind::None,
+                    "bindable methods take bool, int, float, a string, or an object (GameObject* or Ref<GameObject>)");
+      info_.methods.push_back({name, kind, [fn](Component& c, const Json& a) { (static_cast<T&>(c).*fn)(a.get<V>()); }});
+    }
+    return *this;
+  }
+  // `list(const T&)` returns the instance's run-time fields (see TypeInfo::dynamicFields); MakeField
+  // builds one from a getter and a setter.
+  template <class L>
+  TypeBuilder& DynamicFields(L list) {
+    info_.dynamicFields = [list](const void* owner) -> std::vector<FieldInfo> {
+      return list(*static_cast<const T*>(owner));
+    };
     return *this;
   }
   // Takes the fields and methods a base class declared.
@@ -184,6 +209,21 @@ class TypeBuilder : public FieldsBuilder<T> {
       info_.fields.push_back(std::move(f));
     }
     for (auto& m : tmp.methods) info_.methods.push_back(m);
+    if (tmp.dynamicFields && !info_.dynamicFields) {
+      auto list = tmp.dynamicFields;
+      info_.dynamicFields = [list](const void* o) {
+        std::vector<FieldInfo> fields = list(static_cast<const B*>(static_cast<const T*>(o)));
+        for (FieldInfo& f : fields) {
+          auto r = f.read;
+          auto w = f.write;
+          f.read = [r](void* o2, const Json& v, LoadContext& c) { r(static_cast<B*>(static_cast<T*>(o2)), v, c); };
+          f.write = [w](const void* o2, const SaveContext& c) {
+            return w(static_cast<const B*>(static_cast<const T*>(o2)), c);
+          };
+        }
+        return fields;
+      };
+    }
     return *this;
   }
 
@@ -215,6 +255,10 @@ TypeInfo& RegisterComponent(std::string name) {
 void ReadFields(const std::vector<FieldInfo>& fields, void* owner, const Json& object, LoadContext& ctx,
                 std::string_view ownerName);
 Json WriteFields(const std::vector<FieldInfo>& fields, const void* owner, const SaveContext& ctx);
+// A component's fields, dynamic ones included: the declared fields are read first, so the ones
+// they make (an animator's parameter list) exist when the file's remaining names are read.
+void ReadComponentFields(const TypeInfo& type, void* owner, const Json& object, LoadContext& ctx);
+Json WriteComponentFields(const TypeInfo& type, const void* owner, const SaveContext& ctx);
 
 // ---- scalar codecs ----
 
@@ -450,5 +494,35 @@ struct FieldCodec<Ref<T>> {
   }
   static Json Write(const Ref<T>& r, const SaveContext& ctx) { return WriteRef(r.Id(), ctx); }
 };
+
+// ---- fields made in code: a getter and a setter through the codec of F ----
+
+template <class F>
+struct IsRefField : std::false_type {};
+template <class T>
+struct IsRefField<Ref<T>> : std::true_type {};
+
+// For dynamic fields and the pseudo-types of field access. A field without a setter is read-only:
+// setting it is an error. F is a value, not a reference (a reference is fixed up after the build).
+template <class Owner, class F>
+FieldInfo MakeField(std::string name, std::function<F(const Owner&)> get, std::function<void(Owner&, const F&)> set = {}) {
+  static_assert(!IsRefField<F>::value, "a reference field needs a member to fix up: declare it with Field");
+  FieldInfo f;
+  f.name = std::move(name);
+  f.typeName = FieldCodec<F>::TypeName();
+  f.read = [get, set](void* owner, const Json& v, LoadContext& ctx) {
+    if (!set) {
+      ctx.Error("read-only field");
+      return;
+    }
+    F value = get(*static_cast<const Owner*>(owner));
+    FieldCodec<F>::Read(v, value, ctx);
+    set(*static_cast<Owner*>(owner), value);
+  };
+  f.write = [get](const void* owner, const SaveContext& ctx) {
+    return FieldCodec<F>::Write(get(*static_cast<const Owner*>(owner)), ctx);
+  };
+  return f;
+}
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <coroutine>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -11,7 +12,17 @@ namespace engine {
 struct WaitForSeconds { double seconds; };          // scaled game time
 struct WaitForSecondsRealtime { double seconds; };  // real time, runs while paused
 struct NextFrame {};
-struct WaitUntil { std::function<bool()> predicate; };
+// g++ 12 destroys the temporaries of a co_await expression twice when the routine is killed
+// while it waits (its object destroyed or deactivated), so the predicate may only capture what
+// is trivially destructible: `this`, pointers, references, numbers.
+struct WaitUntil {
+  template <class F>
+  WaitUntil(F f) : predicate(std::move(f)) {  // NOLINT: implicit, written WaitUntil{lambda}
+    static_assert(std::is_trivially_destructible_v<F>,
+                  "capture pointers or `this` in a WaitUntil predicate, not owning values");
+  }
+  std::function<bool()> predicate;
+};
 
 class Routine;
 

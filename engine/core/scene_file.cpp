@@ -264,7 +264,7 @@ void SceneBuild::BuildObject(const Json& j, GameObject* parent, LoadContext ctx)
           else ctx.Error("enabled must be true or false");
           fields.erase("enabled");
         }
-        ReadFields(info->fields, info->toOwner(&c), fields, ctx, type);
+        ReadComponentFields(*info, info->toOwner(&c), fields, ctx);
       }
   }
   if (j.contains("children")) {

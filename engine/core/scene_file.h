@@ -12,7 +12,9 @@
 //   A prefab file holds one object. Overrides are merged into the prefab's text before it is built.
 // References: "@A/B" (an object by scene path, inactive ones too), "@A/B:Type" (a component),
 //   "@./A" (from the root of the prefab the field stands in), {"prefab": "prefabs/x.json"} (a
-//   template to copy). Listeners: [{"target": "@Menu:ZRK_MainMenu", "method": "GiveCoins", "arg": 500}].
+//   template to copy). Listeners: [{"target": "@Menu:ZRK_MainMenu", "method": "GiveCoins", "arg": 500}];
+//   a method that takes an object gets it by path: "arg": "@Canvas/NoCoins".
+// A type's run-time fields (an animator's parameters) are set like declared ones, after them.
 // Every fault (unknown type or field, wrong value, broken reference) is logged with the file and
 // the object path, and the rest still loads.
 #pragma once

@@ -95,7 +95,12 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
-  return glm::vec3(glm::inverse(LocalToWorldMatrix()) * glm::vec4(world, 1));
+  // Undone level by level instead of inverting the matrix: an axis scaled to zero (an interface
+  // object at (1, 1, 0)) gives 0 on that axis instead of filling the point with NaN.
+  const Transform* p = parent();
+  const glm::vec3 v = glm::inverse(localRotation_) * ((p ? p->InverseTransformPoint(world) : world) - localPosition_);
+  auto undo = [](float x, float s) { return s != 0 ? x / s : 0.0f; };
+  return {undo(v.x, localScale_.x), undo(v.y, localScale_.y), undo(v.z, localScale_.z)};
 }
 
 glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {

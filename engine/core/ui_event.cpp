@@ -14,6 +14,7 @@ bool ArgMatches(ArgKind kind, const Json& arg) {
     case ArgKind::Int: return arg.is_number_integer();
     case ArgKind::Float: return arg.is_number() || arg.is_null();
     case ArgKind::String: return arg.is_string();
+    case ArgKind::Object: return arg.is_string() && arg.get<std::string>().starts_with("@");
   }
   return false;
 }
@@ -36,8 +37,19 @@ void CallOne(const PersistentCall& call, float value) {
       Log::Error("UI listener: " + c->DebugName() + " has no method " + call.method);
       return;
     }
-    if (m->arg == ArgKind::Float && call.arg.is_null()) m->call(*c, Json(value));
-    else m->call(*c, call.arg);
+    if (m->arg == ArgKind::Object) {
+      // A handler is never handed an object that has gone since the scene loaded.
+      if (!dynamic_cast<GameObject*>(Object::Resolve(call.argObject))) {
+        Log::Error("UI listener " + c->DebugName() + "." + call.method + ": its argument " +
+                   (call.arg.is_string() ? call.arg.get<std::string>() : std::string("object")) + " is gone");
+        return;
+      }
+      m->call(*c, ObjectArg(call.argObject));
+    } else if (m->arg == ArgKind::Float && call.arg.is_null()) {
+      m->call(*c, Json(value));
+    } else {
+      m->call(*c, call.arg);
+    }
   };
   if (world) world->SafeCall(o, call.method, run);
   else run();
@@ -77,6 +89,10 @@ void FieldCodec<UIEvent>::Read(const Json& v, UIEvent& out, LoadContext& ctx) {
       slot->target = ReadCopiedId(e.value("target", Json()), ctx);
       slot->method = e.value("method", "");
       slot->arg = e.value("arg", Json());
+      if (slot->arg.is_object() && slot->arg.contains("$id")) {
+        slot->argObject = ReadCopiedId(slot->arg, ctx);
+        slot->arg = Json();
+      }
       continue;
     }
     if (!e.is_object() || !e.contains("target") || !e["target"].is_string() || !e.contains("method") ||
@@ -108,6 +124,20 @@ void FieldCodec<UIEvent>::Read(const Json& v, UIEvent& out, LoadContext& ctx) {
         where.Error(type + "." + slot->method + " takes " + ArgKindName(m->arg) + ", not " + slot->arg.dump());
         return;
       }
+      if (m->arg == ArgKind::Object) {
+        std::string argType, error;
+        GameObject* arg = ResolveObjectPath(where, slot->arg.get<std::string>(), &argType, &error);
+        if (!arg) {
+          where.Error("the argument of " + type + "." + slot->method + ": " + error);
+          return;
+        }
+        if (!argType.empty()) {
+          where.Error("the argument of " + type + "." + slot->method + " is an object, not a component: " +
+                      slot->arg.get<std::string>());
+          return;
+        }
+        slot->argObject = arg->Id();
+      }
       slot->target = c->Id();
     });
   }
@@ -119,7 +149,8 @@ Json FieldCodec<UIEvent>::Write(const UIEvent& e, const SaveContext& ctx) {
     Json o = Json::object();
     o["target"] = WriteRef(c.target, ctx);
     o["method"] = c.method;
-    if (!c.arg.is_null()) o["arg"] = c.arg;
+    if (!c.argObject.IsNull()) o["arg"] = WriteRef(c.argObject, ctx);
+    else if (!c.arg.is_null()) o["arg"] = c.arg;
     a.push_back(o);
   }
   return a;

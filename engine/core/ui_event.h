@@ -13,6 +13,7 @@ struct PersistentCall {
   ObjectId target;      // a GameObject (SetActive only) or a component
   std::string method;
   Json arg;             // null: no argument, or the event's own value for float methods
+  ObjectId argObject{};  // the object an object-taking method receives ("arg": "@Canvas/NoCoins")
 };
 
 class UIEvent {

@@ -274,13 +274,13 @@ GameObject* World::CloneInto(const GameObject& original, GameObject* parent, con
   for (auto& [src, dst] : pairs) {
     const TypeInfo* t = src->type_;
     SaveContext save{SaveContext::Mode::Ids};
-    const Json data = WriteFields(t->fields, t->toOwner(const_cast<Component*>(src)), save);
+    const Json data = WriteComponentFields(*t, t->toOwner(const_cast<Component*>(src)), save);
     LoadContext load;
     load.mode = LoadContext::Mode::Copy;
     load.world = this;
     load.remap = &remap;
     load.objectPath = dst->gameObject().Path();
-    ReadFields(t->fields, t->toOwner(dst), data, load, t->name);
+    ReadComponentFields(*t, t->toOwner(dst), data, load);
   }
   // Move into place, then wake.
   std::unique_ptr<GameObject> owned = root.DetachFromOwner();

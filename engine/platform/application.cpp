@@ -29,6 +29,9 @@ struct ApplicationState {
   std::string identifier = kDefaultIdentifier;
   std::string opener;
   std::vector<pid_t> openers;
+  std::vector<std::string> openedUrls;
+  bool openUrls = true;
+  int memoryOverrideMB = 0;
 };
 
 ApplicationState& State() {
@@ -94,6 +97,11 @@ bool Application::OpenURL(std::string_view url) {
                "\": only http://, https:// and market:// addresses without spaces or control characters");
     return false;
   }
+  State().openedUrls.emplace_back(url);
+  if (!State().openUrls) {
+    Log::Info("OpenURL " + std::string(url) + " (not opened: URL opening is off)");
+    return true;
+  }
   std::string program = UrlOpener();
   std::string address(url);
   // The address is a single argument; no shell ever sees it.
@@ -112,6 +120,9 @@ bool Application::OpenURL(std::string_view url) {
   State().openers.push_back(pid);
   return true;
 }
+
+const std::vector<std::string>& Application::OpenedURLs() { return State().openedUrls; }
+void Application::SetUrlOpeningEnabled(bool enabled) { State().openUrls = enabled; }
 
 int Application::TargetFrameRate() { return State().targetFrameRate; }
 void Application::SetTargetFrameRate(int framesPerSecond) { State().targetFrameRate = framesPerSecond; }
@@ -145,7 +156,16 @@ int Application::ParseMemTotalMB(std::string_view meminfo) {
   return 0;
 }
 
+void Application::SetSystemMemoryOverrideMB(int mb) { State().memoryOverrideMB = mb > 0 ? mb : 0; }
+
 int Application::SystemMemorySizeMB() {
+  if (State().memoryOverrideMB > 0) return State().memoryOverrideMB;
+  if (const char* env = std::getenv("BUSWAY_MEMORY_MB"); env && *env) {
+    char* end = nullptr;
+    const long mb = std::strtol(env, &end, 10);
+    if (*end == '\0' && mb > 0 && mb < (1L << 30)) return int(mb);
+    Log::Warning(std::string("BUSWAY_MEMORY_MB is not a size in MiB: ") + env);
+  }
   ReadResult read = ReadFileBounded("/proc/meminfo", 1 << 16);
   int mb = read.ok() ? ParseMemTotalMB(read.content) : 0;
   if (mb == 0) Log::Warning("Cannot tell the memory size from /proc/meminfo");
@@ -180,6 +200,9 @@ void Application::ResetForTests() {
   s.sleepTimeout = SleepTimeout::SystemSetting;
   s.identifier = kDefaultIdentifier;
   s.opener.clear();
+  s.openedUrls.clear();
+  s.openUrls = true;
+  s.memoryOverrideMB = 0;
 }
 
 }  // namespace engine

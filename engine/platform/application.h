@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -22,6 +23,10 @@ class Application {
   // an argument vector (no shell) and not waited for. Anything else is logged and refused.
   static bool OpenURL(std::string_view url);
   static bool IsOpenableURL(std::string_view url);
+  // Every address OpenURL accepted this run, in order; recorded whether or not an opener ran.
+  static const std::vector<std::string>& OpenedURLs();
+  // Off: OpenURL records and starts nothing (headless runs and tests open no browser).
+  static void SetUrlOpeningEnabled(bool enabled);
   // The opener program: the value set here, else $BUSWAY_URL_OPENER, else "xdg-open".
   // An empty value clears the setting.
   static void SetUrlOpener(std::string program);
@@ -38,8 +43,11 @@ class Application {
   static int ScreenSleepTimeout();
   static void SetScreenSleepTimeout(int timeout);
 
-  // The device's memory in MiB (MemTotal of /proc/meminfo); 0 when unknown.
+  // The device's memory in MiB: the override if set, else $BUSWAY_MEMORY_MB, else MemTotal
+  // of /proc/meminfo; 0 when unknown.
   static int SystemMemorySizeMB();
+  // Pretends the device has `mb` MiB (the --memory-mb flag); 0 or less clears it.
+  static void SetSystemMemoryOverrideMB(int mb);
   // MemTotal of a /proc/meminfo text, in MiB; 0 when it has none.
   static int ParseMemTotalMB(std::string_view meminfo);
 

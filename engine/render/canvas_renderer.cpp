@@ -148,19 +148,25 @@ void CanvasRenderer::Draw(World& world, ImDrawList& list, glm::vec2 screen, cons
   layout_ = Canvas::LayoutSize(screen);
   textures_ = &textures;
   // The same canvases in the same order as the hit test walks them.
-  for (Canvas* c : RootCanvasesInDrawOrder(world)) DrawObject(c->gameObject(), list);
+  for (Canvas* c : RootCanvasesInDrawOrder(world)) DrawObject(c->gameObject(), PlacementOf(c->gameObject(), layout_), list);
   textures_ = nullptr;
 }
 
-void CanvasRenderer::DrawObject(GameObject& go, ImDrawList& list) {
-  if (!go.activeInHierarchy()) return;
-  const UiRect canvasRect = RectOf(go, layout_);
+void CanvasRenderer::DrawObject(GameObject& go, const UiPlacement& placement, ImDrawList& list) {
+  // A zero scale hides the object and everything under it, as the hit test skips them.
+  if (!go.activeInHierarchy() || placement.Empty()) return;
+  const UiRect canvasRect = placement.CanvasRect();
   const UiRect px{canvasRect.min * scale_, canvasRect.size * scale_};
+  // Text and markers follow the vertical scale, as a glyph's height does.
+  const float own = std::fabs(placement.scale.y);
   if (auto* image = go.GetComponent<Image>(); image && image->enabled()) DrawImage(*image, px, list);
-  if (auto* text = go.GetComponent<Text>(); text && text->enabled()) DrawText(*text, px, list);
-  if (go.GetComponent<MiniMap>()) DrawMiniMap(go, px, list);
+  if (auto* text = go.GetComponent<Text>(); text && text->enabled()) DrawText(*text, px, own, list);
+  if (go.GetComponent<MiniMap>()) DrawMiniMap(go, px, own, list);
   // Later children draw over earlier ones, as the hit test assumes.
-  for (std::size_t i = 0; i < go.childCount(); ++i) DrawObject(*go.GetChild(i), list);
+  for (std::size_t i = 0; i < go.childCount(); ++i) {
+    GameObject& child = *go.GetChild(i);
+    DrawObject(child, PlacementIn(placement, child, layout_), list);
+  }
 }
 
 void CanvasRenderer::DrawImage(const Image& image, const UiRect& px, ImDrawList& list) {
@@ -225,9 +231,9 @@ void CanvasRenderer::DrawImage(const Image& image, const UiRect& px, ImDrawList&
   }
 }
 
-void CanvasRenderer::DrawText(const Text& text, const UiRect& px, ImDrawList& list) {
-  if (text.text.empty() || text.color.a <= 0.0f) return;
-  const float size = std::max(1.0f, static_cast<float>(text.fontSize) * scale_);
+void CanvasRenderer::DrawText(const Text& text, const UiRect& px, float scale, ImDrawList& list) {
+  if (text.text.empty() || text.color.a <= 0.0f || scale <= 0.0f) return;
+  const float size = std::max(1.0f, static_cast<float>(text.fontSize) * scale_ * scale);
   ImFont* font = FontFor(size);
   const float fontScale = size / font->FontSize;
   const ImU32 col = ToU32(text.color);
@@ -269,7 +275,7 @@ void CanvasRenderer::DrawText(const Text& text, const UiRect& px, ImDrawList& li
   }
 }
 
-void CanvasRenderer::DrawMiniMap(GameObject& go, const UiRect& px, ImDrawList& list) {
+void CanvasRenderer::DrawMiniMap(GameObject& go, const UiRect& px, float scale, ImDrawList& list) {
   auto* map = go.GetComponent<MiniMap>();
   if (!map || !map->isActiveAndEnabled()) return;
   UseFill(list, Fill::Textured);
@@ -277,7 +283,7 @@ void CanvasRenderer::DrawMiniMap(GameObject& go, const UiRect& px, ImDrawList& l
   for (const MiniMap::Marker& m : map->Markers()) {
     if (!m.inside) continue;
     const glm::vec2 at = px.center() + glm::vec2(m.point.x, -m.point.y) * px.size * 0.5f;
-    const float half = m.item->iconSize * scale_ * 0.5f;
+    const float half = m.item->iconSize * scale_ * scale * 0.5f;
     const ImU32 col = ToU32(m.item->iconColor);
     const unsigned int gl = m.item->icon.empty() ? 0u : (*textures_)(m.item->icon.path);
     // Corners turned by the marker's angle (clockwise on the map).

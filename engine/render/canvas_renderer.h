@@ -20,6 +20,7 @@ class GameObject;
 class Image;
 class Text;
 struct UiRect;
+struct UiPlacement;
 
 class CanvasRenderer {
  public:
@@ -40,10 +41,11 @@ class CanvasRenderer {
   ImFont* FontFor(float pixels) const;
 
  private:
-  void DrawObject(GameObject& go, ImDrawList& list);
+  void DrawObject(GameObject& go, const UiPlacement& placement, ImDrawList& list);
   void DrawImage(const Image& image, const UiRect& px, ImDrawList& list);
-  void DrawText(const Text& text, const UiRect& px, ImDrawList& list);
-  void DrawMiniMap(GameObject& go, const UiRect& px, ImDrawList& list);
+  // `scale`: the object's own scale on its canvas (its and its parents' Transform scales).
+  void DrawText(const Text& text, const UiRect& px, float scale, ImDrawList& list);
+  void DrawMiniMap(GameObject& go, const UiRect& px, float scale, ImDrawList& list);
   // Plain colour fills switch to a shader without ImGui's texture lookup, and opaque ones also
   // switch blending off (callbacks in the draw list); anything textured switches back. Software
   // rasterisers pay per pixel for both.

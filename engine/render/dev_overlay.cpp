@@ -14,6 +14,82 @@
 
 namespace engine {
 
+namespace {
+
+// A value written in path mode holds a reference where a string starts with '@' (or is null).
+bool HoldsReference(const Json& v) {
+  if (v.is_null()) return true;
+  if (v.is_string()) return !v.get_ref<const std::string&>().empty() && v.get_ref<const std::string&>()[0] == '@';
+  if (v.is_structured())
+    return std::any_of(v.begin(), v.end(), [](const Json& e) { return HoldsReference(e); });
+  return false;
+}
+
+// One widget per plain value, a tree for arrays and records (an animator's parameters, a
+// route's stops); edits `v` in place and says whether the user changed it.
+bool EditValue(const char* label, Json& v, bool colour) {
+  if (v.is_boolean()) {
+    bool b = v.get<bool>();
+    if (!ImGui::Checkbox(label, &b)) return false;
+    v = b;
+    return true;
+  }
+  if (v.is_number_integer()) {
+    int i = v.get<int>();
+    if (!ImGui::DragInt(label, &i)) return false;
+    v = i;
+    return true;
+  }
+  if (v.is_number_float()) {
+    float f = v.get<float>();
+    if (!ImGui::DragFloat(label, &f, 0.01f)) return false;
+    v = f;
+    return true;
+  }
+  if (v.is_string()) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "%s", v.get<std::string>().c_str());
+    if (!ImGui::InputText(label, buf, sizeof buf, ImGuiInputTextFlags_EnterReturnsTrue)) return false;
+    v = std::string(buf);
+    return true;
+  }
+  if (v.is_array() && v.size() >= 2 && v.size() <= 4 &&
+      std::all_of(v.begin(), v.end(), [](const Json& e) { return e.is_number(); })) {
+    float f[4] = {0, 0, 0, 0};
+    const int n = static_cast<int>(v.size());
+    for (int i = 0; i < n; ++i) f[i] = v[static_cast<std::size_t>(i)].get<float>();
+    bool changed;
+    if (colour && n == 4) changed = ImGui::ColorEdit4(label, f);
+    else if (n == 2) changed = ImGui::DragFloat2(label, f, 0.05f);
+    else if (n == 3) changed = ImGui::DragFloat3(label, f, 0.05f);
+    else changed = ImGui::DragFloat4(label, f, 0.05f);
+    if (!changed) return false;
+    v = Json::array();
+    for (int i = 0; i < n; ++i) v.push_back(f[i]);
+    return true;
+  }
+  if (v.is_structured() && !v.empty()) {
+    if (!ImGui::TreeNode(label, "%s (%zu)", label, v.size())) return false;
+    bool changed = false;
+    int id = 0;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+      ImGui::PushID(id++);
+      // A record in a list is labelled by its name, where it has one.
+      std::string name = v.is_object() ? it.key() : "[" + std::to_string(id - 1) + "]";
+      if (it->is_object() && it->contains("name") && (*it)["name"].is_string())
+        name += " " + (*it)["name"].get<std::string>();
+      changed |= EditValue(name.c_str(), *it, false);
+      ImGui::PopID();
+    }
+    ImGui::TreePop();
+    return changed;
+  }
+  ImGui::TextWrapped("%s: %s", label, v.dump().c_str());
+  return false;
+}
+
+}  // namespace
+
 void DevOverlay::RecordFrame(double seconds) {
   frames_[static_cast<std::size_t>(next_)] = static_cast<float>(seconds * 1000.0);
   next_ = (next_ + 1) % kHistory;
@@ -115,42 +191,11 @@ void DevOverlay::DrawComponent(World& /*world*/, Component& c, int index) {
       void* owner = type->toOwner(&c);
       SaveContext save;
       save.mode = SaveContext::Mode::Paths;
-      for (const FieldInfo& f : type->fields) {
-        Json value = f.write(owner, save);
-        // Plain values are edited in place through the field's own reader; the rest is shown.
-        Json edited;
-        bool changed = false;
-        if (value.is_boolean()) {
-          bool b = value.get<bool>();
-          if ((changed = ImGui::Checkbox(f.name.c_str(), &b))) edited = b;
-        } else if (value.is_number_integer()) {
-          int i = value.get<int>();
-          if ((changed = ImGui::DragInt(f.name.c_str(), &i))) edited = i;
-        } else if (value.is_number_float()) {
-          float v = value.get<float>();
-          if ((changed = ImGui::DragFloat(f.name.c_str(), &v, 0.01f))) edited = v;
-        } else if (value.is_string()) {
-          char buf[256];
-          std::snprintf(buf, sizeof buf, "%s", value.get<std::string>().c_str());
-          if ((changed = ImGui::InputText(f.name.c_str(), buf, sizeof buf, ImGuiInputTextFlags_EnterReturnsTrue)))
-            edited = std::string(buf);
-        } else if (value.is_array() && value.size() >= 2 && value.size() <= 4 &&
-                   std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_number(); })) {
-          float v[4] = {0, 0, 0, 0};
-          const int n = static_cast<int>(value.size());
-          for (int i = 0; i < n; ++i) v[i] = value[static_cast<std::size_t>(i)].get<float>();
-          if (f.typeName == std::string("color") && n == 4) changed = ImGui::ColorEdit4(f.name.c_str(), v);
-          else if (n == 2) changed = ImGui::DragFloat2(f.name.c_str(), v, 0.05f);
-          else if (n == 3) changed = ImGui::DragFloat3(f.name.c_str(), v, 0.05f);
-          else changed = ImGui::DragFloat4(f.name.c_str(), v, 0.05f);
-          if (changed) {
-            edited = Json::array();
-            for (int i = 0; i < n; ++i) edited.push_back(v[i]);
-          }
-        } else {
-          ImGui::TextWrapped("%s: %s", f.name.c_str(), value.dump().c_str());
-        }
-        const bool reference = f.typeName.find("reference") != std::string::npos;  // needs a scene to resolve
+      for (const FieldInfo& f : type->AllFields(owner)) {
+        Json edited = f.write(owner, save);
+        const bool changed = EditValue(f.name.c_str(), edited, f.typeName == std::string("color"));
+        // References need a scene to resolve, so a field that holds any is shown, not written back.
+        const bool reference = f.typeName.find("reference") != std::string::npos || HoldsReference(edited);
         if (changed && !reference) {
           LoadContext ctx;  // no world: a bad value is logged, not counted as an authoring error
           ctx.objectPath = c.gameObject().Path();

@@ -21,33 +21,53 @@ float Canvas::Scale(glm::vec2 screen) {
 
 Canvas* CanvasOf(const GameObject& go) { return go.GetComponentInParent<Canvas>(); }
 
-static UiRect ParentRect(const GameObject& go, glm::vec2 layout) {
+namespace {
+
+UiPlacement Root(glm::vec2 layout) { return {{{0, 0}, layout}, {0, 0}, {1, 1}}; }
+
+// A Transform's scale as the interface reads it: x and y, and nothing that isn't a number.
+glm::vec2 PlaneScale(const GameObject& go) {
+  const glm::vec3 s = go.transform().LocalScale();
+  return {std::isfinite(s.x) ? s.x : 0.0f, std::isfinite(s.y) ? s.y : 0.0f};
+}
+
+}  // namespace
+
+UiRect UiPlacement::CanvasRect() const {
+  const glm::vec2 a = ToCanvas(local.min), b = ToCanvas(local.max());
+  const glm::vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+  return {lo, hi - lo};
+}
+
+UiPlacement PlacementIn(const UiPlacement& parent, const GameObject& child, glm::vec2 layout) {
+  if (child.GetComponent<Canvas>()) return Root(layout);
+  const glm::vec2 scale = parent.scale * PlaneScale(child);
+  const auto* rt = child.GetComponent<RectTransform>();
+  if (!rt) return {parent.local, parent.origin, scale};
+  const UiRect& p = parent.local;
+  const glm::vec2 aMin = p.min + rt->anchorMin * p.size;
+  const glm::vec2 aMax = p.min + rt->anchorMax * p.size;
+  const glm::vec2 size = (aMax - aMin) + rt->sizeDelta;
+  const glm::vec2 pivot = aMin + (aMax - aMin) * rt->pivot + rt->anchoredPosition;
+  return {{-size * rt->pivot, size}, parent.ToCanvas(pivot), scale};
+}
+
+UiPlacement PlacementOf(const GameObject& go, glm::vec2 layout) {
   const GameObject* p = go.parent();
-  if (!p || go.GetComponent<Canvas>()) return {{0, 0}, layout};
-  return RectOf(*p, layout);
+  if (!p || go.GetComponent<Canvas>()) return PlacementIn(Root(layout), go, layout);
+  return PlacementIn(PlacementOf(*p, layout), go, layout);
 }
 
-UiRect RectTransform::WorldRect(glm::vec2 layout) const {
-  const UiRect parent = ParentRect(gameObject(), layout);
-  const glm::vec2 aMin = parent.min + anchorMin * parent.size;
-  const glm::vec2 aMax = parent.min + anchorMax * parent.size;
-  const glm::vec2 size = (aMax - aMin) + sizeDelta;
-  const glm::vec2 pivotPos = aMin + (aMax - aMin) * pivot + anchoredPosition;
-  return {pivotPos - size * pivot, size};
-}
+UiRect RectTransform::WorldRect(glm::vec2 layout) const { return PlacementOf(gameObject(), layout).CanvasRect(); }
 
-UiRect RectOf(const GameObject& go, glm::vec2 layout) {
-  if (go.GetComponent<Canvas>()) return {{0, 0}, layout};
-  if (auto* rt = go.GetComponent<RectTransform>()) return rt->WorldRect(layout);
-  return ParentRect(go, layout);
-}
+UiRect RectOf(const GameObject& go, glm::vec2 layout) { return PlacementOf(go, layout).CanvasRect(); }
 
 void Image::SetFillAmount(float f) { fillAmount_ = std::clamp(std::isnan(f) ? 0.0f : f, 0.0f, 1.0f); }
 
 void Image::Describe(TypeBuilder<Image>& t) {
   t.Field("color", &Image::color)
       .Field("sprite", &Image::sprite)
-      .Field("type", &Image::type)
+      .Field("imageType", &Image::type)  // "type" names the component in a scene file
       .Field("fillMethod", &Image::fillMethod)
       .Field("fillAmount", &Image::fillAmount_)
       .Field("raycastTarget", &Image::raycastTarget);
@@ -98,10 +118,11 @@ bool IsRaycastTarget(const GameObject& go) {
   return false;
 }
 
-void Walk(GameObject& go, glm::vec2 point, glm::vec2 layout, GameObject*& top) {
-  if (!go.activeInHierarchy()) return;
-  if (IsRaycastTarget(go) && RectOf(go, layout).Contains(point)) top = &go;
-  for (const auto& ch : go.children()) Walk(*ch, point, layout, top);
+void Walk(GameObject& go, const UiPlacement& here, glm::vec2 point, glm::vec2 layout, GameObject*& top) {
+  // Nothing under a zero scale has any area to hit.
+  if (!go.activeInHierarchy() || here.Empty()) return;
+  if (IsRaycastTarget(go) && here.CanvasRect().Contains(point)) top = &go;
+  for (const auto& ch : go.children()) Walk(*ch, PlacementIn(here, *ch, layout), point, layout, top);
 }
 
 }  // namespace
@@ -120,7 +141,8 @@ std::vector<Canvas*> RootCanvasesInDrawOrder(World& world) {
 
 GameObject* RaycastTargetAt(World& world, glm::vec2 point, glm::vec2 layout) {
   GameObject* top = nullptr;
-  for (Canvas* c : RootCanvasesInDrawOrder(world)) Walk(c->gameObject(), point, layout, top);
+  for (Canvas* c : RootCanvasesInDrawOrder(world))
+    Walk(c->gameObject(), PlacementOf(c->gameObject(), layout), point, layout, top);
   return top;
 }
 

@@ -4,6 +4,9 @@
 // Canvas space is the 1280x720 reference layout, origin top-left, y down. A canvas is stretched
 // uniformly to the window (the smaller of the two ratios); the other axis gains room, so anchors at
 // the edges stay at the edges.
+//
+// An object's Transform scale (x and y; the interface has no depth, so z is ignored) shrinks or grows
+// it and everything under it about its pivot, in layout, drawing and the hit test alike.
 #pragma once
 
 #include <string>
@@ -21,7 +24,10 @@ struct UiRect {
   glm::vec2 min{0}, size{0};
   glm::vec2 max() const { return min + size; }
   glm::vec2 center() const { return min + size * 0.5f; }
-  bool Contains(glm::vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+  // An empty rect (a zero scale) contains nothing, not even its own corner.
+  bool Contains(glm::vec2 p) const {
+    return size.x > 0 && size.y > 0 && p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y;
+  }
 };
 
 class Canvas : public Component {
@@ -40,7 +46,7 @@ class RectTransform : public Component {
   glm::vec2 anchorMin{0.5f}, anchorMax{0.5f}, pivot{0.5f};
   glm::vec2 anchoredPosition{0}, sizeDelta{100, 100};
 
-  // The rect in canvas space, for a canvas laid out at `layout` (see Canvas::LayoutSize).
+  // The rect in canvas space, for a canvas laid out at `layout` (see Canvas::LayoutSize), scales included.
   UiRect WorldRect(glm::vec2 layout = Canvas::kReference) const;
   static void Describe(TypeBuilder<RectTransform>& t) {
     t.Field("anchorMin", &RectTransform::anchorMin)
@@ -51,7 +57,25 @@ class RectTransform : public Component {
   }
 };
 
-// The rect of any object under a canvas: its RectTransform, or its parent's when it has none.
+// Where an object lies on its canvas: its rect in its own units around its pivot (the local origin),
+// and the map from those units to canvas space, which carries the scales of it and its parents.
+struct UiPlacement {
+  UiRect local;
+  glm::vec2 origin{0};  // canvas position of the pivot
+  glm::vec2 scale{1};   // canvas units per local unit
+  glm::vec2 ToCanvas(glm::vec2 p) const { return origin + p * scale; }
+  UiRect CanvasRect() const;  // ordered corners, so a mirrored scale still gives a positive size
+  bool Empty() const { return scale.x == 0 || scale.y == 0; }
+};
+
+// A canvas fills the layout. An object with a RectTransform is placed by its anchors in its
+// parent's rect and scaled about its pivot; one without takes its parent's rect, scaled about the
+// parent's pivot.
+UiPlacement PlacementOf(const GameObject& go, glm::vec2 layout = Canvas::kReference);
+// The same for `child` when its parent's placement is known: walks down the tree use this.
+UiPlacement PlacementIn(const UiPlacement& parent, const GameObject& child, glm::vec2 layout = Canvas::kReference);
+
+// The rect of any object under a canvas, in canvas space: PlacementOf(go).CanvasRect().
 UiRect RectOf(const GameObject& go, glm::vec2 layout = Canvas::kReference);
 Canvas* CanvasOf(const GameObject& go);
 

@@ -24,8 +24,8 @@ pid=$!
 wid=$(timeout 20 xdotool search --sync --name '^Busway$' | head -1)
 [ -n "$wid" ] || { echo "no window"; kill $pid; cat "$data/out.txt"; exit 1; }
 sleep 1
-# Play sits 380 px left of the centre and 40 px above it in the 1280x720 layout.
-xdotool mousemove --window "$wid" 260 320 click 1
+# Play is the big green button at (250, 234) of the 1280x720 layout.
+xdotool mousemove --window "$wid" 250 234 click 1
 wait $pid
 code=$?
 cat "$data/out.txt"

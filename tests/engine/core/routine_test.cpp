@@ -83,6 +83,16 @@ TEST_F(RoutineFixture, StopsWhenItsObjectIsDeactivatedOrDestroyed) {
   EXPECT_EQ(ticks, 6) << "one more resume in the frame the object is destroyed, then none";
 }
 
+TEST_F(RoutineFixture, AWaitUntilKilledWhileItWaitsFreesCleanly) {
+  // Killing a routine mid-wait destroys its frame; the sanitizer build sees any double free.
+  bool never = false;
+  c.StartCoroutine([](bool* flag) -> Routine { co_await WaitUntil{[flag] { return *flag; }}; }(&never));
+  Run(2);
+  world.Destroy(&go);
+  Run(2);
+  SUCCEED();
+}
+
 TEST_F(RoutineFixture, NestedRoutineRunsInsideItsParent) {
   auto child = [](std::vector<std::string>& l) -> Routine {
     l.push_back("child start");

@@ -46,6 +46,10 @@ class Everything : public Component {
   std::string said;
   void GiveCoins(int n) { coins += n; }
   void Say(const std::string& s) { said = s; }
+  GameObject* opened = nullptr;
+  Ref<GameObject> openedRef;
+  void Open(GameObject* panel) { opened = panel; }
+  void OpenRef(Ref<GameObject> panel) { openedRef = panel; }
 
   static void Describe(TypeBuilder<Everything>& t) {
     t.Field("Flag", &Everything::Flag)
@@ -64,7 +68,9 @@ class Everything : public Component {
         .Field("Sprite", &Everything::Sprite)
         .Field("onClick", &Everything::onClick)
         .Method("GiveCoins", &Everything::GiveCoins)
-        .Method("Say", &Everything::Say);
+        .Method("Say", &Everything::Say)
+        .Method("Open", &Everything::Open)
+        .Method("OpenRef", &Everything::OpenRef);
   }
 };
 
@@ -122,6 +128,8 @@ TEST_F(SceneFiles, FaultsAreLoggedWithFileAndPathAndTheRestLoads) {
       {"broken.json: Root/Child .Target: broken reference @Nowhere"},
       {"broken.json: Root/Child .onClick: Everything has no bindable method Fly"},
       {"broken.json: Root/Child .onClick: Everything.GiveCoins takes an int, not \"x\""},
+      {"broken.json: Root/Child .onClick: the argument of Everything.Open: broken reference @Canvas/Nowhere"},
+      {"broken.json: Root/Child .onClick: Everything.Open takes an object \"@Path\", not 5"},
   };
   for (const auto& e : expected) EXPECT_TRUE(log.Contains(LogLevel::Error, e.text)) << e.text;
   EXPECT_EQ(world.AuthoringErrors(), int(std::size(expected)));
@@ -129,6 +137,38 @@ TEST_F(SceneFiles, FaultsAreLoggedWithFileAndPathAndTheRestLoads) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->Title, "still read") << "good fields next to bad ones load";
   EXPECT_NE(world.Find("Root/Sibling"), nullptr);
+}
+
+TEST_F(SceneFiles, ListenersHandAnObjectArgumentResolvedAtLoad) {
+  LogCapture log;
+  ASSERT_TRUE(world.LoadSceneNow("listeners"));
+  EXPECT_EQ(world.AuthoringErrors(), 0) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+  auto* menu = world.Find("Menu")->GetComponent<Everything>();
+  menu->onClick.Invoke();
+  EXPECT_EQ(menu->opened, world.FindPath("Canvas/NoCoins")) << "inactive objects are arguments too";
+  EXPECT_EQ(menu->openedRef.Get(), world.FindPath("Canvas/Shop"));
+  SaveContext paths{SaveContext::Mode::Paths};
+  EXPECT_EQ(FieldCodec<UIEvent>::Write(menu->onClick, paths)[0]["arg"], "@Canvas/NoCoins");
+
+  // "@./Panel" in a prefab is its own panel, and a copy's listener hands the copy's panel.
+  GameObject* popup = world.Find("Popup");
+  auto* original = popup->GetComponent<Everything>();
+  original->onClick.Invoke();
+  EXPECT_EQ(original->opened, popup->FindChild("Panel"));
+  GameObject* copy = world.Instantiate(*popup);
+  auto* copied = copy->GetComponent<Everything>();
+  copied->onClick.Invoke();
+  EXPECT_EQ(copied->opened, copy->FindChild("Panel"));
+
+  // An argument destroyed since the load is never handed over; the next listener still runs.
+  menu->opened = nullptr;
+  menu->openedRef.Reset();
+  world.Destroy(world.FindPath("Canvas/NoCoins"));
+  world.Step(1.0 / 60);
+  menu->onClick.Invoke();
+  EXPECT_EQ(menu->opened, nullptr);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Everything on Menu.Open: its argument @Canvas/NoCoins is gone"));
+  EXPECT_EQ(menu->openedRef.Get(), world.FindPath("Canvas/Shop"));
 }
 
 TEST_F(SceneFiles, PrefabInstancesTakeOverridesAndRelativeReferences) {
@@ -196,7 +236,7 @@ TEST_F(SceneFiles, ValidatorCountsFaultsWithoutWakingAnything) {
   LogCapture log;
   EXPECT_EQ(ValidateSceneFile(world, std::string(BUSWAY_TEST_DATA) + "/scenes/fields.json"), 0);
   EXPECT_EQ(busway_test::CountOf("p.Awake"), 0);
-  EXPECT_EQ(ValidateSceneFile(world, std::string(BUSWAY_TEST_DATA) + "/scenes/broken.json"), 7);
+  EXPECT_EQ(ValidateSceneFile(world, std::string(BUSWAY_TEST_DATA) + "/scenes/broken.json"), 9);
   EXPECT_GT(ValidateSceneFile(world, std::string(BUSWAY_TEST_DATA) + "/scenes/not_json.json"), 0);
 }
 

@@ -50,6 +50,22 @@ TEST(Transform, ChildWorldPositionFollowsParent) {
   ExpectVec(child.transform().Position(), {10, 5, 0});
 }
 
+TEST(Transform, AZeroScaleAxisGivesNoNaN) {
+  // Interface objects are scaled (1, 1, 0); their children are still placed and reparented.
+  World w;
+  auto& button = w.CreateGameObject("Button");
+  auto& label = w.CreateGameObject("Label", &button);
+  button.transform().SetPosition({100, 50, 0});
+  button.transform().SetLocalScale({0.5f, 0.5f, 0});
+  label.transform().SetPosition({110, 60, 7});
+  ExpectVec(label.transform().LocalPosition(), {20, 20, 0});
+  ExpectVec(label.transform().Position(), {110, 60, 0});
+  auto& other = w.CreateGameObject("Other");
+  label.SetParent(&other);
+  label.SetParent(&button);
+  ExpectVec(label.transform().LocalPosition(), {20, 20, 0});
+}
+
 TEST(Transform, LookAtPointsForwardAtTheTarget) {
   World w;
   auto& cam = w.CreateGameObject("Cam");

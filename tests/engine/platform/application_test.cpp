@@ -185,5 +185,34 @@ TEST_F(ApplicationTest, MemorySizeFromMeminfo) {
   EXPECT_GT(Application::SystemMemorySizeMB(), 0);
 }
 
+TEST_F(ApplicationTest, WithOpeningOffAddressesAreRecordedAndNoOpenerStarts) {
+  FakeOpener opener;
+  Application::SetUrlOpener(opener.path());
+  Application::SetUrlOpeningEnabled(false);
+  LogCapture log;
+  EXPECT_TRUE(Application::OpenURL("https://example.com/rate"));
+  EXPECT_FALSE(Application::OpenURL("file:///etc/passwd"));  // refused ones are not recorded
+  EXPECT_EQ(Application::OpenedURLs(), std::vector<std::string>{"https://example.com/rate"});
+  EXPECT_EQ(Application::ReapOpeners(), 0);
+  EXPECT_FALSE(opener.Ran());
+  Application::ResetForTests();
+  EXPECT_TRUE(Application::OpenedURLs().empty());
+}
+
+TEST_F(ApplicationTest, MemoryOverrideBeatsTheEnvironmentWhichBeatsMeminfo) {
+  {
+    testing::ScopedEnv env("BUSWAY_MEMORY_MB", "3072");
+    EXPECT_EQ(Application::SystemMemorySizeMB(), 3072);
+    Application::SetSystemMemoryOverrideMB(6144);
+    EXPECT_EQ(Application::SystemMemorySizeMB(), 6144);
+    Application::SetSystemMemoryOverrideMB(0);
+    EXPECT_EQ(Application::SystemMemorySizeMB(), 3072);
+  }
+  testing::ScopedEnv bad("BUSWAY_MEMORY_MB", "lots");
+  LogCapture log;
+  EXPECT_GT(Application::SystemMemorySizeMB(), 0);  // measured instead
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "BUSWAY_MEMORY_MB"));
+}
+
 }  // namespace
 }  // namespace engine

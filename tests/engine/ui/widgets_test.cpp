@@ -1,6 +1,8 @@
 // Widget layout, button and slider rules, and the hit test that mouse, touch and scripts share.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 
@@ -108,6 +110,97 @@ TEST_F(Ui, PointerPressAndReleaseOverTheButtonClicksOnce) {
   frame();
   world.input().QueueMouseButton(0, false, {900, 900});
   frame();
+  EXPECT_EQ(clicks, 1);
+}
+
+// A 100x50 button whose pivot sits at (200, 200), scaled about that pivot.
+TEST_F(Ui, ScaledButtonsAreHitAndMissedAboutTheirPivot) {
+  const struct {
+    glm::vec2 pivot;
+    glm::vec3 scale;
+    glm::vec2 point;
+    bool hit;
+  } cases[] = {
+      {{0.5f, 0.5f}, {1, 1, 1}, {240, 200}, true},      // unscaled: x in [150, 250]
+      {{0.5f, 0.5f}, {0.5f, 0.5f, 1}, {240, 200}, false},  // half size: x in [175, 225]
+      {{0.5f, 0.5f}, {0.5f, 0.5f, 1}, {220, 210}, true},
+      {{0.5f, 0.5f}, {0.5f, 0.5f, 1}, {200, 215}, false},  // y in [187.5, 212.5]
+      {{0.5f, 0.5f}, {2, 2, 1}, {290, 240}, true},          // double: x in [100, 300], y in [150, 250]
+      {{0, 0}, {0.5f, 0.5f, 1}, {205, 205}, true},          // pivot at the top-left corner: [200, 250] x [200, 225]
+      {{0, 0}, {0.5f, 0.5f, 1}, {190, 205}, false},
+      {{0, 0}, {0.5f, 0.5f, 1}, {245, 220}, true},
+      {{1, 1}, {0.5f, 0.5f, 1}, {155, 180}, true},          // bottom-right: [150, 200] x [175, 200]
+      {{1, 1}, {0.5f, 0.5f, 1}, {205, 195}, false},
+      {{0.5f, 0.5f}, {0.8f, 0.8f, 0}, {235, 215}, true},    // the mode buttons' z of 0 changes nothing
+      {{0.5f, 0.5f}, {-1, 1, 1}, {240, 200}, true},         // mirrored: the same area
+  };
+  for (const auto& c : cases) {
+    int clicks = 0;
+    Button& b = MakeButton("B", canvas, {200, 200}, clicks);
+    b.GetComponent<RectTransform>()->pivot = c.pivot;
+    b.transform().SetLocalScale(c.scale);
+    EXPECT_EQ(ButtonAt(world, c.point) == &b, c.hit)
+        << "pivot " << c.pivot.x << "," << c.pivot.y << " scale " << c.scale.x << " at " << c.point.x << "," << c.point.y;
+    b.gameObject().SetActive(false);
+  }
+}
+
+TEST_F(Ui, AScaledParentScalesItsChildrensOffsetsAndSizes) {
+  // A full-screen panel at half scale about its centre (640, 360): a child 200 px right of the
+  // centre lands 100 px right of it, half as big.
+  auto& panel = Rect("Panel", canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  panel.transform().SetLocalScale({0.5f, 0.5f, 0});
+  auto& child = Rect("Child", panel, {0.5f, 0.5f}, {0.5f, 0.5f}, {200, 0}, {100, 100});
+  const UiRect r = RectOf(child);
+  EXPECT_EQ(r.min, glm::vec2(740 - 25, 360 - 25));
+  EXPECT_EQ(r.size, glm::vec2(50, 50));
+  int clicks = 0;
+  Button& b = MakeButton("Inner", child, {50, 50}, clicks);  // anchored at the child's top-left corner
+  b.GetComponent<RectTransform>()->pivot = {0, 0};
+  b.transform().SetLocalScale({2, 2, 1});  // the parents' half, times two: its own size again
+  EXPECT_EQ(RectOf(b.gameObject()).size, glm::vec2(100, 50));
+  EXPECT_EQ(RectOf(b.gameObject()).min, glm::vec2(715 + 25, 335 + 25));
+  EXPECT_EQ(ButtonAt(world, {835, 380}), &b);
+  EXPECT_EQ(ButtonAt(world, {845, 380}), nullptr);
+}
+
+TEST_F(Ui, AZeroScaleGivesNoNaNAndNothingToHit) {
+  int clicks = 0;
+  Button& below = MakeButton("Below", canvas, {200, 200}, clicks);
+  auto& top = Rect("Panel", canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0});  // drawn over `below`
+  Button& b = MakeButton("B", top, {200, 200}, clicks);
+  for (const glm::vec3 scale : {glm::vec3(0, 0, 0), glm::vec3(0, 1, 1), glm::vec3(1, 0, 1),
+                                glm::vec3(NAN, 1, 1)}) {
+    top.transform().SetLocalScale(scale);
+    for (const GameObject* go : {&top, &b.gameObject()}) {
+      const UiRect r = RectOf(*go);
+      EXPECT_TRUE(std::isfinite(r.min.x) && std::isfinite(r.min.y) && std::isfinite(r.size.x) && std::isfinite(r.size.y))
+          << go->name() << " at scale " << scale.x << "," << scale.y;
+    }
+    // The flattened button can't be pressed; the one under it can.
+    EXPECT_EQ(ButtonAt(world, {200, 200}), &below) << scale.x << "," << scale.y;
+  }
+  top.transform().SetLocalScale({1, 1, 0});
+  EXPECT_EQ(ButtonAt(world, {200, 200}), &b) << "a zero z scale flattens nothing";
+}
+
+TEST_F(Ui, PointerClicksAScaledButtonOnlyInsideItsScaledRect) {
+  int clicks = 0;
+  Button& b = MakeButton("B", canvas, {100, 100}, clicks);
+  b.transform().SetLocalScale({0.5f, 0.5f, 0});  // [75, 125] x [87.5, 112.5] in canvas space
+  PointerInput pointer;
+  const glm::vec2 screen{2560, 1440};
+  auto click = [&](glm::vec2 canvasPoint) {
+    world.input().QueueMouseButton(0, true, canvasPoint * 2.0f);
+    world.Step(1.0 / 60);
+    pointer.Process(world, screen);
+    world.input().QueueMouseButton(0, false, canvasPoint * 2.0f);
+    world.Step(1.0 / 60);
+    pointer.Process(world, screen);
+  };
+  click({140, 100});
+  EXPECT_EQ(clicks, 0);
+  click({120, 110});
   EXPECT_EQ(clicks, 1);
 }
 

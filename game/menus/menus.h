@@ -1,0 +1,10 @@
+// The front end: consent, splash, main menu, garage, level selection and the daily reward.
+#pragma once
+
+namespace game {
+
+// Registers ConsentScript, ZRK_SplashScreen, ZRK_MainMenu, ZRK_PlayerSelection,
+// ZRK_LevelSelection, DailyRewardPanel and Turntable.
+void RegisterMenusTypes();
+
+}  // namespace game

@@ -1,0 +1,273 @@
+// ZRK_LevelSelection: modes, level grids, the level load and the way back to the garage.
+#include "game/menus/zrk_level_selection.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/tween/tween.h"
+#include "engine/platform/player_prefs.h"
+#include "game/core/game_manager.h"
+#include "game/core/helper.h"
+#include "game/core/save_data.h"
+#include "game/menus/menu_common.h"
+#include "game/services/analytics_reporter.h"
+#include "game/services/zrk_ads_manager.h"
+
+namespace game {
+namespace {
+
+struct ModeProgress {
+  int unlocked;
+  int cleared;
+};
+
+ModeProgress ProgressOf(int mode) {
+  const SaveData* s = SaveData::Instance();
+  if (!s) return {1, 0};
+  switch (mode) {
+    case 1: return {s->HighWayLevel, s->Cleared_HighWayLevel};
+    case 2: return {s->OffRoadLevel, s->Cleared_OffRoadLevel};
+    default: return {s->CityLevel, s->Cleared_CityLevel};
+  }
+}
+
+void SetText(engine::Text* text, const std::string& value) {
+  if (text) text->text = value;
+}
+
+}  // namespace
+
+void ZRK_LevelSelection::Describe(engine::TypeBuilder<ZRK_LevelSelection>& t) {
+  using C = ZRK_LevelSelection;
+  t.Field("PreviousScene", &C::PreviousScene)
+      .Field("NextScene", &C::NextScene)
+      .Field("Locked", &C::Locked)
+      .Field("PlayableLevels", &C::PlayableLevels)
+      .Field("UnlockAllLevelsBtn", &C::UnlockAllLevelsBtn)
+      .Field("LoadingScreen", &C::LoadingScreen)
+      .Field("City_LevelsPanel", &C::City_LevelsPanel)
+      .Field("HighWay_LevelsPanel", &C::HighWay_LevelsPanel)
+      .Field("OffRoad_LevelsPanel", &C::OffRoad_LevelsPanel)
+      .Field("Coins_Text", &C::Coins_Text)
+      .Field("LoadingPercent_Text", &C::LoadingPercent_Text)
+      .Field("ButtonClick", &C::ButtonClick)
+      .Field("ModeSelection_Panel", &C::ModeSelection_Panel)
+      .Field("CityMode_Levels", &C::CityMode_Levels)
+      .Field("HighWayMode_Levels", &C::HighWayMode_Levels)
+      .Field("OffRoadMode_Levels", &C::OffRoadMode_Levels)
+      .Field("CityMode_Button", &C::CityMode_Button)
+      .Field("HighWayMode_Button", &C::HighWayMode_Button)
+      .Field("OffRoadMode_Button", &C::OffRoadMode_Button)
+      .Field("ClearedLevel_Sprite", &C::ClearedLevel_Sprite)
+      .Method("CityMode_BtnPress", &C::CityMode_BtnPress)
+      .Method("HighWayMode_BtnPress", &C::HighWayMode_BtnPress)
+      .Method("OffRoadMode_BtnPress", &C::OffRoadMode_BtnPress)
+      .Method("ShowModesLevel", &C::ShowModesLevel)
+      .Method("CityMode", &C::CityMode)
+      .Method("HighWayMode", &C::HighWayMode)
+      .Method("OffRoadMode", &C::OffRoadMode)
+      .Method("PlayLevel", &C::PlayLevel)
+      .Method("BackBtn", &C::BackBtn)
+      .Method("ShowRewardedVideo", &C::ShowRewardedVideo)
+      .Method("UnlockAllLevels", &C::UnlockAllLevels);
+}
+
+engine::Ref<engine::GameObject>& ZRK_LevelSelection::Panel(int mode) {
+  return mode == 1 ? HighWay_LevelsPanel : mode == 2 ? OffRoad_LevelsPanel : City_LevelsPanel;
+}
+engine::Ref<engine::GameObject>& ZRK_LevelSelection::Screen(int mode) {
+  return mode == 1 ? HighWayMode_Levels : mode == 2 ? OffRoadMode_Levels : CityMode_Levels;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene start and frames
+
+void ZRK_LevelSelection::Start() {
+  world().time().timeScale = 1;
+  engine::AudioListener::SetPause(false);
+  LoadingScreen->SetActive(false);
+  BeginMenuScene(world());
+  if (PlayableLevels < 1 || PlayableLevels > kMaxPlayableLevels) {
+    // Outside one mode's block the global numbers would run into the next mode.
+    const int clamped = std::clamp(PlayableLevels, 1, kMaxPlayableLevels);
+    world().ReportAuthoringError("ZRK_LevelSelection.PlayableLevels " + std::to_string(PlayableLevels) +
+                                 " is outside 1.." + std::to_string(kMaxPlayableLevels) + "; using " +
+                                 std::to_string(clamped));
+    PlayableLevels = clamped;
+  }
+  GameManager::totalLevelsCount = PlayableLevels;
+  if (engine::PlayerPrefs::GetInt(Helper::UnlockAllLevels_str) == 1 ||
+      engine::PlayerPrefs::GetInt(Helper::UnlockAllEverything_str) == 1)
+    UnlockAllLevelsBtn->SetActive(false);
+  ZRK_AdsManager::HideBanner();
+  GameManager::Instance().GameMode = 0;
+  CityMode_Button->transform().SetLocalScale({1, 1, 0});
+  HighWayMode_Button->transform().SetLocalScale({0.8f, 0.8f, 0});
+  OffRoadMode_Button->transform().SetLocalScale({0.8f, 0.8f, 0});
+  AnalyticsReporter::Event("level_selection_started", "level_selection_started", "started");
+}
+
+void ZRK_LevelSelection::Update() {
+  if (BackKeyPressed(world()) && !loading_) {
+    loading_ = true;
+    world().LoadScene(NameOf(PreviousScene));
+  }
+  if (async) LoadingPercent_Text->text = LoadPercentText(async->progress());
+  if (const SaveData* save = SaveData::Instance()) Coins_Text->text = std::to_string(save->Coins);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Modes
+
+void ZRK_LevelSelection::CityMode_BtnPress() {
+  GameManager::Instance().GameMode = 0;
+  ModeButtonsAnimation(1, 0.8f, 0.8f);
+}
+void ZRK_LevelSelection::HighWayMode_BtnPress() {
+  GameManager::Instance().GameMode = 1;
+  ModeButtonsAnimation(0.8f, 1, 0.8f);
+}
+void ZRK_LevelSelection::OffRoadMode_BtnPress() {
+  GameManager::Instance().GameMode = 2;
+  ModeButtonsAnimation(0.8f, 0.8f, 1);
+}
+
+void ZRK_LevelSelection::ModeButtonsAnimation(float CityModeValue, float HighWayModeValue, float OffRoadValue) {
+  // A new press replaces the running tweens and starts from where the buttons are now.
+  const std::array<std::pair<engine::Ref<engine::GameObject>, float>, 3> targets{
+      {{CityMode_Button, CityModeValue}, {HighWayMode_Button, HighWayModeValue}, {OffRoadMode_Button, OffRoadValue}}};
+  for (const auto& [button, value] : targets)
+    if (button) engine::Tween::ScaleLocal(*button, {value, value, 0}, kModeTweenSeconds, engine::Ease::Linear);
+}
+
+void ZRK_LevelSelection::ShowModesLevel() {
+  const int mode = GameManager::Instance().GameMode;
+  if (mode < 0 || mode > 2) return;
+  ShowMode(mode);
+}
+
+void ZRK_LevelSelection::ShowMode(int mode) {
+  ModeSelection_Panel->SetActive(false);
+  Screen(mode)->SetActive(true);
+  if (modes_[size_t(mode)].prepared) return;
+  modes_[size_t(mode)].prepared = true;
+  PrepareMode(mode);
+}
+
+void ZRK_LevelSelection::CityMode() { PrepareMode(0); }
+void ZRK_LevelSelection::HighWayMode() { PrepareMode(1); }
+void ZRK_LevelSelection::OffRoadMode() { PrepareMode(2); }
+
+void ZRK_LevelSelection::PrepareMode(int mode) {
+  GameManager::Instance().GameMode = mode;
+  modes_[size_t(mode)].buttons.clear();
+  CacheButtons(mode);
+  LevelsInit(mode);
+}
+
+void ZRK_LevelSelection::CacheButtons(int mode) {
+  struct Entry {
+    int number;
+    engine::Button* button;
+  };
+  std::vector<Entry> entries;
+  for (engine::Button* b : Panel(mode)->GetComponentsInChildren<engine::Button>(false)) {
+    const std::optional<int> number = ParseLevelNumber(b->gameObject().name());
+    if (!number) {
+      world().ReportAuthoringError("Level button " + b->gameObject().Path() +
+                                   " is not named by its level number; it is left out of the grid");
+      continue;
+    }
+    entries.push_back({*number, b});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
+  auto& list = modes_[size_t(mode)].buttons;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    engine::Button* b = entries[i].button;
+    list.emplace_back(b);
+    const int level = int(i) + 1;
+    b->onClick.AddListener([this, level] { PlayLevel(level); });
+    b->onClick.AddListener([this] {
+      if (ButtonClick) ButtonClick->Play();
+    });
+  }
+}
+
+void ZRK_LevelSelection::LevelsInit(int mode) {
+  const ModeProgress progress = ProgressOf(mode);
+  const auto& list = modes_[size_t(mode)].buttons;
+  for (size_t i = 0; i < list.size(); ++i) {
+    engine::Button* b = list[i].Get();
+    if (!b) continue;
+    const int n = int(i) + 1;
+    engine::GameObject& go = b->gameObject();
+    engine::Text* number = go.GetComponentInChildren<engine::Text>(true);
+    engine::GameObject* statusObject = go.GetChild(1);
+    engine::Text* status = statusObject ? statusObject->GetComponentInChildren<engine::Text>(true) : nullptr;
+    SetText(number, std::to_string(n));
+    if (!Locked) {
+      b->interactable = n <= PlayableLevels;
+      SetText(status, n <= PlayableLevels ? "AVAILABLE" : "LOCKED");
+      continue;
+    }
+    b->interactable = false;
+    SetText(status, "LOCKED");
+    if (n <= progress.unlocked && n <= PlayableLevels) {
+      b->interactable = true;
+      SetText(status, "AVAILABLE");
+    }
+    if (n <= progress.cleared) {
+      SetText(status, "CLEARED");
+      if (auto* image = go.GetComponent<engine::Image>()) image->sprite = ClearedLevel_Sprite;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Leaving
+
+void ZRK_LevelSelection::PlayLevel(int level) {
+  if (loading_) return;
+  loading_ = true;
+  GameManager& gm = GameManager::Instance();
+  if (gm.GameMode >= 0 && gm.GameMode <= 2) gm.CurrentLevel = GlobalLevelNumber(gm.GameMode, level);
+  LoadingScreen->SetActive(true);
+  StartCoroutine(StartLevel());
+  AnalyticsReporter::Event("level_selection_completed", "level_selection_completed", "completed");
+}
+
+engine::Routine ZRK_LevelSelection::StartLevel() {
+  co_await engine::WaitForSeconds{kPlayDelaySeconds};
+  async = world().LoadSceneAsync(NameOf(NextScene));
+  auto load = async;
+  while (!load->isDone()) co_await engine::NextFrame{};
+}
+
+void ZRK_LevelSelection::BackBtn() {
+  if (loading_) return;
+  loading_ = true;
+  engine::PlayerPrefs::SetInt(kShowGarageKey, 1);
+  engine::PlayerPrefs::Save();
+  LoadingScreen->SetActive(true);
+  AnalyticsReporter::Event("level_selection_to_player_selection", "level_selection_to_player_selection", "completed");
+  StartCoroutine(GoBack());
+}
+
+engine::Routine ZRK_LevelSelection::GoBack() {
+  async = world().LoadSceneAsync(NameOf(PreviousScene));
+  auto load = async;
+  while (!load->isDone()) co_await engine::NextFrame{};
+}
+
+void ZRK_LevelSelection::ShowRewardedVideo() {
+  ZRK_AdsManager::ShowRewardedVideo([text = Coins_Text] { PayRewardedVideo(text); });
+}
+
+void ZRK_LevelSelection::UnlockAllLevels() {
+  Helper::UnlockAllLevels();
+  // Every grid this visit has prepared shows the unlock at once, not only the city one.
+  for (int mode = 0; mode < 3; ++mode)
+    if (modes_[size_t(mode)].prepared) LevelsInit(mode);
+}
+
+}  // namespace game

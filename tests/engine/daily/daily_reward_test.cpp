@@ -1,0 +1,118 @@
+// The daily reward: the ladder over a week of set clocks, missed days, a clock set back, the file.
+#include "engine/daily/daily_reward.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "tests/engine/platform/platform_test_support.h"
+
+namespace {
+
+using engine::daily::DailyReward;
+using engine::daily::ParseIsoTime;
+using engine::daily::TimePoint;
+
+const std::vector<int> kLadder = {100, 150, 200, 300, 400, 600, 1000};
+
+TimePoint At(const char* iso) {
+  auto t = ParseIsoTime(iso);
+  EXPECT_TRUE(t) << iso;
+  return t.value_or(TimePoint{});
+}
+
+class DailyRewardTest : public ::testing::Test {
+ protected:
+  std::filesystem::path File() const { return dir_.path() / "daily_reward.json"; }
+  DailyReward Fresh() {
+    DailyReward r(File(), kLadder);
+    r.Load();
+    return r;
+  }
+  engine::LogCapture log_;
+  engine::testing::TempDir dir_;
+};
+
+TEST_F(DailyRewardTest, AWeekOfDailyClaimsClimbsTheLadderThenStartsAgain) {
+  const char* days[] = {"2024-03-01T09:00", "2024-03-02T23:59", "2024-03-03T00:01", "2024-03-04T12:00",
+                        "2024-03-05T08:00", "2024-03-06T20:00", "2024-03-07T07:30", "2024-03-08T09:00"};
+  const int want[] = {100, 150, 200, 300, 400, 600, 1000, 100};
+  for (int i = 0; i < 8; ++i) {
+    DailyReward r = Fresh();  // each start reads the file again
+    EXPECT_EQ(r.Claim(At(days[i])), want[i]) << days[i];
+  }
+}
+
+TEST_F(DailyRewardTest, OneClaimPerDateHoweverOftenItIsAsked) {
+  DailyReward r = Fresh();
+  EXPECT_EQ(r.Claim(At("2024-03-01T09:00")), 100);
+  EXPECT_EQ(r.Claim(At("2024-03-01T09:00")), std::nullopt);
+  EXPECT_EQ(r.Claim(At("2024-03-01T23:59:59")), std::nullopt);
+  EXPECT_EQ(Fresh().Claim(At("2024-03-01T23:00")), std::nullopt);
+  EXPECT_FALSE(Fresh().Check(At("2024-03-01T23:00")).due);
+}
+
+TEST_F(DailyRewardTest, AMissedDayRestartsTheLadder) {
+  DailyReward r = Fresh();
+  r.Claim(At("2024-03-01T09:00"));
+  r.Claim(At("2024-03-02T09:00"));
+  EXPECT_EQ(r.Check(At("2024-03-04T09:00")).rung, 0);
+  EXPECT_EQ(r.Claim(At("2024-03-04T09:00")), 100);
+}
+
+TEST_F(DailyRewardTest, AClockSetBackAllowsNoClaimUntilItPassesTheLastOne) {
+  DailyReward r = Fresh();
+  r.Claim(At("2024-03-10T12:00"));
+  EXPECT_FALSE(r.Check(At("2024-03-05T12:00")).due);  // five days back
+  EXPECT_FALSE(r.Check(At("2024-03-10T11:00")).due);  // earlier the same day
+  EXPECT_FALSE(r.Check(At("2024-03-10T13:00")).due);  // past it, but the same date
+  const auto offer = r.Check(At("2024-03-11T00:00"));
+  EXPECT_TRUE(offer.due);
+  EXPECT_EQ(offer.prize, 150);
+}
+
+TEST_F(DailyRewardTest, StateIsAWholeFileAndADamagedOneStartsTheLadderAgain) {
+  Fresh().Claim(At("2024-03-01T09:00"));
+  {
+    std::ifstream in(File());
+    const auto doc = nlohmann::json::parse(in);
+    EXPECT_EQ(doc["rung"], 0);
+    EXPECT_TRUE(doc["lastClaim"].is_number_integer());
+  }
+  std::ofstream(File()) << "{\"lastClaim\": \"soon\"";
+  DailyReward r = Fresh();
+  EXPECT_TRUE(log_.Contains(engine::LogLevel::Error, "daily reward state"));
+  EXPECT_EQ(r.Claim(At("2024-03-01T10:00")), 100);
+}
+
+TEST_F(DailyRewardTest, NothingIsPaidWhenTheStateCannotBeWritten) {
+  DailyReward r(dir_.path() / "missing-folder" / "daily_reward.json", kLadder);
+  r.Load();
+  EXPECT_EQ(r.Claim(At("2024-03-01T09:00")), std::nullopt);
+  EXPECT_TRUE(log_.Contains(engine::LogLevel::Error, "nothing is paid"));
+}
+
+TEST(DailyClock, ParsesTimesAndDurations) {
+  EXPECT_EQ(ParseIsoTime("2024-03-01T00:00:00Z")->time_since_epoch(), std::chrono::seconds(1709251200));
+  EXPECT_EQ(ParseIsoTime("2024-03-01T02:00+02:00")->time_since_epoch(), std::chrono::seconds(1709251200));
+  EXPECT_EQ(engine::daily::LocalDayNumber(*ParseIsoTime("2024-03-01T23:30")) -
+                engine::daily::LocalDayNumber(*ParseIsoTime("2024-02-29T00:30")),
+            1);
+  for (const char* bad : {"", "2024-3-01", "2024-13-01T00:00", "2024-03-01T25:00", "2024-03-01T10:00junk"})
+    EXPECT_FALSE(ParseIsoTime(bad)) << bad;
+  using std::chrono::seconds;
+  EXPECT_EQ(engine::daily::ParseDuration("90"), seconds(90));
+  EXPECT_EQ(engine::daily::ParseDuration("25h"), seconds(90000));
+  EXPECT_EQ(engine::daily::ParseDuration("1d12h"), seconds(129600));
+  for (const char* bad : {"", "h", "1d5", "-1d", "2w"}) EXPECT_FALSE(engine::daily::ParseDuration(bad)) << bad;
+  engine::daily::Clock::Set(*ParseIsoTime("2024-03-01T00:00:00Z"));
+  engine::daily::Clock::Advance(seconds(60));
+  EXPECT_EQ(engine::daily::Clock::Now().time_since_epoch(), seconds(1709251260));
+  engine::daily::Clock::UseSystemClock();
+  EXPECT_FALSE(engine::daily::Clock::IsSet());
+}
+
+}  // namespace
