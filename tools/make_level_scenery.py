@@ -43,6 +43,10 @@ MODES = {
 }
 
 WINDOWS = "textures/windows.png"
+# The ground plane's own surface as two triangles (the engine's Plane primitive is 10 x 10 m): the
+# wheels' suspension rays meet triangles exactly, where a huge flat box is imprecise.
+PLANE_COLLIDER = {"type": "MeshCollider", "vertices": [[-5, 0, -5], [5, 0, -5], [5, 0, 5], [-5, 0, 5]],
+                  "triangles": [0, 1, 2, 0, 2, 3]}
 GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside")
 
 
@@ -536,7 +540,9 @@ def build(prefab, filename):
     zs = [p[1] for p in line]
     cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
     size = max(max(xs) - min(xs), max(zs) - min(zs)) + 1000  # past the fog on every side
-    out.append(prim("Ground", (cx, 0, cz), (size / 10, 1, size / 10), cfg["ground"], "Plane", castShadows=False))
+    ground = prim("Ground", (cx, 0, cz), (size / 10, 1, size / 10), cfg["ground"], "Plane", castShadows=False)
+    ground["components"].append(PLANE_COLLIDER)
+    out.append(ground)
 
     roads = [road("Verge", line, cfg["width"] + cfg["verge_width"], cfg["verge"], Y_VERGE),
              road("Road", line, cfg["width"], cfg["road"], Y_ROAD)]

@@ -23,6 +23,10 @@ inline btQuaternion ToBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
 inline glm::quat ToGlm(const btQuaternion& q) { return {float(q.w()), float(q.x()), float(q.y()), float(q.z())}; }
 inline btTransform ToBt(const glm::vec3& p, const glm::quat& q) { return btTransform(ToBt(q), ToBt(p)); }
 
+// Rays against convex shapes by GJK: Bullet's default (sub-simplex) misses a large box's face when
+// the ray starts near it, which is where every wheel's suspension ray starts.
+inline constexpr unsigned kBulletRayFlags = 1u << 3;  // btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest
+
 // A collision object's user index names what it is: a collider slot (>= 0) or a body (<= -2).
 inline int BodyUserIndex(int bodySlot) { return -2 - bodySlot; }
 inline int BodySlotOfUserIndex(int index) { return index <= -2 ? -2 - index : -1; }
@@ -39,6 +43,11 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btCollisionObject> object;  // standalone: static, trigger or wheel
     glm::vec3 scale{1};     // the lossy scale baked into the shape
     uint32_t changes = 0;   // the transform's WorldChanges when last placed
+    // Triggers: their bounds when last placed. Wheels: a sphere we test against the triggers
+    // ourselves (a Bullet object per wheel, moved every step, costs more than the few tests).
+    btVector3 aabbMin{0, 0, 0}, aabbMax{0, 0, 0};
+    glm::vec3 centre{0};
+    float radius = 0;
   };
   struct BodyRec {
     Rigidbody* rb = nullptr;  // null: a free slot
@@ -85,6 +94,8 @@ struct PhysicsWorld::Impl {
   std::vector<int> freeColliders;
   std::vector<BodyRec> bodies;
   std::vector<int> freeBodies;
+  std::vector<int> triggers;           // built trigger slots
+  std::vector<int> wheels;             // built wheel slots
   std::vector<int> pendingColliders;  // registered, not yet built, in registration order
   std::vector<int> pendingBodies;
   std::vector<Pair> overlaps, scratchPairs;  // this step's trigger overlaps, sorted
@@ -102,6 +113,10 @@ struct PhysicsWorld::Impl {
   void RemoveBodyObject(BodyRec& b);
   void ForgetOverlaps(int colliderSlot);
   void PlaceStandalone(ColliderRec& c);
+  void PlaceWheel(ColliderRec& c);
+  void WheelOverlaps();
+  // The pose of a collider's object: riding on its body's physics pose, or its transform's.
+  void ObjectPose(const ColliderRec& c, glm::vec3& pos, glm::quat& rot) const;
   void ApplyKinematic(BodyRec& b, bool kinematic);
   void ApplyMaterial(BodyRec& b);
   void WriteBack(BodyRec& b);

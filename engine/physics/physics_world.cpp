@@ -16,6 +16,7 @@ namespace engine {
 namespace {
 
 constexpr int kBodyMask = kGroupBody | kGroupStatic | kGroupTrigger;
+constexpr unsigned kRayFlags = kBulletRayFlags;
 
 int GroupOf(ColliderRole role) {
   switch (role) {
@@ -118,6 +119,9 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 void PhysicsWorld::Impl::RemoveColliderObject(ColliderRec& c) {
+  const int slot = int(&c - colliders.data());
+  if (c.built && c.role == ColliderRole::Trigger) std::erase(triggers, slot);
+  if (c.built && c.role == ColliderRole::Wheel) std::erase(wheels, slot);
   if (c.object) {
     dynamics.removeCollisionObject(c.object.get());
     c.object.reset();
@@ -207,13 +211,12 @@ void PhysicsWorld::Impl::ApplyKinematic(BodyRec& b, bool kinematic) {
 void PhysicsWorld::Impl::BuildBody(int slot) {
   BodyRec& b = bodies[size_t(slot)];
   Rigidbody& rb = *b.rb;
-  // Keep the velocities across a rebuild (a collider added to a moving body).
-  btVector3 lin = ToBt(rb.pendingVelocity_), ang = ToBt(rb.pendingAngular_);
-  if (b.body) {
-    lin = b.body->getLinearVelocity();
-    ang = b.body->getAngularVelocity();
-  }
-  RemoveBodyObject(b);
+  // A rebuild (a collider added or removed) keeps the same Bullet body, so whatever holds it (a
+  // vehicle) stays valid, and keeps its velocities.
+  const bool fresh = !b.body;
+  if (b.body && b.inWorld) dynamics.removeRigidBody(b.body.get());
+  b.inWorld = false;
+  std::unique_ptr<btCompoundShape> old = std::move(b.compound);
   b.com = rb.centerOfMass;
   b.compound = std::make_unique<btCompoundShape>(true, int(b.parts.size()));
   std::vector<int> parts;
@@ -235,23 +238,39 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
   const Transform& t = rb.transform();
   b.curPos = b.prevPos = t.Position();
   b.curRot = b.prevRot = t.Rotation();
-  btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b.compound.get(), btVector3(0, 0, 0));
-  info.m_startWorldTransform = ToBt(b.curPos + b.curRot * b.com, b.curRot);
-  info.m_friction = 0.6f;
-  b.body = std::make_unique<btRigidBody>(info);
-  b.body->setUserIndex(BodyUserIndex(slot));
-  b.body->setActivationState(DISABLE_DEACTIVATION);
+  const btTransform start = ToBt(b.curPos + b.curRot * b.com, b.curRot);
+  if (fresh) {
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, b.compound.get(), btVector3(0, 0, 0));
+    info.m_startWorldTransform = start;
+    info.m_friction = 0.6f;
+    b.body = std::make_unique<btRigidBody>(info);
+    b.body->setUserIndex(BodyUserIndex(slot));
+    b.body->setLinearVelocity(ToBt(rb.pendingVelocity_));
+    b.body->setAngularVelocity(ToBt(rb.pendingAngular_));
+    b.kinematic = !rb.isKinematic;  // ApplyKinematic below sets it either way
+  } else {
+    b.body->setCollisionShape(b.compound.get());
+    b.body->setWorldTransform(start);
+    b.body->setInterpolationWorldTransform(start);
+  }
+  const btVector3 lin = b.body->getLinearVelocity(), ang = b.body->getAngularVelocity();
   b.mass = -1;
   b.drag = b.angularDrag = -1;
   b.gravity = !rb.useGravity;  // forces ApplyMaterial to set it
-  b.kinematic = !rb.isKinematic;
-  ApplyKinematic(b, rb.isKinematic);  // adds it to the world
+  if (b.kinematic != rb.isKinematic) {
+    ApplyKinematic(b, rb.isKinematic);  // adds it to the world
+  } else {
+    ApplyMaterial(b);
+    dynamics.addRigidBody(b.body.get(), kGroupBody, kBodyMask);
+    b.inWorld = true;
+  }
   if (!b.kinematic) {
     b.body->setLinearVelocity(lin);
     b.body->setAngularVelocity(ang);
   }
   b.changes = t.WorldChanges();
   b.shapeDirty = false;
+  old.reset();  // after the body let go of it
 }
 
 void PhysicsWorld::Impl::BuildCollider(int slot) {
@@ -273,8 +292,16 @@ void PhysicsWorld::Impl::BuildCollider(int slot) {
     }
   }
   c.scale = col.transform().LossyScale();
+  if (c.role == ColliderRole::Wheel) {
+    const glm::vec3 s = glm::abs(c.scale);
+    c.radius = static_cast<WheelCollider&>(col).radius * std::max({s.x, s.y, s.z});
+    wheels.push_back(slot);
+    PlaceWheel(c);
+    return;
+  }
   c.shape = MakeShape(col, c.scale, false, c.mesh);
   if (!c.shape) return;
+  if (c.role == ColliderRole::Trigger) triggers.push_back(slot);
   c.object = std::make_unique<btCollisionObject>();
   c.object->setCollisionShape(c.shape.get());
   c.object->setUserIndex(slot);
@@ -289,27 +316,100 @@ void PhysicsWorld::Impl::BuildCollider(int slot) {
   dynamics.addCollisionObject(c.object.get(), GroupOf(c.role), MaskOf(c.role));
 }
 
-void PhysicsWorld::Impl::PlaceStandalone(ColliderRec& c) {
-  Collider& col = *c.collider;
-  glm::vec3 pos;
-  glm::quat rot;
+void PhysicsWorld::Impl::ObjectPose(const ColliderRec& c, glm::vec3& pos, glm::quat& rot) const {
+  const GameObject& go = c.collider->gameObject();
   if (c.body >= 0 && bodies[size_t(c.body)].body) {
-    // Rides on its body: the body's physics pose, not the interpolated pose drawn between steps.
+    // Riding on its body: the body's physics pose, not the interpolated pose drawn between steps.
     const BodyRec& b = bodies[size_t(c.body)];
     glm::vec3 rootPos, rel;
     glm::quat rootRot, relRot;
     RootPose(b, rootPos, rootRot);
-    RelativePose(col.gameObject(), b.rb->gameObject(), rel, relRot);
+    const GameObject& root = b.rb->gameObject();
+    if (go.parent() == &root && root.transform().LocalScale() == glm::vec3(1)) {
+      rel = go.transform().LocalPosition();  // a wheel under its vehicle: no matrices needed
+      relRot = go.transform().LocalRotation();
+    } else {
+      RelativePose(go, root, rel, relRot);
+    }
     pos = rootPos + rootRot * rel;
     rot = rootRot * relRot;
-  } else {
-    const Transform& t = col.transform();
-    pos = t.Position();
-    rot = t.Rotation();
+    return;
   }
-  pos += rot * (col.center * c.scale);
-  c.object->setWorldTransform(ToBt(pos, rot));
-  c.changes = col.transform().WorldChanges();
+  const Transform& t = go.transform();
+  pos = t.Position();
+  rot = t.Rotation();
+}
+
+void PhysicsWorld::Impl::PlaceStandalone(ColliderRec& c) {
+  glm::vec3 pos;
+  glm::quat rot;
+  ObjectPose(c, pos, rot);
+  pos += rot * (c.collider->center * c.scale);
+  const btTransform t = ToBt(pos, rot);
+  c.object->setWorldTransform(t);
+  if (c.role == ColliderRole::Trigger) c.shape->getAabb(t, c.aabbMin, c.aabbMax);
+  c.changes = c.collider->transform().WorldChanges();
+}
+
+void PhysicsWorld::Impl::PlaceWheel(ColliderRec& c) {
+  glm::vec3 pos;
+  glm::quat rot;
+  ObjectPose(c, pos, rot);
+  c.centre = pos + rot * (c.collider->center * c.scale);
+  c.changes = c.collider->transform().WorldChanges();
+}
+
+namespace {
+
+// Whether a sphere touches a trigger's shape placed at `t`; shapes without a test here use bounds.
+bool SphereTouches(const btCollisionShape& shape, const btTransform& t, const btVector3& centre, btScalar r) {
+  const btVector3 local = t.invXform(centre);
+  switch (shape.getShapeType()) {
+    case BOX_SHAPE_PROXYTYPE: {
+      const btVector3 h = static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin();
+      const btVector3 nearest(btClamped(local.x(), -h.x(), h.x()), btClamped(local.y(), -h.y(), h.y()),
+                              btClamped(local.z(), -h.z(), h.z()));
+      return (local - nearest).length2() <= r * r;
+    }
+    case SPHERE_SHAPE_PROXYTYPE: {
+      const btScalar sum = static_cast<const btSphereShape&>(shape).getRadius() + r;
+      return local.length2() <= sum * sum;
+    }
+    case CAPSULE_SHAPE_PROXYTYPE: {
+      const auto& cap = static_cast<const btCapsuleShape&>(shape);
+      const int axis = cap.getUpAxis();
+      btVector3 nearest(0, 0, 0);
+      nearest[axis] = btClamped(local[axis], -cap.getHalfHeight(), cap.getHalfHeight());
+      const btScalar sum = cap.getRadius() + r;
+      return (local - nearest).length2() <= sum * sum;
+    }
+    default: break;
+  }
+  btVector3 lo, hi;
+  shape.getAabb(t, lo, hi);
+  const btVector3 nearest(btClamped(centre.x(), lo.x(), hi.x()), btClamped(centre.y(), lo.y(), hi.y()),
+                          btClamped(centre.z(), lo.z(), hi.z()));
+  return (centre - nearest).length2() <= r * r;
+}
+
+}  // namespace
+
+void PhysicsWorld::Impl::WheelOverlaps() {
+  for (int ws : wheels) {
+    ColliderRec& w = colliders[size_t(ws)];
+    PlaceWheel(w);
+    const btVector3 c = ToBt(w.centre);
+    const btScalar r = w.radius;
+    for (int ts : triggers) {
+      const ColliderRec& t = colliders[size_t(ts)];
+      if (c.x() + r < t.aabbMin.x() || c.x() - r > t.aabbMax.x() || c.y() + r < t.aabbMin.y() ||
+          c.y() - r > t.aabbMax.y() || c.z() + r < t.aabbMin.z() || c.z() - r > t.aabbMax.z())
+        continue;
+      if (w.body >= 0 && w.body == t.body) continue;  // a vehicle's own trigger does not see its wheels
+      if (!SphereTouches(*t.shape, t.object->getWorldTransform(), c, r)) continue;
+      scratchPairs.push_back({ts, ws, t.collider->CreationOrder(), w.collider->CreationOrder()});
+    }
+  }
 }
 
 void PhysicsWorld::Impl::WriteBack(BodyRec& b) {
@@ -487,6 +587,7 @@ void PhysicsWorld::Unregister(Rigidbody& rb) {
   Impl& m = *impl_;
   const int slot = rb.slot_;
   if (slot < 0) return;
+  for (size_t i = 0; i < m.listeners.size(); ++i) m.listeners[i]->BeforeBodyRemoved(rb);
   Impl::BodyRec& b = m.bodies[size_t(slot)];
   // Its colliders stay, as static scenery, until they go too.
   std::vector<int> riders = b.parts;
@@ -529,7 +630,7 @@ void PhysicsWorld::BeforeStep() {
     }
   }
   for (auto& c : m.colliders) {
-    if (!c.collider || !c.object) continue;
+    if (!c.collider || !c.object) continue;  // wheels have no Bullet object: placed after the step
     if (c.body >= 0) {
       m.PlaceStandalone(c);
       continue;
@@ -580,11 +681,14 @@ void PhysicsWorld::Step(double dt) {
       const int trigger = aTrigger ? ia : ib;
       const int other = aTrigger ? m.ColliderSlotOf(b, pt.m_index1) : m.ColliderSlotOf(a, pt.m_index0);
       if (other < 0 || other == trigger) break;
+      const int tb = m.colliders[size_t(trigger)].body;
+      if (tb >= 0 && tb == m.colliders[size_t(other)].body) break;  // a body's trigger and its own shape
       m.scratchPairs.push_back({trigger, other, m.colliders[size_t(trigger)].collider->CreationOrder(),
                                 m.colliders[size_t(other)].collider->CreationOrder()});
       break;
     }
   }
+  m.WheelOverlaps();
   std::sort(m.scratchPairs.begin(), m.scratchPairs.end());
   m.scratchPairs.erase(std::unique(m.scratchPairs.begin(), m.scratchPairs.end()), m.scratchPairs.end());
 
@@ -677,6 +781,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
   btCollisionWorld::ClosestRayResultCallback cb(from, to);
   cb.m_collisionFilterGroup = kGroupBody;
   cb.m_collisionFilterMask = kGroupBody | kGroupStatic;
+  cb.m_flags = kRayFlags;
   impl_->dynamics.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;
   if (hit) {

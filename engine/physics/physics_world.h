@@ -38,13 +38,14 @@ class Collider;
 class Rigidbody;
 
 // Collision groups. Triggers see bodies and wheels but never the static scenery (a trigger paired
-// with a large road mesh costs milliseconds a step); wheels are seen by triggers only, their road
-// contact being the vehicle's suspension ray.
+// with a large road mesh costs milliseconds a step). Wheels are seen by triggers only (their road
+// contact is the vehicle's suspension ray), and the physics world tests their spheres against the
+// few triggers itself rather than move a Bullet object per wheel every step.
 enum CollisionGroup : int {
   kGroupBody = 1,     // dynamic and kinematic rigidbodies
   kGroupStatic = 2,   // scenery: roads, kerbs, buildings
   kGroupTrigger = 4,  // trigger colliders, static or moving
-  kGroupWheel = 8,    // vehicle wheel spheres
+  kGroupWheel = 8,    // vehicle wheels, as far as triggers are concerned
 };
 
 struct RaycastHit {
@@ -62,6 +63,8 @@ class PhysicsWorld : public System {
    public:
     virtual ~StepListener() = default;
     virtual void AfterPhysicsStep(double dt) = 0;
+    // The body's Bullet object is about to go: let go of it.
+    virtual void BeforeBodyRemoved(Rigidbody& body) { (void)body; }
   };
 
   struct Stats {

@@ -10,6 +10,7 @@
 #include "engine/minimap/minimap.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/core/coins.h"
 #include "game/core/game_manager.h"
 #include "game/core/helper.h"
@@ -206,7 +207,9 @@ void ZRK_GameController::SpawnPlayer() {
     return;
   }
   engine::GameObject* bus = world().Instantiate(*allPlayers[size_t(player)], spawn.Position(), spawn.Rotation());
-  GamePlayManager::gameplaymanager->CurrentPlayerBus = bus->GetComponent<engine::VehicleController>();
+  auto* vehicle = bus->GetComponent<engine::VehicleController>();
+  GamePlayManager::gameplaymanager->CurrentPlayerBus = vehicle;
+  engine::VehicleSceneManager::Of(world()).RegisterPlayerVehicle(vehicle);
   MiniMap->GetComponent<engine::MiniMap>()->target = bus;
   if (auto* cam = world().FindObjectOfType<engine::VehicleCamera>()) cam->SetTarget(bus);  // the driving view
 }
