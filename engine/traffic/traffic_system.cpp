@@ -1,0 +1,594 @@
+// The traffic system: lanes, the ring of vehicles round the reference, following and gaps.
+#include "engine/traffic/traffic_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/traffic/traffic_lane.h"
+#include "engine/traffic/traffic_spawner.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kSideMargin = 0.3f;   // a vehicle's path is this much wider than it, each side
+constexpr float kSpawnStep = 4;       // spacing of the places a new vehicle may appear at
+constexpr float kProbeStep = 2;       // spacing of the look ahead for the reference
+// A vehicle that cannot stop in time comes this far into the reference: the bodies touch, and
+// the bus feels it.
+constexpr float kContact = 0.04f;
+constexpr const char* kWheelTags[] = {"FL", "FR", "RL", "RR"};
+
+glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
+
+glm::vec2 FlatUnit(const glm::vec3& v, glm::vec2 fallback) {
+  const glm::vec2 f = Flat(v);
+  const float l = glm::length(f);
+  return l > 1e-5f ? f / l : fallback;
+}
+
+// The solid box a body is made of: the first non-trigger BoxCollider on the object itself.
+BoxCollider* SolidBox(const GameObject& go) {
+  for (BoxCollider* b : go.GetComponents<BoxCollider>())
+    if (!b->isTrigger) return b;
+  return nullptr;
+}
+
+bool HasWheelTag(const GameObject& go) {
+  for (const char* tag : kWheelTags)
+    if (go.CompareTag(tag)) return true;
+  for (const auto& c : go.children())
+    if (HasWheelTag(*c)) return true;
+  return false;
+}
+
+}  // namespace
+
+Footprint BoxFootprint(const BoxCollider& box) {
+  const Transform& t = box.transform();
+  const glm::vec3 scale = glm::abs(t.LossyScale());
+  const glm::vec3 size = glm::abs(box.size) * scale;
+  const glm::vec3 centre = t.TransformPoint(box.center);
+  Footprint f;
+  f.centre = Flat(centre);
+  f.axisX = FlatUnit(t.Right(), {1, 0});
+  f.axisZ = FlatUnit(t.Forward(), {0, 1});
+  f.half = {size.x * 0.5f, size.z * 0.5f};
+  f.yMin = centre.y - size.y * 0.5f;
+  f.yMax = centre.y + size.y * 0.5f;
+  return f;
+}
+
+TrafficSystem& TrafficSystem::Of(World& world) {
+  if (TrafficSystem* t = world.GetSystem<TrafficSystem>()) return *t;
+  return world.AddSystem<TrafficSystem>();
+}
+
+void TrafficSystem::OnCreated() { world().RunIn(*this, Phase::Update); }
+
+void TrafficSystem::Configure(const TrafficSettings& s) {
+  settings_ = s;
+  TrafficSettings& c = settings_;
+  c.maxVehicles = std::max(0, c.maxVehicles);
+  c.startRadius = std::max(0.0f, c.startRadius);
+  const bool ordered = c.startRadius <= c.spawnRadius && c.innerRadius <= c.spawnRadius && c.spawnRadius < c.removeRadius;
+  if (!ordered) {
+    Log::Warning("Traffic: the radii must grow from start and inner to spawn to remove; spawn " +
+                 std::to_string(c.spawnRadius) + " and remove " + std::to_string(c.removeRadius) + " are put in order");
+    c.spawnRadius = std::max({c.spawnRadius, c.innerRadius, c.startRadius});
+    c.removeRadius = std::max(c.removeRadius, c.spawnRadius + 10);
+  }
+  c.spawnGap = std::max(c.spawnGap, 0.0f);
+  c.gap = std::max(c.gap, 0.2f);
+  c.referenceGap = std::max(c.referenceGap, 0.2f);
+  c.acceleration = std::max(c.acceleration, 0.1f);
+  c.brake = std::max(c.brake, 0.1f);
+  c.maxBrake = std::max(c.maxBrake, c.brake);
+  lanesDirty_ = true;  // the curve speeds depend on the settings
+}
+
+bool TrafficSystem::Start(GameObject* ref) {
+  if (!ref) {
+    if (!noReferenceLogged_) Log::Warning("Traffic: there is no player bus to start around; traffic stays off");
+    noReferenceLogged_ = true;
+    return false;
+  }
+  reference_ = ref;
+  referenceBox_ = SolidBox(*ref);
+  lostLogged_ = false;
+  if (running_) return true;
+  running_ = true;
+  firstFill_ = true;
+  spawnWait_ = 0;
+  LoadModels();
+  Rebuild();
+  if (lanes_.empty()) Log::Warning("Traffic: no lanes in the scene; no vehicles will come");
+  Log::Info("Traffic: started around " + ref->Path() + " on " + std::to_string(lanes_.size()) + " lane(s), up to " +
+            std::to_string(settings_.maxVehicles) + " vehicles");
+  return true;
+}
+
+void TrafficSystem::StartAfter(Component& owner, double delay, std::function<GameObject*()> reference) {
+  World& w = owner.world();
+  owner.Invoke("StartTraffic", [&w, reference = std::move(reference)] {
+    TrafficSystem::Of(w).Start(reference ? reference() : nullptr);
+  }, delay);
+}
+
+void TrafficSystem::Stop() {
+  for (Vehicle& v : vehicles_)
+    if (GameObject* go = v.object.Get()) world().Destroy(go);
+  vehicles_.clear();
+  running_ = false;
+  firstFill_ = false;
+}
+
+void TrafficSystem::Reset() {
+  vehicles_.clear();
+  lanes_.clear();
+  models_.clear();
+  reference_.Reset();
+  referenceBox_.Reset();
+  holder_.Reset();
+  running_ = firstFill_ = false;
+  noReferenceLogged_ = lostLogged_ = false;
+  lanesDirty_ = true;
+}
+
+void TrafficSystem::OnSceneUnloading(Scene& scene) {
+  GameObject* holder = holder_.Get();
+  if (holder ? holder->scene() == &scene : scene.kind() == Scene::Kind::Normal) Reset();
+}
+
+void TrafficSystem::AddLane(TrafficLane& lane) {
+  for (const auto& l : laneComponents_)
+    if (l.Get() == &lane) return;
+  laneComponents_.emplace_back(&lane);
+  lanesDirty_ = true;
+}
+
+void TrafficSystem::RemoveLane(TrafficLane& lane) {
+  std::erase_if(laneComponents_, [&](const Ref<TrafficLane>& l) { return l.Get() == &lane || !l; });
+  lanesDirty_ = true;
+}
+
+int TrafficSystem::LaneCount() {
+  if (lanesDirty_) Rebuild();
+  return int(lanes_.size());
+}
+
+const LanePath* TrafficSystem::Lane(int index) {
+  if (lanesDirty_) Rebuild();
+  return index >= 0 && size_t(index) < lanes_.size() ? &lanes_[size_t(index)].path : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Models and lanes
+
+void TrafficSystem::LoadModels() {
+  models_.clear();
+  GameObject* root = settings_.vehiclePrefab.empty() ? nullptr : world().LoadTemplate(settings_.vehiclePrefab);
+  if (!root) {
+    Log::Error("Traffic: no vehicle prefab at " + settings_.vehiclePrefab);
+    return;
+  }
+  // A prefab with a body of its own is one model; else each child is one.
+  std::vector<GameObject*> candidates;
+  if (root->GetComponent<Rigidbody>()) candidates.push_back(root);
+  else
+    for (const auto& c : root->children()) candidates.push_back(c.get());
+  for (GameObject* m : candidates) {
+    BoxCollider* box = SolidBox(*m);
+    if (!m->GetComponent<Rigidbody>() || !box) {
+      Log::Error("Traffic: vehicle model " + m->Path() + " needs a Rigidbody and a solid BoxCollider; it is left out");
+      continue;
+    }
+    if (HasWheelTag(*m) || !m->GetComponentsInChildren<WheelCollider>(true).empty()) {
+      Log::Error("Traffic: vehicle model " + m->Path() + " carries a wheel tag or collider a stop would count; it is left out");
+      continue;
+    }
+    Model model;
+    model.prefab = m;
+    const glm::vec3 size = glm::abs(box->size) * glm::abs(m->transform().LocalScale());
+    model.half = {size.x * 0.5f, size.z * 0.5f};
+    model.centreZ = box->center.z;
+    model.yMin = box->center.y - size.y * 0.5f;
+    model.yMax = box->center.y + size.y * 0.5f;
+    models_.push_back(model);
+  }
+  if (models_.empty()) Log::Error("Traffic: no usable vehicle model in " + settings_.vehiclePrefab);
+}
+
+void TrafficSystem::Rebuild() {
+  lanesDirty_ = false;
+  std::erase_if(laneComponents_, [](const Ref<TrafficLane>& l) { return !l; });
+  // Lanes in creation order, so a scene builds the same lane numbers whatever enabled them when.
+  std::vector<TrafficLane*> comps;
+  for (const auto& l : laneComponents_) comps.push_back(l.Get());
+  std::sort(comps.begin(), comps.end(),
+            [](const TrafficLane* a, const TrafficLane* b) { return a->CreationOrder() < b->CreationOrder(); });
+  std::vector<LaneEntry> old = std::move(lanes_);
+  lanes_.clear();
+  for (TrafficLane* c : comps) {
+    LanePath path(c->WorldPoints(), c->loop, c->speed, settings_.lateralAccel, settings_.brake);
+    if (!path.valid()) {
+      Log::Warning("Traffic: lane " + c->gameObject().Path() + " needs at least two points apart; it is left out");
+      continue;
+    }
+    lanes_.push_back({Ref<TrafficLane>(c), std::move(path)});
+  }
+  // Vehicles keep their lane by component; those whose lane went are removed.
+  for (Vehicle& v : vehicles_) {
+    const TrafficLane* was = v.lane >= 0 && size_t(v.lane) < old.size() ? old[size_t(v.lane)].component.Get() : nullptr;
+    v.lane = -1;
+    for (size_t i = 0; i < lanes_.size(); ++i)
+      if (was && lanes_[i].component.Get() == was) v.lane = int(i);
+    if (v.lane < 0)
+      if (GameObject* go = v.object.Get()) world().Destroy(go);
+  }
+  std::erase_if(vehicles_, [](const Vehicle& v) { return v.lane < 0; });
+
+  // Keep-outs: every static trigger box, switched on or not (a stop's bay is off until its turn).
+  std::vector<std::pair<Footprint, const BoxCollider*>> keepOut;
+  for (BoxCollider* box : world().FindObjectsOfType<BoxCollider>(true))
+    if (box->isTrigger && !box->gameObject().GetComponentInParent<Rigidbody>()) keepOut.emplace_back(BoxFootprint(*box), box);
+  if (keepOut.empty() || lanes_.empty()) return;
+  // The widest and longest model stands for all of them.
+  glm::vec2 half{1.1f, 2.8f};
+  float yMin = 0, yMax = 2.5f;
+  for (const Model& m : models_) {
+    half = glm::max(half, m.half + glm::vec2(0, std::abs(m.centreZ)));
+    yMin = std::min(yMin, m.yMin);
+    yMax = std::max(yMax, m.yMax);
+  }
+  for (LaneEntry& lane : lanes_) {
+    const LanePath& p = lane.path;
+    int hint = 0;
+    for (const auto& [zone, box] : keepOut) {
+      float from = -1, to = -1, inside = 0;
+      auto close = [&] {
+        if (from < 0) return;
+        lane.path.Block(from, to);
+        inside += to - from;
+        from = -1;
+      };
+      const float reach = zone.Radius() + glm::length(half) + kSideMargin + 1;
+      for (float s = 0; s <= p.length(); s += 0.5f) {
+        const glm::vec3 at = p.Point(s, hint);
+        bool hit = false;
+        if (glm::distance(Flat(at), zone.centre) <= reach) {
+          Footprint f;
+          f.centre = Flat(at);
+          f.axisZ = FlatUnit(p.Direction(s, hint), {0, 1});
+          f.axisX = {f.axisZ.y, -f.axisZ.x};
+          f.half = half + glm::vec2(kSideMargin, 0.5f);
+          f.yMin = at.y + yMin;
+          f.yMax = at.y + yMax;
+          hit = f.Overlaps(zone);
+        }
+        if (hit) {
+          if (from < 0) from = s;
+          to = s;
+        } else {
+          close();
+        }
+      }
+      close();
+      if (inside > 0)
+        Log::Warning("Traffic: lane " + lane.component->gameObject().Path() + " runs through the keep-out box of " +
+                     box->gameObject().Path() + "; its vehicles stop short of it");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void TrafficSystem::Run(Phase phase, double dt) {
+  if (phase != Phase::Update || !running_) return;
+  if (lanesDirty_) Rebuild();
+  Prune();
+  GameObject* ref = reference_.Get();
+  if (!ref) {
+    if (!lostLogged_) Log::Warning("Traffic: its reference is gone; vehicles drive on and none come or go");
+    lostLogged_ = true;
+    if (dt > 0) Drive(dt, nullptr);
+    return;
+  }
+  const Footprint f = ReferenceFootprint(*ref);
+  RemoveFar(f);
+  if (dt > 0) Drive(dt, &f);
+  SpawnUpTo(f, dt);
+}
+
+void TrafficSystem::Prune() {
+  std::erase_if(vehicles_, [](const Vehicle& v) { return !v.object; });
+}
+
+Footprint TrafficSystem::ReferenceFootprint(const GameObject& ref) const {
+  if (const BoxCollider* box = referenceBox_.Get(); box && &box->gameObject() == &ref) return BoxFootprint(*box);
+  // No box: a bus-sized footprint at the object.
+  const Transform& t = ref.transform();
+  Footprint f;
+  const glm::vec3 p = t.Position();
+  f.centre = Flat(p);
+  f.axisX = FlatUnit(t.Right(), {1, 0});
+  f.axisZ = FlatUnit(t.Forward(), {0, 1});
+  f.half = {1.25f, 6};
+  f.yMin = p.y;
+  f.yMax = p.y + 3.2f;
+  return f;
+}
+
+Footprint TrafficSystem::VehicleFootprint(const LaneEntry& lane, int model, float s, int& hint, float sideMargin) const {
+  const Model& m = models_[size_t(model)];
+  const glm::vec3 at = lane.path.Point(s, hint);
+  Footprint f;
+  f.axisZ = FlatUnit(lane.path.Direction(s, hint), {0, 1});
+  f.axisX = {f.axisZ.y, -f.axisZ.x};
+  f.centre = Flat(at) + f.axisZ * m.centreZ;
+  f.half = m.half + glm::vec2(sideMargin, 0);
+  f.yMin = at.y + m.yMin;
+  f.yMax = at.y + m.yMax;
+  return f;
+}
+
+float TrafficSystem::Clearance(const Vehicle& v, const Footprint& ref, float horizon) const {
+  const LaneEntry& lane = lanes_[size_t(v.lane)];
+  const Model& m = models_[size_t(v.model)];
+  const float reach = horizon + ref.Radius() + glm::length(m.half) + kSideMargin + std::abs(m.centreZ);
+  if (glm::distance(Flat(v.position), ref.centre) > reach) return horizon;
+  int hint = v.hint;
+  const Footprint now = VehicleFootprint(lane, v.model, v.s, hint, kSideMargin);
+  if (now.Overlaps(ref)) {
+    // Touching already: wait if it stands in front; drive on if it is beside or behind.
+    return glm::dot(ref.centre - now.centre, now.axisZ) > 0 ? 0.0f : horizon;
+  }
+  float free = 0;
+  const float maxS = lane.path.loop() ? horizon : std::min(horizon, lane.path.length() - v.s);
+  for (float d = kProbeStep; d <= maxS + kProbeStep * 0.5f; d += kProbeStep) {
+    const float probe = std::min(d, maxS);
+    if (!VehicleFootprint(lane, v.model, v.s + probe, hint, kSideMargin).Overlaps(ref)) {
+      free = probe;
+      continue;
+    }
+    // Narrow the touch down between the last free probe and this one.
+    float lo = free, hi = probe;
+    for (int k = 0; k < 6; ++k) {
+      const float mid = 0.5f * (lo + hi);
+      int h = v.hint;
+      if (VehicleFootprint(lane, v.model, v.s + mid, h, kSideMargin).Overlaps(ref)) hi = mid;
+      else lo = mid;
+    }
+    return lo;
+  }
+  return horizon;
+}
+
+void TrafficSystem::Drive(double dtSeconds, const Footprint* ref) {
+  const float dt = float(dtSeconds);
+  const TrafficSettings& c = settings_;
+  // Who is ahead of whom, lane by lane.
+  order_.assign(lanes_.size(), {});
+  for (size_t i = 0; i < vehicles_.size(); ++i) order_[size_t(vehicles_[i].lane)].push_back(int(i));
+  for (auto& list : order_)
+    std::sort(list.begin(), list.end(), [&](int a, int b) { return vehicles_[size_t(a)].s < vehicles_[size_t(b)].s; });
+
+  std::vector<float> moves(vehicles_.size(), 0);
+  for (size_t li = 0; li < lanes_.size(); ++li) {
+    const LanePath& path = lanes_[li].path;
+    const std::vector<int>& list = order_[li];
+    for (size_t k = 0; k < list.size(); ++k) {
+      Vehicle& v = vehicles_[size_t(list[k])];
+      const Model& m = models_[size_t(v.model)];
+      // Bumper to bumper to the vehicle ahead.
+      float bumper = kInf;
+      const bool hasLeader = k + 1 < list.size() || (path.loop() && list.size() > 1);
+      if (hasLeader) {
+        const Vehicle& u = vehicles_[size_t(list[(k + 1) % list.size()])];
+        const Model& um = models_[size_t(u.model)];
+        bumper = path.Ahead(v.s, u.s) + (um.centreZ - um.half.y) - (m.centreZ + m.half.y);
+      }
+      const float horizon = std::min(60.0f, v.v * v.v / (2 * c.brake) + c.referenceGap + 15);
+      const float toRef = ref ? Clearance(v, *ref, horizon) : kInf;
+      const float toBlock = path.blocked().empty() ? kInf : path.DistanceToBlocked(v.s, horizon);
+
+      // The speed that stops in time for whatever is ahead, and the lane's own.
+      const float room = std::min({bumper - c.gap, toRef - c.referenceGap, toBlock - 0.5f});
+      float target = std::min(path.SpeedAt(v.s, v.hint), std::sqrt(2 * c.brake * std::max(0.0f, room)));
+      if (room <= 0) target = 0;
+      if (target > v.v) v.v = std::min(target, v.v + c.acceleration * dt);
+      else v.v = std::max(target, v.v - c.maxBrake * dt);
+      // Never into what is ahead: a move that would touch it ends short, and the vehicle stands.
+      const float hard = std::min({bumper - 0.3f, toRef + kContact, toBlock});
+      float ds = v.v * dt;
+      if (ds > hard) {
+        ds = std::max(0.0f, hard);
+        v.v = 0;
+      }
+      moves[size_t(list[k])] = ds;
+    }
+  }
+  for (size_t i = 0; i < vehicles_.size(); ++i) {
+    Vehicle& v = vehicles_[i];
+    const LanePath& path = lanes_[size_t(v.lane)].path;
+    v.s += moves[i];
+    if (!path.loop() && v.s >= path.length()) {
+      // The end of an open lane: the vehicle leaves.
+      if (GameObject* go = v.object.Get()) world().Destroy(go);
+      v.object.Reset();
+      continue;
+    }
+    v.s = path.Wrap(v.s);
+    Place(v);
+  }
+  Prune();
+}
+
+void TrafficSystem::Place(Vehicle& v) {
+  const LanePath& path = lanes_[size_t(v.lane)].path;
+  v.position = path.Point(v.s, v.hint);
+  const glm::vec3 dir = path.SmoothDirection(v.s, 1.5f, v.hint);
+  const glm::quat rot = LookRotation(dir);
+  if (Rigidbody* rb = v.body.Get()) rb->MoveTo(v.position, rot);
+  else if (GameObject* go = v.object.Get()) {
+    go->transform().SetPosition(v.position);
+    go->transform().SetRotation(rot);
+  }
+}
+
+void TrafficSystem::RemoveFar(const Footprint& ref) {
+  const float r2 = settings_.removeRadius * settings_.removeRadius;
+  for (Vehicle& v : vehicles_) {
+    const glm::vec2 d = Flat(v.position) - ref.centre;
+    if (glm::dot(d, d) <= r2) continue;
+    if (GameObject* go = v.object.Get()) world().Destroy(go);
+    v.object.Reset();
+  }
+  Prune();
+}
+
+void TrafficSystem::SpawnUpTo(const Footprint& ref, double dt) {
+  if (int(vehicles_.size()) >= settings_.maxVehicles || models_.empty() || lanes_.empty()) return;
+  if (spawnWait_ > 0) {
+    spawnWait_ -= dt;
+    return;
+  }
+  const bool first = firstFill_;
+  firstFill_ = false;
+  const int attempts = first ? settings_.maxVehicles : 1;
+  for (int a = 0; a < attempts && int(vehicles_.size()) < settings_.maxVehicles; ++a) {
+    if (!SpawnOne(ref, first ? settings_.startRadius : settings_.innerRadius)) {
+      spawnWait_ = 0.5;  // nowhere free in the ring now: look again in a while, not every frame
+      return;
+    }
+  }
+}
+
+bool TrafficSystem::SpawnOne(const Footprint& ref, float minDistance) {
+  const TrafficSettings& c = settings_;
+  const float lo2 = minDistance * minDistance, hi2 = c.spawnRadius * c.spawnRadius;
+  struct Spot {
+    int lane;
+    float s;
+  };
+  std::vector<Spot> spots;
+  for (size_t li = 0; li < lanes_.size(); ++li) {
+    const LanePath& path = lanes_[li].path;
+    int hint = 0;
+    for (float s = 0; s < path.length(); s += kSpawnStep) {
+      const glm::vec3 at = path.Point(s, hint);
+      const glm::vec2 d = Flat(at) - ref.centre;
+      const float d2 = glm::dot(d, d);
+      if (d2 < lo2 || d2 > hi2) continue;
+      if (path.IsBlocked(s, 6)) continue;
+      bool crowded = false;
+      for (const Vehicle& v : vehicles_) {
+        if (v.lane == int(li) &&
+            std::min(std::abs(path.Ahead(s, v.s)), std::abs(path.Ahead(v.s, s))) < c.spawnGap) crowded = true;
+        if (glm::distance(Flat(v.position), Flat(at)) < 8) crowded = true;
+        if (crowded) break;
+      }
+      if (!crowded) spots.push_back({int(li), s});
+    }
+  }
+  // Not where the reference stands right in front of it.
+  while (!spots.empty()) {
+    const size_t pick = size_t(world().random().Range(0, int(spots.size())));
+    const Spot spot = spots[pick];
+    Vehicle probe;
+    probe.lane = spot.lane;
+    probe.s = spot.s;
+    probe.model = 0;
+    int hint = 0;
+    probe.position = lanes_[size_t(spot.lane)].path.Point(spot.s, hint);
+    if (Clearance(probe, ref, 25) >= 25) {
+      const int model = world().random().Range(0, int(models_.size()));
+      int h = 0;
+      const float speed = 0.7f * lanes_[size_t(spot.lane)].path.SpeedAt(spot.s, h);
+      return Create(spot.lane, spot.s, speed, model) != nullptr;
+    }
+    spots.erase(spots.begin() + long(pick));
+  }
+  return false;
+}
+
+GameObject* TrafficSystem::SpawnAt(int lane, float distance, float speed, int model) {
+  if (!running_) return nullptr;
+  if (lanesDirty_) Rebuild();
+  if (lane < 0 || size_t(lane) >= lanes_.size() || models_.empty()) return nullptr;
+  if (model < 0) model = world().random().Range(0, int(models_.size()));
+  if (size_t(model) >= models_.size()) return nullptr;
+  return Create(lane, lanes_[size_t(lane)].path.Wrap(distance), std::max(0.0f, speed), model);
+}
+
+GameObject* TrafficSystem::Create(int lane, float s, float speed, int model) {
+  GameObject* holder = holder_.Get();
+  if (!holder) {
+    holder = &world().CreateGameObject("TrafficVehicles");
+    holder_ = holder;
+  }
+  const LanePath& path = lanes_[size_t(lane)].path;
+  int hint = 0;
+  const glm::vec3 at = path.Point(s, hint);
+  const glm::quat rot = LookRotation(path.SmoothDirection(s, 1.5f, hint));
+  GameObject* go = world().Instantiate(*models_[size_t(model)].prefab, at, rot, holder);
+  if (!go) return nullptr;
+  go->SetName(go->name() + "_" + std::to_string(++spawned_));
+  Vehicle v;
+  v.object = go;
+  v.body = go->GetComponent<Rigidbody>();
+  if (Rigidbody* rb = v.body.Get(); rb && !rb->isKinematic) rb->SetKinematic(true);  // lanes move it, not forces
+  v.lane = lane;
+  v.hint = hint;
+  v.model = model;
+  v.s = s;
+  v.v = speed;
+  v.position = at;
+  vehicles_.push_back(v);
+  return go;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the scripts and tests read
+
+int TrafficSystem::VehicleCount() const {
+  int n = 0;
+  for (const Vehicle& v : vehicles_) n += bool(v.object);
+  return n;
+}
+
+std::vector<TrafficSystem::VehicleState> TrafficSystem::Vehicles() const {
+  std::vector<VehicleState> out;
+  for (const Vehicle& v : vehicles_)
+    if (GameObject* go = v.object.Get()) out.push_back({go, v.lane, v.s, v.v});
+  return out;
+}
+
+float TrafficSystem::NearestDistance() const {
+  const GameObject* ref = reference_.Get();
+  if (!ref) return -1;
+  const glm::vec3 p = ref->transform().Position();
+  float best = -1;
+  for (const Vehicle& v : vehicles_) {
+    const GameObject* go = v.object.Get();
+    if (!go) continue;
+    const float d = glm::distance(go->transform().Position(), p);
+    if (best < 0 || d < best) best = d;
+  }
+  return best;
+}
+
+void RegisterTrafficTypes() {
+  RegisterComponent<TrafficLane>("TrafficLane");
+  RegisterComponent<TrafficSpawner>("TrafficSpawner");
+}
+
+}  // namespace engine

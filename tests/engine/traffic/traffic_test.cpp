@@ -1,0 +1,328 @@
+// Traffic round a bus: the timed start, the ring and the density cap, following and gaps, the
+// frozen bus, the stops' bays, the seed, and a bus that meets a car and drives on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <sstream>
+
+#include "traffic_test_support.h"
+
+using namespace engine;
+using engine::test::TrafficFixture;
+
+namespace {
+
+bool CarriesWheelParts(const GameObject& g) {
+  for (const char* tag : {"FL", "FR", "RL", "RR"})
+    if (g.CompareTag(tag)) return true;
+  if (g.GetComponent<WheelCollider>()) return true;
+  for (const auto& c : g.children())
+    if (CarriesWheelParts(*c)) return true;
+  return false;
+}
+
+TEST_F(TrafficFixture, StartsFiveSecondsInAndKeepsItsVehiclesInTheRing) {
+  Loop(1200);
+  GameObject& bus = BoxBus({0, 0, 600});
+  Spawner(5, &bus);
+  Seconds(4.9);
+  EXPECT_FALSE(traffic().running());
+  EXPECT_EQ(traffic().VehicleCount(), 0) << "none before 5 s";
+  Seconds(0.2);
+  ASSERT_TRUE(traffic().running());
+  const TrafficSettings c = traffic().settings();
+  EXPECT_EQ(traffic().VehicleCount(), c.maxVehicles) << "the first fill reaches the cap";
+  for (const auto& v : traffic().Vehicles()) {
+    const float d = Horizontal(v.object->transform().Position(), bus.transform().Position());
+    EXPECT_GE(d, c.startRadius - 0.5f);
+    EXPECT_LE(d, c.spawnRadius + 0.5f);
+  }
+
+  int least = 1000, most = 0;
+  std::set<std::string> seen;
+  float nearest = 1e9f;
+  SecondsChecking(90, [&] {
+    const int n = traffic().VehicleCount();
+    least = std::min(least, n);
+    most = std::max(most, n);
+    for (const auto& v : traffic().Vehicles()) {
+      seen.insert(v.object->name());
+      ASSERT_LE(Horizontal(v.object->transform().Position(), bus.transform().Position()), c.removeRadius + 0.5f);
+    }
+    nearest = std::min(nearest, traffic().NearestDistance());
+  });
+  EXPECT_LE(most, c.maxVehicles) << "the density cap";
+  EXPECT_GE(least, c.maxVehicles / 2) << "those that drive off are replaced";
+  EXPECT_GT(seen.size(), size_t(c.maxVehicles)) << "vehicles came and went in 90 s";
+  EXPECT_LT(nearest, 10) << "they drive past the bus";
+
+  for (const auto& v : traffic().Vehicles()) {
+    auto* rb = v.object->GetComponent<Rigidbody>();
+    ASSERT_NE(rb, nullptr) << v.object->name();
+    EXPECT_TRUE(rb->isKinematic) << "a body the bus hits, driven along its lane";
+    auto* box = v.object->GetComponent<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isTrigger);
+    EXPECT_TRUE(box->registered());
+    EXPECT_FALSE(CarriesWheelParts(*v.object)) << v.object->name() << " would count at a stop";
+  }
+}
+
+TEST_F(TrafficFixture, StartsOnlyWithABusAndSaysSoOnce) {
+  Loop(600);
+  Spawner(5, nullptr);  // no reference and no player vehicle
+  Seconds(6);
+  EXPECT_FALSE(traffic().running());
+  EXPECT_EQ(traffic().VehicleCount(), 0);
+  EXPECT_FALSE(traffic().Start(nullptr));
+  EXPECT_EQ(log.CountContaining("no player bus"), 1);
+
+  // The gameplay manager's hook: 5 s after it is set up, around what it names then.
+  GameObject& bus = BoxBus({0, 0, 300});
+  Component& owner = world.CreateGameObject("Manager").AddComponent<TrafficSpawner>();
+  owner.SetEnabled(false);  // only its scheduled calls are wanted here
+  TrafficSystem::StartAfter(owner, 5, [&] { return &bus; });
+  Seconds(4.9);
+  EXPECT_FALSE(traffic().running());
+  Seconds(0.2);
+  EXPECT_TRUE(traffic().running());
+  EXPECT_EQ(traffic().reference(), &bus);
+  EXPECT_GT(traffic().VehicleCount(), 0);
+}
+
+TEST_F(TrafficFixture, NoneBeyondTheRingOnceTheBusIsPlacedFarAway) {
+  Loop(3000);
+  GameObject& bus = BoxBus({0, 0, 500});
+  Spawner(0, &bus);
+  Seconds(2);
+  const TrafficSettings c = traffic().settings();
+  std::set<std::string> before;
+  for (const auto& v : traffic().Vehicles()) before.insert(v.object->name());
+  ASSERT_FALSE(before.empty());
+
+  bus.transform().SetPosition({0, 0, 2500});
+  Frames(1);
+  for (const auto& v : traffic().Vehicles()) {
+    EXPECT_EQ(before.count(v.object->name()), 0u) << "left behind, 2 km away";
+    EXPECT_LE(Horizontal(v.object->transform().Position(), bus.transform().Position()), c.removeRadius);
+  }
+  // New ones come, in the ring round the new place: none in the close view, none past it.
+  std::set<std::string> checked = before;
+  SecondsChecking(5, [&] {
+    for (const auto& v : traffic().Vehicles()) {
+      if (!checked.insert(v.object->name()).second) continue;
+      const float d = Horizontal(v.object->transform().Position(), bus.transform().Position());
+      EXPECT_GE(d, c.innerRadius - 1) << v.object->name();
+      EXPECT_LE(d, c.spawnRadius + 1) << v.object->name();
+    }
+  });
+  EXPECT_GE(traffic().VehicleCount(), c.maxVehicles / 2);
+}
+
+struct BayCase {
+  const char* name;
+  glm::vec3 at;     // the bay's centre
+  bool stopActive;  // the stop's object switched on
+  bool onTheLane;
+};
+
+class TrafficBays : public TrafficFixture, public ::testing::WithParamInterface<BayCase> {};
+
+TEST_P(TrafficBays, NoVehicleEverEntersAStopBay) {
+  const BayCase& bc = GetParam();
+  Loop(1200);
+  GameObject& stop = world.CreateGameObject("Stop");
+  stop.transform().SetPosition(bc.at);
+  auto& bay = stop.AddComponent<BoxCollider>();
+  bay.isTrigger = true;
+  bay.size = {4.5f, 3, 16};
+  stop.SetActive(bc.stopActive);
+  const Footprint zone = [&] {
+    Footprint f;
+    f.centre = {bc.at.x, bc.at.z};
+    f.half = {2.25f, 8};
+    f.yMin = bc.at.y - 1.5f;
+    f.yMax = bc.at.y + 1.5f;
+    return f;
+  }();
+  GameObject& bus = BoxBus({0, 0, 540});
+  Spawner(0, &bus);
+  bool waiting = false, passed = false;
+  SecondsChecking(60, [&] {
+    for (const auto& v : traffic().Vehicles()) {
+      ASSERT_FALSE(FootprintOf(*v.object).Overlaps(zone)) << v.object->name() << " in the bay";
+      const glm::vec3 p = v.object->transform().Position();
+      if (p.x > 0 && p.z < bc.at.z - 8 && p.z > bc.at.z - 20 && v.speed < 0.01f) waiting = true;
+      if (p.x > 0 && p.z > bc.at.z + 10 && p.z < bc.at.z + 15 && v.speed > 3) passed = true;
+    }
+  });
+  if (bc.onTheLane) {
+    EXPECT_EQ(log.CountContaining("runs through the keep-out box of Stop"), 1);
+    EXPECT_TRUE(waiting) << "a vehicle stands short of the bay";
+  } else {
+    EXPECT_EQ(log.CountContaining("keep-out"), 0);
+    EXPECT_TRUE(passed) << "the lane beside the bay is driven";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrafficBays,
+                         ::testing::Values(BayCase{"OnTheLane", {3, 1.5f, 600}, true, true},
+                                           BayCase{"OnTheLaneStopSwitchedOff", {3, 1.5f, 600}, false, true},
+                                           BayCase{"BesideTheLane", {7.5f, 1.5f, 600}, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrafficFixture, VehiclesKeepTheirGapsAndWaitForAFrozenBus) {
+  Loop(1200);
+  GameObject& bus = BoxBus({3, 0, 600});  // kinematic, across the right-hand lane
+  TrafficSettings c;
+  c.maxVehicles = 0;  // only the vehicles put there below
+  traffic().Configure(c);
+  ASSERT_TRUE(traffic().Start(bus));
+  for (float s : {440.0f, 462.0f, 484.0f, 506.0f}) ASSERT_NE(traffic().SpawnAt(0, s, 11), nullptr);
+  const Footprint frozen = FootprintOf(bus);
+  float closest = 1e9f;
+  SecondsChecking(40, [&] {
+    std::vector<TrafficSystem::VehicleState> vs = traffic().Vehicles();
+    std::sort(vs.begin(), vs.end(), [](const auto& a, const auto& b) { return a.distance < b.distance; });
+    for (size_t i = 0; i < vs.size(); ++i) {
+      const Footprint f = FootprintOf(*vs[i].object);
+      ASSERT_FALSE(f.Overlaps(frozen)) << vs[i].object->name() << " drove into the frozen bus";
+      if (i + 1 < vs.size()) {
+        const Footprint g = FootprintOf(*vs[i + 1].object);
+        const float gap = (g.centre.y - g.half.y) - (f.centre.y + f.half.y);
+        closest = std::min(closest, gap);
+      }
+    }
+  });
+  EXPECT_GE(closest, 1.5f) << "bumper to bumper";
+  std::vector<TrafficSystem::VehicleState> vs = traffic().Vehicles();
+  ASSERT_EQ(vs.size(), 4u);
+  float front = -1e9f;
+  for (const auto& v : vs) {
+    EXPECT_LT(v.speed, 0.01f) << "queued";
+    const Footprint f = FootprintOf(*v.object);
+    front = std::max(front, f.centre.y + f.half.y);
+  }
+  const float toBus = (frozen.centre.y - frozen.half.y) - front;
+  EXPECT_GE(toBus, 1);
+  EXPECT_LE(toBus, 8) << "the first one waits close behind the bus";
+
+  // The bus pulls away: the queue moves off.
+  bus.transform().SetPosition({20, 0, 600});
+  Seconds(8);
+  for (const auto& v : traffic().Vehicles()) EXPECT_GT(v.speed, 3) << v.object->name();
+}
+
+std::string Replay(uint64_t seed) {
+  LogCapture quiet;
+  RegisterVehicleTypes();
+  RegisterTrafficTypes();
+  World w;
+  w.SetContentRoot(BUSWAY_CONTENT_DIR);
+  w.random().Seed(seed);
+  auto& mesh = w.CreateGameObject("Ground").AddComponent<MeshCollider>();
+  mesh.vertices = {{-3000, 0, -3000}, {3000, 0, -3000}, {3000, 0, 3000}, {-3000, 0, 3000}};
+  mesh.triangles = {0, 1, 2, 0, 2, 3};
+  auto& lane = w.CreateGameObject("Lane").AddComponent<TrafficLane>();
+  lane.points = {{3, 0, 0}, {3, 0, 2000}, {-3, 0, 2000}, {-3, 0, 0}};
+  GameObject& bus = w.CreateGameObject("Bus");
+  auto& s = w.CreateGameObject("Traffic").AddComponent<TrafficSpawner>();
+  s.startDelay = 1;
+  s.reference = &bus;
+  std::ostringstream out;
+  for (int i = 0; i < 60 * 40; ++i) {
+    bus.transform().SetPosition({0, 0, 300 + 10 * float(i) / 60});  // the bus drives along at 36 km/h
+    w.Step(1.0 / 60);
+    if (i % 300 == 299)
+      for (const auto& v : TrafficSystem::Of(w).Vehicles())
+        out << v.object->name() << "@" << v.lane << ":" << int(v.distance * 100) << " ";
+  }
+  return out.str();
+}
+
+TEST(TrafficSeed, TheSameSeedReplaysTheSameTraffic) {
+  const std::string a = Replay(7);
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, Replay(7));
+  EXPECT_NE(a, Replay(8)) << "another seed, other traffic";
+}
+
+struct HitCase {
+  const char* name;
+  bool carRunsIntoTheBus;  // else the bus runs into a waiting car
+};
+
+class TrafficHits : public TrafficFixture, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(TrafficHits, ABusThatMeetsACarStaysDrivable) {
+  Loop(1200);
+  TrafficSettings c;
+  c.maxVehicles = 0;
+  traffic().Configure(c);
+  VehicleController* bus = nullptr;
+  GameObject* car = nullptr;
+  if (GetParam().carRunsIntoTheBus) {
+    // Across the lane, its side to a car coming at 43 km/h too close to stop.
+    bus = &RealBus({3, 0, 600}, 90);
+    ASSERT_TRUE(traffic().Start(bus->gameObject()));
+    car = traffic().SpawnAt(0, 600 - 1.25f - 2.6f - 4, 12, 0);
+    ASSERT_NE(car, nullptr);
+    Seconds(2);
+  } else {
+    // A car waits short of a keep-out box; the bus comes up behind it at 30 km/h.
+    GameObject& block = world.CreateGameObject("Block");
+    block.transform().SetPosition({3, 1.5f, 700});
+    auto& box = block.AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {4, 3, 6};
+    bus = &RealBus({3, 0, 630}, 0);
+    ASSERT_TRUE(traffic().Start(bus->gameObject()));
+    car = traffic().SpawnAt(0, 670, 0, 0);
+    ASSERT_NE(car, nullptr);
+    bus->StartEngine();
+    bus->maximumSpeed = 30;
+    bus->SetThrottleInput(1);
+    float fastest = 0;
+    for (int i = 0; i < 60 * 20 && bus->speed > fastest - 5; ++i) {
+      Frames(1);
+      fastest = std::max(fastest, bus->speed);
+    }
+    EXPECT_GT(fastest, 25) << "it was going when it met the car";
+    bus->ReleaseInputs();
+    Seconds(2);
+  }
+  GameObject& b = bus->gameObject();
+  const glm::vec3 carAt = car->transform().Position();
+  EXPECT_NEAR(carAt.x, 3, 0.05f) << "the car keeps to its lane";
+  EXPECT_GT(b.transform().Up().y, 0.95f) << "upright";
+  EXPECT_EQ(bus->WheelsOnGround(), 4);
+  EXPECT_LT(b.transform().Position().y, 0.5f) << "not launched";
+  EXPECT_LT(bus->speed, 6);
+  EXPECT_FALSE(b.GetComponent<Rigidbody>()->isKinematic);
+
+  // Driven off: forwards away from the car's path, or backwards away from the car.
+  const glm::vec3 from = b.GetComponent<Rigidbody>()->position();
+  bus->StartEngine();
+  if (GetParam().carRunsIntoTheBus) {
+    bus->SetThrottleInput(1);
+  } else {
+    bus->ReleaseInputs();
+    Frames(2);
+    bus->SetBrakeInput(1);  // pressed afresh at a standstill: reverse
+  }
+  Seconds(4);
+  bus->ReleaseInputs();
+  EXPECT_GT(Horizontal(b.GetComponent<Rigidbody>()->position(), from), 3) << "it drives away";
+  if (GetParam().carRunsIntoTheBus) {
+    Seconds(6);
+    EXPECT_GT(car->transform().Position().z, carAt.z + 5) << "the car goes on once the bus is clear";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrafficHits,
+                         ::testing::Values(HitCase{"ACarRunsIntoTheBusSide", true},
+                                           HitCase{"TheBusRunsIntoAWaitingCar", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
