@@ -25,6 +25,7 @@
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/scene_components.h"
+#include "engine/traffic/traffic_system.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/gameplay/gameplay_manager.h"
@@ -207,6 +208,7 @@ void RegisterAllTypes() {
   engine::RegisterMinimapTypes();
   engine::RegisterAnimTypes();
   engine::RegisterDollyTypes();
+  engine::RegisterTrafficTypes();
   game::RegisterMenusTypes();
   game::RegisterServicesTypes();
   game::RegisterGameplayTypes();

@@ -2,6 +2,7 @@
 #include "app/script.h"
 
 #include "app/field_commands.h"
+#include "app/traffic_state.h"
 
 #include <cmath>
 #include <iostream>
@@ -248,12 +249,13 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                    if (l.find(a[0]) != std::string::npos) return (e = "logged: " + l, false);
                                  return true;
                                }});
-  c.Register("dump-state", {"dump-state", "print GameManager and the save record as one JSON object", false,
+  c.Register("dump-state", {"dump-state", "print GameManager, the save record and the traffic as one JSON object", false,
                             [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
                               j["GameManager"] = GameManagerJson();
                               const game::SaveData* save = game::SaveData::Instance();
                               j["SaveData"] = save ? save->ToJson() : nlohmann::ordered_json(nullptr);
+                              j["Traffic"] = TrafficStateJson(ctx.world);
                               ctx.out << j.dump() << std::endl;
                               return true;
                             }});

@@ -23,6 +23,7 @@
 #include "engine/render/scene_components.h"
 #include "engine/sdk/ads/network.h"
 #include "engine/sdk/analytics/analytics.h"
+#include "engine/traffic/traffic_system.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/core/game_manager.h"
@@ -47,6 +48,7 @@ inline void RegisterAllTypes() {
   engine::RegisterPhysicsTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
+  engine::RegisterTrafficTypes();
   game::RegisterGameplayTypes();
   game::RegisterLevelTypes();
   game::RegisterServicesTypes();
