@@ -45,6 +45,12 @@ class LanePath {
   // The fastest a vehicle may go at s (m/s) to take the curves ahead braking at `comfortBrake`.
   float SpeedAt(float s, int& hint) const;
 
+  // The polyline itself: points (a loop's last repeats its first) and the distance at each.
+  const std::vector<glm::vec3>& points() const { return points_; }
+  const std::vector<float>& along() const { return along_; }
+  // The segment (from point i to i + 1) that holds the distance s.
+  int SegmentOf(float s, int& hint) const { return Segment(Wrap(s), hint); }
+
   // Stretches [from, to] where a vehicle's centre must not be.
   const std::vector<std::pair<float, float>>& blocked() const { return blocked_; }
   void Block(float from, float to);

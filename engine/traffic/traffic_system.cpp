@@ -345,6 +345,42 @@ float TrafficSystem::Clearance(const Vehicle& v, const Footprint& ref, float hor
   const Model& m = models_[size_t(v.model)];
   const float reach = horizon + ref.Radius() + glm::length(m.half) + kSideMargin + std::abs(m.centreZ);
   if (glm::distance(Flat(v.position), ref.centre) > reach) return horizon;
+  // First the lane's segments ahead, each swept by the vehicle: most of the time none meets the
+  // reference and the close look below is not needed.
+  {
+    const LanePath& path = lane.path;
+    const std::vector<glm::vec3>& pts = path.points();
+    const std::vector<float>& along = path.along();
+    const int segments = int(pts.size()) - 1;
+    int hint = v.hint;
+    int i = path.SegmentOf(v.s, hint);
+    float from = v.s, left = horizon;
+    bool meets = false;
+    for (int n = 0; n <= segments && left > 0 && !meets; ++n) {
+      const float a = along[size_t(i)], b = along[size_t(i) + 1];
+      const float to = std::min(b, from + left);
+      const glm::vec3 d = pts[size_t(i) + 1] - pts[size_t(i)];
+      const float span = b - a;
+      if (span > 1e-4f) {
+        Footprint swept;
+        swept.axisZ = FlatUnit(d, {0, 1});
+        swept.axisX = {swept.axisZ.y, -swept.axisZ.x};
+        const glm::vec3 mid = pts[size_t(i)] + d * ((0.5f * (from + to) - a) / span);
+        swept.centre = Flat(mid) + swept.axisZ * m.centreZ;
+        swept.half = {m.half.x + kSideMargin, 0.5f * (to - from) + m.half.y};
+        swept.yMin = mid.y + m.yMin;
+        swept.yMax = mid.y + m.yMax;
+        meets = swept.Overlaps(ref);
+      }
+      left -= to - from;
+      if (++i >= segments) {
+        if (!path.loop()) break;
+        i = 0;
+      }
+      from = along[size_t(i)];
+    }
+    if (!meets) return horizon;
+  }
   int hint = v.hint;
   const Footprint now = VehicleFootprint(lane, v.model, v.s, hint, kSideMargin);
   if (now.Overlaps(ref)) {
@@ -376,12 +412,14 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint* ref) {
   const float dt = float(dtSeconds);
   const TrafficSettings& c = settings_;
   // Who is ahead of whom, lane by lane.
-  order_.assign(lanes_.size(), {});
+  order_.resize(lanes_.size());
+  for (auto& list : order_) list.clear();
   for (size_t i = 0; i < vehicles_.size(); ++i) order_[size_t(vehicles_[i].lane)].push_back(int(i));
   for (auto& list : order_)
     std::sort(list.begin(), list.end(), [&](int a, int b) { return vehicles_[size_t(a)].s < vehicles_[size_t(b)].s; });
 
-  std::vector<float> moves(vehicles_.size(), 0);
+  std::vector<float>& moves = moves_;
+  moves.assign(vehicles_.size(), 0);
   for (size_t li = 0; li < lanes_.size(); ++li) {
     const LanePath& path = lanes_[li].path;
     const std::vector<int>& list = order_[li];
@@ -427,7 +465,7 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint* ref) {
       continue;
     }
     v.s = path.Wrap(v.s);
-    Place(v);
+    if (moves[i] > 0) Place(v);  // one standing in a queue stays where it was put
   }
   Prune();
 }

@@ -137,6 +137,7 @@ class TrafficSystem : public System {
   std::vector<Model> models_;
   std::vector<Vehicle> vehicles_;
   std::vector<std::vector<int>> order_;  // per lane, vehicle indices by distance
+  std::vector<float> moves_;             // this frame's move of each vehicle
   Ref<GameObject> reference_;
   Ref<BoxCollider> referenceBox_;
   Ref<GameObject> holder_;
