@@ -88,3 +88,27 @@ INSTANTIATE_TEST_SUITE_P(Levels, TrafficInLevels,
                          [](const auto& info) { return std::string(info.param.root); });
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelTest, ARetryStartsTheTrafficAfreshFiveSecondsIn) {
+  Play(1);
+  engine::TrafficSystem& traffic = engine::TrafficSystem::Of(world());
+  RunFor(8);
+  ASSERT_TRUE(traffic.running());
+  ASSERT_GT(traffic.VehicleCount(), 0);
+  world().ReloadActiveScene();
+  Frames(1);
+  EXPECT_FALSE(traffic.running()) << "the old level's traffic went with it";
+  EXPECT_EQ(traffic.VehicleCount(), 0);
+  const double loaded = world().time().time;
+  RunUntil(loaded + 4.8);
+  EXPECT_FALSE(traffic.running());
+  RunUntil(loaded + 5.3);
+  ASSERT_TRUE(traffic.running());
+  EXPECT_EQ(traffic.reference(), &game::GamePlayManager::gameplaymanager->CurrentPlayerBus->gameObject());
+  EXPECT_GT(traffic.VehicleCount(), 0);
+  EXPECT_EQ(traffic.LaneCount(), 1) << "the new level's lane only";
+}
+
+}  // namespace
