@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes the look of each level prefab in content/prefabs/levels/ out of primitives: the ground,
 a road along the level's route (spawn point, then the route points in order, corners rounded),
-markings, roadside buildings, trees, fields or hills by mode, and a bus stop model under each finish
-point. Only the generated groups are replaced (under "Scenery", "StopModel" under each stop and
-"Look" under each prop); the level's gameplay data (definition, spawn point, route, stops, camera
-points, items) is read, never changed. The layout is seeded by the level's name, so a rerun writes
-the same files."""
+markings, roadside buildings, trees, fields or hills by mode, rotating props (rooftop signs, wind
+turbines, a windpump), and a bus stop model under each finish point. City levels also get their
+pavements as walkable surfaces for the navigation mesh (area "Test", none beside a stop's bay,
+trees on them as obstacles) and 10 to 30 pedestrians on them. Only the generated groups are
+replaced (under "Scenery", "Pedestrians", "StopModel" under each stop and "Look" under each prop);
+the level's gameplay data (definition, spawn point, route, stops, camera points, items) is read,
+never changed. The layout is seeded by the level's name, so a rerun writes the same files."""
 import math
 import os
 import random
@@ -47,7 +49,10 @@ WINDOWS = "textures/windows.png"
 # wheels' suspension rays meet triangles exactly, where a huge flat box is imprecise.
 PLANE_COLLIDER = {"type": "MeshCollider", "vertices": [[-5, 0, -5], [5, 0, -5], [5, 0, 5], [-5, 0, 5]],
                   "triangles": [0, 1, 2, 0, 2, 3]}
-GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside", "Traffic")
+GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside", "Rotators", "Walkways", "Lanes")
+# Pavement slabs for the navigation mesh: their top just above the verge ribbon they lie on.
+WALK_TOP, WALK_THICK = 0.03, 0.1
+WALK_AREA = "Test"
 
 
 # ---------------------------------------------------------------------------------------------
@@ -352,7 +357,41 @@ def local_of(w, sp, syaw):
     return (d[0] * sr[0] + d[1] * sr[1], d[0] * sf[0] + d[1] * sf[1])
 
 
-def city_scenery(line, placer, rng, cfg, out):
+def rotator(axis, speed, start=None):
+    c = {"type": "ObjectRotator", "RotateAxis": axis, "RotarSpeed": R(speed, 1)}
+    if start is not None:
+        c["rotateDegree"] = R(start, 1)
+    return c
+
+
+def roof_sign(rng, top):
+    """A mast on a roof with a two-faced advertising board that turns about it."""
+    colour = rng.choice(([0.9, 0.2, 0.15, 1], [0.15, 0.45, 0.85, 1], [0.95, 0.75, 0.1, 1], [0.2, 0.65, 0.35, 1]))
+    board = prim("RoofSign", (0, top + 3.2, 0), (0.25, 2.2, 5.5), colour, unlit=True)
+    board["components"].append(rotator("Y", rng.choice((-1, 1)) * rng.uniform(25, 45), rng.uniform(0, 360)))
+    return [prim("SignMast", (0, top + 1.1, 0), (0.3, 1.1, 0.3), [0.55, 0.56, 0.58, 1], "Cylinder"), board]
+
+
+def turbine(name, p, yaw, height, blade, colour, blades=3, speed=40.0, rng=None):
+    """A tower with a rotor that turns about its own Z axis, which points along the nacelle."""
+    hub_y = height
+    rotor = {"name": "Rotor", "position": [0, R(hub_y, 2), R(-blade * 0.12, 2)],
+             "components": [rotator("Z", speed, rng.uniform(0, 360) if rng else None)],
+             "children": [prim("Hub", (0, 0, 0), (blade * 0.14, blade * 0.14, blade * 0.14), colour, "Sphere")]}
+    for k in range(blades):
+        a = math.radians(360.0 * k / blades)
+        # The blade's root at the hub, its length along its local Y, turned about Z.
+        centre = (-math.sin(a) * blade / 2, math.cos(a) * blade / 2, 0)
+        rotor["children"].append(prim("Blade_%d" % (k + 1), centre, (blade * 0.07, blade, blade * 0.025), colour,
+                                      tilt=[0, 0, R(360.0 * k / blades, 1)]))
+    parts = [prim("Tower", (0, height / 2, 0), (blade * 0.09, height / 2, blade * 0.09), colour, "Cylinder"),
+             prim("Nacelle", (0, hub_y, blade * 0.1), (blade * 0.12, blade * 0.12, blade * 0.3), colour), rotor]
+    g = group(name, parts, R((p[0], 0, p[1]), 2))
+    g["rotation"] = [0, R(yaw % 360, 1), 0]
+    return g
+
+
+def city_scenery(line, placer, rng, cfg, out, prng):
     half = cfg["width"] / 2
     front = half + cfg["verge_width"] / 2 + 3.0  # building fronts stand back from the pavement
     buildings, trees = [], []
@@ -382,6 +421,8 @@ def city_scenery(line, placer, rng, cfg, out):
                               texture=WINDOWS, tiling=R([d * 0.84 / 3.2, gh / 3.4], 2))]
                 if h > 18:
                     parts.append(prim("Top", (0, h + 0.6, 0), (d * 0.5, 1.2, w * 0.5), [0.45, 0.45, 0.47, 1]))
+                    if prng.random() < 0.35:
+                        parts.extend(roof_sign(prng, h + 1.2))
                 bld = group("Building_%d" % i, parts, R((centre[0], 0, centre[1]), 2))
                 if abs(yaw) > 1e-3:
                     bld["rotation"] = [0, R(yaw % 360, 1), 0]
@@ -410,7 +451,7 @@ def city_scenery(line, placer, rng, cfg, out):
     out.append(group("Trees", trees))
 
 
-def highway_scenery(line, placer, rng, cfg, out):
+def highway_scenery(line, placer, rng, cfg, out, prng):
     half = cfg["width"] / 2
     fields, trees, houses, rails = [], [], [], []
     colours = ([0.8, 0.7, 0.36], [0.5, 0.66, 0.3], [0.5, 0.4, 0.27], [0.62, 0.72, 0.34], [0.33, 0.5, 0.24])
@@ -461,6 +502,16 @@ def highway_scenery(line, placer, rng, cfg, out):
             m = add(mid, right_of(t), side * (half + 1.2))
             rails.append(prim("Rail_%d" % (len(rails) + 1), (m[0], 0.75, m[1]), (0.12, 0.3, piece - 0.6),
                               [0.78, 0.8, 0.82, 1], yaw=yaw_of(t)))
+    # Wind turbines on the far side of the fields, facing the prevailing wind.
+    turbines = []
+    for p, t in samples(line, 330, prng.uniform(80, 200)):
+        side = prng.choice((1, -1))
+        centre = add(p, right_of(t), side * prng.uniform(90, 150))
+        if placer.fits(centre, 14, road_clear=half + 60):
+            placer.take(centre, 14)
+            turbines.append(turbine("WindTurbine_%d" % (len(turbines) + 1), centre, 200 + prng.uniform(-10, 10),
+                                    prng.uniform(30, 38), prng.uniform(13, 16), [0.93, 0.94, 0.95, 1],
+                                    speed=prng.uniform(30, 45), rng=prng))
     # Low hills on the horizon.
     hills = []
     for p, t in samples(line, 240, rng.uniform(0, 100)):
@@ -470,10 +521,10 @@ def highway_scenery(line, placer, rng, cfg, out):
         hills.append(prim("Hill_%d" % (len(hills) + 1), (centre[0], -size[1] * 0.1, centre[1]), size,
                           shade(rng, [0.34, 0.5, 0.28], 0.04), "Sphere", yaw=rng.uniform(0, 180)))
     out.extend([group("Fields", fields), group("Trees", trees), group("Buildings", houses),
-                group("Roadside", rails), group("Hills", hills)])
+                group("Roadside", rails), group("Hills", hills), group("Rotators", turbines)])
 
 
-def offroad_scenery(line, placer, rng, cfg, out):
+def offroad_scenery(line, placer, rng, cfg, out, prng):
     half = cfg["width"] / 2
     hills, trees, rocks = [], [], []
     for side in (1, -1):
@@ -507,7 +558,103 @@ def offroad_scenery(line, placer, rng, cfg, out):
             size = (rng.uniform(160, 240), rng.uniform(50, 90), rng.uniform(120, 200))
             hills.append(prim("Ridge_%d" % (len(hills) + 1), (centre[0], -size[1] * 0.2, centre[1]), size,
                               shade(rng, [0.38, 0.44, 0.3], 0.04), "Sphere", yaw=rng.uniform(0, 180)))
-    out.extend([group("Hills", hills), group("Trees", trees), group("Roadside", rocks)])
+    # A farm windpump or two in the open, its wheel of many vanes turning fast.
+    pumps = []
+    for p, t in samples(line, 60, prng.uniform(40, 100)):
+        if len(pumps) >= 2:
+            break
+        side = prng.choice((1, -1))
+        centre = add(p, right_of(t), side * prng.uniform(16, 34))
+        if placer.fits(centre, 2.5, road_clear=half + 8, stop_clear=14):
+            placer.take(centre, 2.5)
+            pumps.append(turbine("Windpump_%d" % (len(pumps) + 1), centre, yaw_of(t) + 90 * side, 9, 2.6,
+                                 [0.62, 0.6, 0.56, 1], blades=12, speed=90 * prng.choice((1, -1)), rng=prng))
+    out.extend([group("Hills", hills), group("Trees", trees), group("Roadside", rocks), group("Rotators", pumps)])
+
+
+def walkways(line, stops, cfg, out):
+    """Both pavements as slabs (the verge ribbon beyond the kerb) for the navigation mesh; none
+    within 14 m of a stop on its side, so nobody walks through a bay or a shelter. Trees standing
+    on a pavement are obstacles."""
+    half, pave = cfg["width"] / 2, cfg["verge_width"] / 2
+    at_stops = []
+    for s in stops:
+        _, _, off, along = nearest(line, flat(s["position"]))
+        at_stops.append((1 if off >= -0.5 else -1, along))
+    slabs = []
+    for side in (1, -1):
+        # Along the pavement's own centre line, so slabs on the outside of a bend stay joined.
+        edge = offset_line(line, side * (half + pave / 2))
+        along = 0.0
+        for i in range(len(line) - 1):
+            along += length(sub(line[i + 1], line[i])) / 2
+            a, b = edge[i], edge[i + 1]
+            seg = length(sub(b, a))
+            near_stop = any(sd == side and abs(along - st) < 14 + seg / 2 for sd, st in at_stops)
+            along += length(sub(line[i + 1], line[i])) / 2
+            if seg < 0.3 or near_stop:
+                continue
+            t = norm(sub(b, a))
+            c = add(a, t, seg / 2)
+            slabs.append({"name": "Walk_%s_%d" % ("R" if side > 0 else "L", i + 1),
+                          "position": R((c[0], WALK_TOP - WALK_THICK / 2, c[1]), 2),
+                          "rotation": [0, R(yaw_of(t) % 360, 1), 0],
+                          "scale": R((pave, WALK_THICK, seg + 0.6), 2),  # a little overlap closes the joints
+                          "components": [{"type": "NavMeshSurface", "area": WALK_AREA}]})
+    trees = next((g for g in out if g["name"] == "Trees"), {"children": []})
+    for k, tr in enumerate(trees["children"]):
+        p = tr["position"]
+        if abs(nearest(line, (p[0], p[2]))[2]) < half + pave + 1:
+            slabs.append({"name": "TreeGuard_%d" % (k + 1), "position": [p[0], 1.0, p[2]], "scale": [0.9, 2, 0.9],
+                          "components": [{"type": "NavMeshSurface", "area": "Not Walkable"}]})
+    return group("Walkways", slabs)
+
+
+COATS = ([0.8, 0.25, 0.22], [0.25, 0.45, 0.8], [0.3, 0.6, 0.35], [0.85, 0.7, 0.3], [0.55, 0.3, 0.6],
+         [0.9, 0.9, 0.88], [0.2, 0.22, 0.25], [0.7, 0.45, 0.25])
+
+
+def walk_animator(speed):
+    """"Walk" set, the model bobs and sways two steps a second at a normal pace."""
+    return {"type": "Animator", "defaultState": "Idle", "parameters": [{"name": "Walk"}],
+            "states": [{"name": "Idle"},
+                       {"name": "Walk", "clip": {"preset": "Walk", "target": "Model", "offset": [0, 0.05, 0],
+                                                 "angle": 3, "seconds": R(1.1 / speed, 2)}}],
+            "transitions": [{"to": "Walk", "conditions": [{"parameter": "Walk", "value": True}]},
+                            {"to": "Idle", "conditions": [{"parameter": "Walk", "value": False}]}]}
+
+
+def pedestrians(walks, rng):
+    """10 to 30 people on the pavements, a few metres apart, by the length of pavement there is."""
+    slabs = [w for w in walks["children"] if w["name"].startswith("Walk_")]
+    total = sum(w["scale"][2] for w in slabs)
+    count = max(10, min(30, int(total / 40)))
+    people, taken, tries = [], [], 0
+    while len(people) < count and tries < 5000 and slabs:
+        tries += 1
+        w = rng.choice(slabs)
+        yaw = w["rotation"][1]
+        f, r = forward_of(yaw), right_of(forward_of(yaw))
+        p = add(add((w["position"][0], w["position"][2]), f, rng.uniform(-0.4, 0.4) * w["scale"][2]), r,
+                rng.uniform(-0.25, 0.25) * w["scale"][0])
+        if any(length(sub(p, q)) < 5 for q in taken):
+            continue
+        taken.append(p)
+        speed = R(rng.uniform(0.9, 1.5), 2)
+        coat = shade(rng, rng.choice(COATS), 0.05)
+        legs = shade(rng, rng.choice(([0.2, 0.22, 0.3], [0.3, 0.28, 0.25], [0.15, 0.15, 0.17])), 0.03)
+        skin = shade(rng, rng.choice(([0.93, 0.76, 0.62], [0.76, 0.56, 0.42], [0.5, 0.35, 0.25])), 0.03)
+        tall = rng.uniform(0.92, 1.08)
+        model = group("Model", [prim("Legs", (0, 0.45 * tall, 0), (0.34, 0.45 * tall, 0.3), legs, "Capsule"),
+                                prim("Body", (0, 1.18 * tall, 0), (0.5, 0.42 * tall, 0.36), coat, "Capsule"),
+                                prim("Head", (0, 1.72 * tall, 0), (0.3, 0.32, 0.3), skin, "Sphere")])
+        people.append({"name": "Pedestrian_%d" % (len(people) + 1), "position": R((p[0], WALK_TOP, p[1]), 2),
+                       "rotation": [0, R(rng.uniform(0, 360), 1), 0],
+                       "components": [{"type": "NavMeshAgent", "radius": 0.3, "height": 1.8, "angularSpeed": 360},
+                                      {"type": "PedistrianController", "walkSpeed": speed},
+                                      walk_animator(speed)],
+                       "children": [model]})
+    return people
 
 
 # ---------------------------------------------------------------------------------------------
@@ -516,16 +663,16 @@ def offroad_scenery(line, placer, rng, cfg, out):
 # stands where the bus parks. The lane's own functions only read the route and the stops.
 
 TRAFFIC = {
-    # offset: the lanes' distance from the centre line; reach: how far out a lane may bend (m).
-    "city": {"offset": 3.0, "reach": 4.9, "speed": 40, "spawner": {}},
-    "highway": {"offset": 6.0, "reach": 7.8, "speed": 70,
-                "spawner": {"innerRadius": 100, "spawnRadius": 200, "removeRadius": 230, "spawnGap": 35}},
-    "offroad": {"offset": 2.25, "reach": 5.0, "speed": 30, "spawner": {}},
+    # offset: the lanes' distance from the centre line; reach: how far out a lane may bend (m);
+    # speed: on the straight, m/s (curves slow vehicles by themselves).
+    "city": {"offset": 3.3, "reach": 4.9, "speed": 9},
+    "highway": {"offset": 6.45, "reach": 7.8, "speed": 19},
+    "offroad": {"offset": 2.25, "reach": 5.0, "speed": 7},
 }
 # Where a bus stands to park at a stop, in the stop's own frame (x across, z along), with room
 # round it: the stop's trigger box when it has one, else this box about the stop's origin.
 BAY_SIZE = (4.6, 16.0)
-# Half the widest and longest traffic model (tools/make_traffic_models.py) with a margin each way,
+# Half the widest and longest traffic model (tools/make_traffic_cars.py) with a margin each way,
 # and the least distance between the two lanes' centres.
 CAR_HALF = (1.0 + 0.3, 2.6 + 0.5)
 LANE_SEP = 3.0
@@ -637,8 +784,9 @@ def simplify(pts):
     return out
 
 
-def traffic_group(line, stops, mode):
-    """The level's traffic: its spawner (the start 5 s in, the ring) and one closed lane."""
+def lanes(line, stops, mode):
+    """The level's traffic lane: one closed lane, right-hand traffic (out along the right of the route,
+    back along its left)."""
     tc = TRAFFIC[mode]
     offset = tc["offset"]
     bays = stop_bays(stops)
@@ -682,9 +830,7 @@ def traffic_group(line, stops, mode):
     pts = simplify(out_leg + far + back_leg + near)
     lane = {"type": "TrafficLane", "loop": True, "speed": tc["speed"],
             "points": [[R(p[0], 2), 0, R(p[1], 2)] for p in pts]}
-    spawner = {"type": "TrafficSpawner", "startDelay": 5}
-    spawner.update(tc["spawner"])
-    return {"name": "Traffic", "components": [spawner], "children": [{"name": "Lane", "components": [lane]}]}
+    return {"name": "Lanes", "children": [{"name": "Lane", "components": [lane]}]}
 
 def prop_look(prop):
     """A look for the level's movable items, in their own (scaled) frame."""
@@ -728,12 +874,21 @@ def build(prefab, filename):
 
     stop_points = [flat(s["position"]) for s in stops]
     placer = Placer([line], stop_points, half + cfg["verge_width"] / 2)
-    {"city": city_scenery, "highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out)
-    out.append(traffic_group(line, stops, mode))
+    # New kinds of prop draw from their own stream, so adding one leaves the rest of the layout be.
+    prng = random.Random(prefab["name"] + ":props")
+    {"city": city_scenery, "highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out,
+                                                                                          prng)
+    out.append(lanes(line, stops, mode))
 
+    if mode == "city":
+        out.append(walkways(line, stops, cfg, out))
     scenery = child(prefab, "Scenery")
     kept = [c for c in scenery.get("children", []) if c["name"] not in GENERATED]
     scenery["children"] = kept + out
+    prefab["children"] = [c for c in prefab["children"] if c["name"] != "Pedestrians"]
+    if mode == "city":
+        walks = next(g for g in out if g["name"] == "Walkways")
+        prefab["children"].append(group("Pedestrians", pedestrians(walks, random.Random(prefab["name"] + ":people"))))
     for s in stops:
         s["children"] = [c for c in s.get("children", []) if c["name"] != "StopModel"] + [
             stop_model(s, line, cfg, rng)]
@@ -744,9 +899,9 @@ def build(prefab, filename):
             p["children"] = [c for c in p.get("children", []) if c["name"] != "Look"] + [group("Look", look)]
 
 
-def count(obj):
-    n = sum(1 for c in obj.get("components", []) if c["type"] in ("MeshRenderer", "RoadRenderer"))
-    return n + sum(count(c) for c in obj.get("children", []))
+def count(obj, types=("MeshRenderer", "RoadRenderer")):
+    n = sum(1 for c in obj.get("components", []) if c["type"] in types)
+    return n + sum(count(c, types) for c in obj.get("children", []))
 
 
 def main():
@@ -756,7 +911,9 @@ def main():
         prefab = scene_json.load(path)
         build(prefab, name)
         scene_json.save(path, prefab)
-        print("wrote %s: %d renderers" % (os.path.normpath(path), count(prefab)))
+        print("wrote %s: %d renderers, %d walkable surfaces, %d pedestrians, %d rotators" % (
+            os.path.normpath(path), count(prefab), count(prefab, ("NavMeshSurface",)),
+            count(prefab, ("PedistrianController",)), count(prefab, ("ObjectRotator",))))
 
 
 if __name__ == "__main__":

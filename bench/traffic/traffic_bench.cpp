@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -13,8 +15,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/scene_components.h"
-#include "engine/traffic/traffic_lane.h"
-#include "engine/traffic/traffic_system.h"
+#include "engine/traffic/traffic.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
 
@@ -45,6 +46,8 @@ struct Street {
     auto& lane = w.CreateGameObject("Lane").AddComponent<engine::TrafficLane>();
     for (float z = 0; z <= kRoad; z += 20) lane.points.push_back({3, 0, z});
     for (float z = kRoad; z >= 0; z -= 20) lane.points.push_back({-3, 0, z});
+    lane.loop = true;
+    lane.speed = 11;
     engine::GameObject* t = w.LoadTemplate("prefabs/buses/city_bus.json");
     bus = w.Instantiate(*t, {0, 0, 100}, glm::quat(1, 0, 0, 0))->GetComponent<engine::VehicleController>();
     for (int i = 0; i < 50; ++i) w.Step(kDt);
@@ -53,7 +56,17 @@ struct Street {
     bus->SetThrottleInput(1);
     physics = &engine::PhysicsWorld::Of(w);
     traffic = &engine::TrafficSystem::Of(w);
-    if (withTraffic) traffic->Start(bus->gameObject());
+    if (withTraffic) {
+      std::vector<engine::Ref<engine::GameObject>> models;
+      for (const char* m : {"car_red", "car_silver", "car_blue", "hatchback_green", "hatchback_white", "taxi", "van_white",
+                            "van_grey", "pickup_orange"})
+        models.emplace_back(w.LoadTemplate(std::string("prefabs/traffic/") + m + ".json"));
+      engine::TrafficSettings settings;
+      settings.spawnMinDistance = 80;
+      settings.spawnMaxDistance = 150;
+      settings.removeDistance = 180;
+      traffic->Start(settings, models, bus->gameObject());
+    }
     for (int i = 0; i < 500; ++i) Frame();  // up to speed, the traffic round it
   }
 

@@ -18,7 +18,7 @@ bool Footprint::Overlaps(const Footprint& o) const {
   return true;
 }
 
-LanePath::LanePath(std::vector<glm::vec3> points, bool loop, float speedKmh, float lateralAccel, float comfortBrake)
+LanePath::LanePath(std::vector<glm::vec3> points, bool loop, float speed, float lateralAccel, float comfortBrake)
     : brake_(std::max(comfortBrake, 0.1f)), loop_(loop) {
   for (const glm::vec3& p : points)
     if (points_.empty() || glm::distance(points_.back(), p) > 1e-3f) points_.push_back(p);
@@ -34,7 +34,7 @@ LanePath::LanePath(std::vector<glm::vec3> points, bool loop, float speedKmh, flo
   length_ = along_.back();
 
   // The limit at each point: the lane's speed, or what the curve there allows.
-  top_ = std::max(speedKmh, 1.0f) / 3.6f;
+  top_ = std::max(speed, 0.3f);
   const float top = top_;
   const float lat = std::max(lateralAccel, 0.1f);
   limit_.assign(m, top);
@@ -54,7 +54,7 @@ LanePath::LanePath(std::vector<glm::vec3> points, bool loop, float speedKmh, flo
     const float turn = std::acos(std::clamp(glm::dot(a, b) / (la * lb), -1.0f, 1.0f));
     if (turn < 1e-3f) continue;
     const float radius = std::min(la, lb) / turn;  // the shorter side: a sharp corner on long sides stays sharp
-    limit_[i] = std::clamp(std::sqrt(lat * radius), 1.5f, top);
+    limit_[i] = std::clamp(std::sqrt(lat * radius), std::min(1.5f, top), top);
   }
   // Braking before each curve: no point asks for more than a comfortable stop can give up.
   for (int pass = 0; pass < (loop_ ? 2 : 1); ++pass) {

@@ -24,8 +24,8 @@ struct Footprint {
 
 class LanePath {
  public:
-  // `points` in world space; a loop closes back to its first point. `speedKmh` is the lane's limit.
-  LanePath(std::vector<glm::vec3> points, bool loop, float speedKmh, float lateralAccel, float comfortBrake);
+  // `points` in world space; a loop closes back to its first point. `speed` is the lane's limit (m/s).
+  LanePath(std::vector<glm::vec3> points, bool loop, float speed, float lateralAccel, float comfortBrake);
 
   bool loop() const { return loop_; }
   float length() const { return length_; }

@@ -10,8 +10,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/traffic/traffic_lane.h"
-#include "engine/traffic/traffic_spawner.h"
+#include "engine/traffic/traffic.h"
 
 namespace engine {
 
@@ -73,78 +72,59 @@ TrafficSystem& TrafficSystem::Of(World& world) {
 
 void TrafficSystem::OnCreated() { world().RunIn(*this, Phase::Update); }
 
-void TrafficSystem::Configure(const TrafficSettings& s) {
-  settings_ = s;
-  TrafficSettings& c = settings_;
+void TrafficSystem::Settle(TrafficSettings c) {
   c.maxVehicles = std::max(0, c.maxVehicles);
-  c.startRadius = std::max(0.0f, c.startRadius);
-  const bool ordered = c.startRadius <= c.spawnRadius && c.innerRadius <= c.spawnRadius && c.spawnRadius < c.removeRadius;
-  if (!ordered) {
-    Log::Warning("Traffic: the radii must grow from start and inner to spawn to remove; spawn " +
-                 std::to_string(c.spawnRadius) + " and remove " + std::to_string(c.removeRadius) + " are put in order");
-    c.spawnRadius = std::max({c.spawnRadius, c.innerRadius, c.startRadius});
-    c.removeRadius = std::max(c.removeRadius, c.spawnRadius + 10);
+  c.spawnMinDistance = std::max(0.0f, c.spawnMinDistance);
+  if (!(c.spawnMinDistance <= c.spawnMaxDistance && c.spawnMaxDistance < c.removeDistance)) {
+    Log::Warning("Traffic: the ring must grow from spawnMinDistance to spawnMaxDistance to removeDistance; " +
+                 std::to_string(c.spawnMinDistance) + ", " + std::to_string(c.spawnMaxDistance) + " and " +
+                 std::to_string(c.removeDistance) + " are put in order");
+    c.spawnMaxDistance = std::max(c.spawnMaxDistance, c.spawnMinDistance);
+    c.removeDistance = std::max(c.removeDistance, c.spawnMaxDistance + 10);
   }
   c.spawnGap = std::max(c.spawnGap, 0.0f);
   c.gap = std::max(c.gap, 0.2f);
   c.referenceGap = std::max(c.referenceGap, 0.2f);
   c.acceleration = std::max(c.acceleration, 0.1f);
-  c.brake = std::max(c.brake, 0.1f);
-  c.maxBrake = std::max(c.maxBrake, c.brake);
-  lanesDirty_ = true;  // the curve speeds depend on the settings
+  c.braking = std::max(c.braking, 0.1f);
+  c.maxBraking = std::max(c.maxBraking, c.braking);
+  c.lateralAcceleration = std::max(c.lateralAcceleration, 0.1f);
+  settings_ = c;
 }
 
-bool TrafficSystem::Start(GameObject* ref) {
-  if (!ref) {
-    if (!noReferenceLogged_) Log::Warning("Traffic: there is no player bus to start around; traffic stays off");
-    noReferenceLogged_ = true;
-    return false;
-  }
-  reference_ = ref;
-  referenceBox_ = SolidBox(*ref);
-  lostLogged_ = false;
-  if (running_) return true;
+void TrafficSystem::Start(const TrafficSettings& settings, std::vector<Ref<GameObject>> templates, GameObject& ref) {
+  Stop();
+  Settle(settings);
+  reference_ = &ref;
+  referenceBox_ = SolidBox(ref);
   running_ = true;
   firstFill_ = true;
   spawnWait_ = 0;
-  LoadModels();
+  LoadModels(templates);
+  lanesDirty_ = true;
   Rebuild();
-  if (lanes_.empty()) Log::Warning("Traffic: no lanes in the scene; no vehicles will come");
-  Log::Info("Traffic: started around " + ref->Path() + " on " + std::to_string(lanes_.size()) + " lane(s), up to " +
-            std::to_string(settings_.maxVehicles) + " vehicles");
-  return true;
-}
-
-void TrafficSystem::StartAfter(Component& owner, double delay, std::function<GameObject*()> reference) {
-  World& w = owner.world();
-  owner.Invoke("StartTraffic", [&w, reference = std::move(reference)] {
-    TrafficSystem::Of(w).Start(reference ? reference() : nullptr);
-  }, delay);
+  if (lanes_.empty() || models_.empty())
+    Log::Warning("Traffic started with " + std::to_string(lanes_.size()) + " lanes and " +
+                 std::to_string(models_.size()) + " vehicle models: no vehicles will come");
+  else
+    Log::Info("Traffic: started around " + ref.Path() + " on " + std::to_string(lanes_.size()) + " lane(s), up to " +
+              std::to_string(settings_.maxVehicles) + " vehicles");
 }
 
 void TrafficSystem::Stop() {
   for (Vehicle& v : vehicles_)
     if (GameObject* go = v.object.Get()) world().Destroy(go);
   vehicles_.clear();
-  running_ = false;
-  firstFill_ = false;
+  running_ = firstFill_ = false;
 }
 
-void TrafficSystem::Reset() {
+void TrafficSystem::OnSceneUnloading(Scene&) {
+  // The vehicles belong to the scene and leave with it.
   vehicles_.clear();
-  lanes_.clear();
-  models_.clear();
+  running_ = firstFill_ = false;
   reference_.Reset();
   referenceBox_.Reset();
-  holder_.Reset();
-  running_ = firstFill_ = false;
-  noReferenceLogged_ = lostLogged_ = false;
   lanesDirty_ = true;
-}
-
-void TrafficSystem::OnSceneUnloading(Scene& scene) {
-  GameObject* holder = holder_.Get();
-  if (holder ? holder->scene() == &scene : scene.kind() == Scene::Kind::Normal) Reset();
 }
 
 void TrafficSystem::AddLane(TrafficLane& lane) {
@@ -172,18 +152,17 @@ const LanePath* TrafficSystem::Lane(int index) {
 // ---------------------------------------------------------------------------------------------
 // Models and lanes
 
-void TrafficSystem::LoadModels() {
+void TrafficSystem::LoadModels(const std::vector<Ref<GameObject>>& templates) {
   models_.clear();
-  GameObject* root = settings_.vehiclePrefab.empty() ? nullptr : world().LoadTemplate(settings_.vehiclePrefab);
-  if (!root) {
-    Log::Error("Traffic: no vehicle prefab at " + settings_.vehiclePrefab);
-    return;
-  }
-  // A prefab with a body of its own is one model; else each child is one.
+  // A template with a body of its own is one model; else each of its children is one.
   std::vector<GameObject*> candidates;
-  if (root->GetComponent<Rigidbody>()) candidates.push_back(root);
-  else
-    for (const auto& c : root->children()) candidates.push_back(c.get());
+  for (const Ref<GameObject>& t : templates) {
+    GameObject* root = t.Get();
+    if (!root) continue;
+    if (root->GetComponent<Rigidbody>()) candidates.push_back(root);
+    else
+      for (const auto& c : root->children()) candidates.push_back(c.get());
+  }
   for (GameObject* m : candidates) {
     BoxCollider* box = SolidBox(*m);
     if (!m->GetComponent<Rigidbody>() || !box) {
@@ -203,7 +182,6 @@ void TrafficSystem::LoadModels() {
     model.yMax = box->center.y + size.y * 0.5f;
     models_.push_back(model);
   }
-  if (models_.empty()) Log::Error("Traffic: no usable vehicle model in " + settings_.vehiclePrefab);
 }
 
 void TrafficSystem::Rebuild() {
@@ -217,7 +195,7 @@ void TrafficSystem::Rebuild() {
   std::vector<LaneEntry> old = std::move(lanes_);
   lanes_.clear();
   for (TrafficLane* c : comps) {
-    LanePath path(c->WorldPoints(), c->loop, c->speed, settings_.lateralAccel, settings_.brake);
+    LanePath path(c->WorldPoints(), c->loop, c->speed, settings_.lateralAcceleration, settings_.braking);
     if (!path.valid()) {
       Log::Warning("Traffic: lane " + c->gameObject().Path() + " needs at least two points apart; it is left out");
       continue;
@@ -297,14 +275,13 @@ void TrafficSystem::Run(Phase phase, double dt) {
   Prune();
   GameObject* ref = reference_.Get();
   if (!ref) {
-    if (!lostLogged_) Log::Warning("Traffic: its reference is gone; vehicles drive on and none come or go");
-    lostLogged_ = true;
-    if (dt > 0) Drive(dt, nullptr);
+    Log::Warning("The traffic's reference object is gone; the traffic stops");
+    Stop();
     return;
   }
   const Footprint f = ReferenceFootprint(*ref);
   RemoveFar(f);
-  if (dt > 0) Drive(dt, &f);
+  if (dt > 0) Drive(dt, f);
   SpawnUpTo(f, dt);
 }
 
@@ -353,8 +330,8 @@ float TrafficSystem::Clearance(const Vehicle& v, const Footprint& ref, float hor
     const std::vector<float>& along = path.along();
     const int segments = int(pts.size()) - 1;
     int hint = v.hint;
-    int i = path.SegmentOf(v.s, hint);
-    float from = v.s, left = horizon;
+    int i = path.SegmentOf(v.along, hint);
+    float from = v.along, left = horizon;
     bool meets = false;
     for (int n = 0; n <= segments && left > 0 && !meets; ++n) {
       const float a = along[size_t(i)], b = along[size_t(i) + 1];
@@ -382,16 +359,16 @@ float TrafficSystem::Clearance(const Vehicle& v, const Footprint& ref, float hor
     if (!meets) return horizon;
   }
   int hint = v.hint;
-  const Footprint now = VehicleFootprint(lane, v.model, v.s, hint, kSideMargin);
+  const Footprint now = VehicleFootprint(lane, v.model, v.along, hint, kSideMargin);
   if (now.Overlaps(ref)) {
     // Touching already: wait if it stands in front; drive on if it is beside or behind.
     return glm::dot(ref.centre - now.centre, now.axisZ) > 0 ? 0.0f : horizon;
   }
   float free = 0;
-  const float maxS = lane.path.loop() ? horizon : std::min(horizon, lane.path.length() - v.s);
+  const float maxS = lane.path.loop() ? horizon : std::min(horizon, lane.path.length() - v.along);
   for (float d = kProbeStep; d <= maxS + kProbeStep * 0.5f; d += kProbeStep) {
     const float probe = std::min(d, maxS);
-    if (!VehicleFootprint(lane, v.model, v.s + probe, hint, kSideMargin).Overlaps(ref)) {
+    if (!VehicleFootprint(lane, v.model, v.along + probe, hint, kSideMargin).Overlaps(ref)) {
       free = probe;
       continue;
     }
@@ -400,7 +377,7 @@ float TrafficSystem::Clearance(const Vehicle& v, const Footprint& ref, float hor
     for (int k = 0; k < 6; ++k) {
       const float mid = 0.5f * (lo + hi);
       int h = v.hint;
-      if (VehicleFootprint(lane, v.model, v.s + mid, h, kSideMargin).Overlaps(ref)) hi = mid;
+      if (VehicleFootprint(lane, v.model, v.along + mid, h, kSideMargin).Overlaps(ref)) hi = mid;
       else lo = mid;
     }
     return lo;
@@ -408,7 +385,7 @@ float TrafficSystem::Clearance(const Vehicle& v, const Footprint& ref, float hor
   return horizon;
 }
 
-void TrafficSystem::Drive(double dtSeconds, const Footprint* ref) {
+void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
   const float dt = float(dtSeconds);
   const TrafficSettings& c = settings_;
   // Who is ahead of whom, lane by lane.
@@ -416,7 +393,7 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint* ref) {
   for (auto& list : order_) list.clear();
   for (size_t i = 0; i < vehicles_.size(); ++i) order_[size_t(vehicles_[i].lane)].push_back(int(i));
   for (auto& list : order_)
-    std::sort(list.begin(), list.end(), [&](int a, int b) { return vehicles_[size_t(a)].s < vehicles_[size_t(b)].s; });
+    std::sort(list.begin(), list.end(), [&](int a, int b) { return vehicles_[size_t(a)].along < vehicles_[size_t(b)].along; });
 
   std::vector<float>& moves = moves_;
   moves.assign(vehicles_.size(), 0);
@@ -432,24 +409,24 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint* ref) {
       if (hasLeader) {
         const Vehicle& u = vehicles_[size_t(list[(k + 1) % list.size()])];
         const Model& um = models_[size_t(u.model)];
-        bumper = path.Ahead(v.s, u.s) + (um.centreZ - um.half.y) - (m.centreZ + m.half.y);
+        bumper = path.Ahead(v.along, u.along) + (um.centreZ - um.half.y) - (m.centreZ + m.half.y);
       }
-      const float horizon = std::min(60.0f, v.v * v.v / (2 * c.brake) + c.referenceGap + 15);
-      const float toRef = ref ? Clearance(v, *ref, horizon) : kInf;
-      const float toBlock = path.blocked().empty() ? kInf : path.DistanceToBlocked(v.s, horizon);
+      const float horizon = std::min(60.0f, v.speed * v.speed / (2 * c.braking) + c.referenceGap + 15);
+      const float toRef = Clearance(v, ref, horizon);
+      const float toBlock = path.blocked().empty() ? kInf : path.DistanceToBlocked(v.along, horizon);
 
       // The speed that stops in time for whatever is ahead, and the lane's own.
       const float room = std::min({bumper - c.gap, toRef - c.referenceGap, toBlock - 0.5f});
-      float target = std::min(path.SpeedAt(v.s, v.hint), std::sqrt(2 * c.brake * std::max(0.0f, room)));
+      float target = std::min(path.SpeedAt(v.along, v.hint), std::sqrt(2 * c.braking * std::max(0.0f, room)));
       if (room <= 0) target = 0;
-      if (target > v.v) v.v = std::min(target, v.v + c.acceleration * dt);
-      else v.v = std::max(target, v.v - c.maxBrake * dt);
+      if (target > v.speed) v.speed = std::min(target, v.speed + c.acceleration * dt);
+      else v.speed = std::max(target, v.speed - c.maxBraking * dt);
       // Never into what is ahead: a move that would touch it ends short, and the vehicle stands.
       const float hard = std::min({bumper - 0.3f, toRef + kContact, toBlock});
-      float ds = v.v * dt;
+      float ds = v.speed * dt;
       if (ds > hard) {
         ds = std::max(0.0f, hard);
-        v.v = 0;
+        v.speed = 0;
       }
       moves[size_t(list[k])] = ds;
     }
@@ -457,14 +434,14 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint* ref) {
   for (size_t i = 0; i < vehicles_.size(); ++i) {
     Vehicle& v = vehicles_[i];
     const LanePath& path = lanes_[size_t(v.lane)].path;
-    v.s += moves[i];
-    if (!path.loop() && v.s >= path.length()) {
+    v.along += moves[i];
+    if (!path.loop() && v.along >= path.length()) {
       // The end of an open lane: the vehicle leaves.
       if (GameObject* go = v.object.Get()) world().Destroy(go);
       v.object.Reset();
       continue;
     }
-    v.s = path.Wrap(v.s);
+    v.along = path.Wrap(v.along);
     if (moves[i] > 0) Place(v);  // one standing in a queue stays where it was put
   }
   Prune();
@@ -472,8 +449,8 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint* ref) {
 
 void TrafficSystem::Place(Vehicle& v) {
   const LanePath& path = lanes_[size_t(v.lane)].path;
-  v.position = path.Point(v.s, v.hint);
-  const glm::vec3 dir = path.SmoothDirection(v.s, 1.5f, v.hint);
+  v.position = path.Point(v.along, v.hint);
+  const glm::vec3 dir = path.SmoothDirection(v.along, 1.5f, v.hint);
   const glm::quat rot = LookRotation(dir);
   if (Rigidbody* rb = v.body.Get()) rb->MoveTo(v.position, rot);
   else if (GameObject* go = v.object.Get()) {
@@ -483,7 +460,7 @@ void TrafficSystem::Place(Vehicle& v) {
 }
 
 void TrafficSystem::RemoveFar(const Footprint& ref) {
-  const float r2 = settings_.removeRadius * settings_.removeRadius;
+  const float r2 = settings_.removeDistance * settings_.removeDistance;
   for (Vehicle& v : vehicles_) {
     const glm::vec2 d = Flat(v.position) - ref.centre;
     if (glm::dot(d, d) <= r2) continue;
@@ -503,16 +480,16 @@ void TrafficSystem::SpawnUpTo(const Footprint& ref, double dt) {
   firstFill_ = false;
   const int attempts = first ? settings_.maxVehicles : 1;
   for (int a = 0; a < attempts && int(vehicles_.size()) < settings_.maxVehicles; ++a) {
-    if (!SpawnOne(ref, first ? settings_.startRadius : settings_.innerRadius)) {
+    if (!SpawnOne(ref)) {
       spawnWait_ = 0.5;  // nowhere free in the ring now: look again in a while, not every frame
       return;
     }
   }
 }
 
-bool TrafficSystem::SpawnOne(const Footprint& ref, float minDistance) {
+bool TrafficSystem::SpawnOne(const Footprint& ref) {
   const TrafficSettings& c = settings_;
-  const float lo2 = minDistance * minDistance, hi2 = c.spawnRadius * c.spawnRadius;
+  const float lo2 = c.spawnMinDistance * c.spawnMinDistance, hi2 = c.spawnMaxDistance * c.spawnMaxDistance;
   struct Spot {
     int lane;
     float s;
@@ -530,7 +507,7 @@ bool TrafficSystem::SpawnOne(const Footprint& ref, float minDistance) {
       bool crowded = false;
       for (const Vehicle& v : vehicles_) {
         if (v.lane == int(li) &&
-            std::min(std::abs(path.Ahead(s, v.s)), std::abs(path.Ahead(v.s, s))) < c.spawnGap) crowded = true;
+            std::min(std::abs(path.Ahead(s, v.along)), std::abs(path.Ahead(v.along, s))) < c.spawnGap) crowded = true;
         if (glm::distance(Flat(v.position), Flat(at)) < 8) crowded = true;
         if (crowded) break;
       }
@@ -543,7 +520,7 @@ bool TrafficSystem::SpawnOne(const Footprint& ref, float minDistance) {
     const Spot spot = spots[pick];
     Vehicle probe;
     probe.lane = spot.lane;
-    probe.s = spot.s;
+    probe.along = spot.s;
     probe.model = 0;
     int hint = 0;
     probe.position = lanes_[size_t(spot.lane)].path.Point(spot.s, hint);
@@ -568,17 +545,13 @@ GameObject* TrafficSystem::SpawnAt(int lane, float distance, float speed, int mo
 }
 
 GameObject* TrafficSystem::Create(int lane, float s, float speed, int model) {
-  GameObject* holder = holder_.Get();
-  if (!holder) {
-    holder = &world().CreateGameObject("TrafficVehicles");
-    holder_ = holder;
-  }
   const LanePath& path = lanes_[size_t(lane)].path;
   int hint = 0;
   const glm::vec3 at = path.Point(s, hint);
   const glm::quat rot = LookRotation(path.SmoothDirection(s, 1.5f, hint));
-  GameObject* go = world().Instantiate(*models_[size_t(model)].prefab, at, rot, holder);
+  GameObject* go = world().Instantiate(*models_[size_t(model)].prefab, at, rot);
   if (!go) return nullptr;
+  go->SetActive(true);  // a template kept switched off in the scene gives live vehicles
   go->SetName(go->name() + "_" + std::to_string(++spawned_));
   Vehicle v;
   v.object = go;
@@ -587,8 +560,8 @@ GameObject* TrafficSystem::Create(int lane, float s, float speed, int model) {
   v.lane = lane;
   v.hint = hint;
   v.model = model;
-  v.s = s;
-  v.v = speed;
+  v.along = s;
+  v.speed = speed;
   v.position = at;
   vehicles_.push_back(v);
   return go;
@@ -603,30 +576,23 @@ int TrafficSystem::VehicleCount() const {
   return n;
 }
 
-std::vector<TrafficSystem::VehicleState> TrafficSystem::Vehicles() const {
-  std::vector<VehicleState> out;
-  for (const Vehicle& v : vehicles_)
-    if (GameObject* go = v.object.Get()) out.push_back({go, v.lane, v.s, v.v});
-  return out;
-}
-
-float TrafficSystem::NearestDistance() const {
+std::optional<float> TrafficSystem::NearestDistance() const {
   const GameObject* ref = reference_.Get();
-  if (!ref) return -1;
+  if (!ref) return std::nullopt;
   const glm::vec3 p = ref->transform().Position();
-  float best = -1;
+  std::optional<float> best;
   for (const Vehicle& v : vehicles_) {
     const GameObject* go = v.object.Get();
     if (!go) continue;
     const float d = glm::distance(go->transform().Position(), p);
-    if (best < 0 || d < best) best = d;
+    if (!best || d < *best) best = d;
   }
   return best;
 }
 
 void RegisterTrafficTypes() {
   RegisterComponent<TrafficLane>("TrafficLane");
-  RegisterComponent<TrafficSpawner>("TrafficSpawner");
+  RegisterComponent<TrafficManager>("TrafficManager");
 }
 
 }  // namespace engine

@@ -1,9 +1,10 @@
 // The traffic package: vehicles on the enabled TrafficLanes around a reference object (the player
-// bus). Started with that reference, it keeps up to `maxVehicles` vehicles in a ring around it:
-// new ones appear on a lane between an inner and an outer radius, those beyond the remove radius
-// go. Each follows its lane at the lane's speed (slower in curves), keeps a gap to the vehicle
-// ahead on its lane and to the reference, frozen or not, and stops short of any stretch of lane
-// that would take it into a keep-out box (a static trigger box: a stop's bay).
+// bus). Started with that reference (TrafficManager::StartTraffic), it keeps up to `maxVehicles`
+// vehicles in a ring round it: new ones appear on a lane between spawnMinDistance and
+// spawnMaxDistance, those beyond removeDistance go, and all go if the reference does. Each follows
+// its lane at the lane's speed (slower in curves), keeps a gap to the vehicle ahead on its lane and
+// to the reference, frozen or not, and stops short of any stretch of lane that would take it into
+// a keep-out box (a static trigger box: a stop's bay).
 //
 // Vehicles are kinematic Rigidbodies moved along their lanes once a frame: the bus hits them as
 // solid bodies, but they never leave their lanes, so none is ever knocked into a stop's bay, and
@@ -14,46 +15,59 @@
 // (where, which model) come from World::random(), so a seed replays the same traffic.
 #pragma once
 
-#include <functional>
-#include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/reflection.h"
 #include "engine/core/system.h"
 #include "engine/traffic/lane_path.h"
 
 namespace engine {
 
 class BoxCollider;
-class Component;
 class GameObject;
 class Rigidbody;
 class TrafficLane;
 
 struct TrafficSettings {
-  std::string vehiclePrefab = "prefabs/traffic/traffic.json";  // its children are the vehicle models
-  int maxVehicles = 10;       // the density cap: vehicles alive at once
-  float startRadius = 25;     // the first vehicles, at the start, appear no nearer than this (m)
-  float innerRadius = 80;     // later ones no nearer than this, out of the close view
-  float spawnRadius = 150;    // and no further than this
-  float removeRadius = 180;   // vehicles further than this are removed
-  float spawnGap = 25;        // a new vehicle is this far along its lane from any other
-  float gap = 2.5f;           // standstill gap to the vehicle ahead, bumper to bumper
-  float referenceGap = 3;     // and to the reference
-  float acceleration = 2.5f;  // m/s^2
-  float brake = 4;            // the braking planned with, m/s^2
-  float maxBrake = 8;         // the hardest braking, m/s^2
-  float lateralAccel = 2.5f;  // in curves, m/s^2
+  int maxVehicles = 10;           // the density cap: vehicles alive at once
+  float spawnMinDistance = 60;    // the ring new vehicles appear in, from the reference (m)
+  float spawnMaxDistance = 140;
+  float removeDistance = 170;     // vehicles further away go
+  float spawnGap = 25;            // a new vehicle is this far along its lane from any other
+  float gap = 2.5f;               // standstill gap to the vehicle ahead, bumper to bumper
+  float referenceGap = 3;         // and to the reference
+  float acceleration = 2.5f;      // m/s^2
+  float braking = 4;              // the braking planned with, m/s^2
+  float maxBraking = 8;           // the hardest, when something comes into the way
+  float lateralAcceleration = 2.5f;  // in curves, m/s^2
+
+  static void Describe(RecordBuilder<TrafficSettings>& r) {
+    using S = TrafficSettings;
+    r.Field("maxVehicles", &S::maxVehicles).Field("spawnMinDistance", &S::spawnMinDistance)
+        .Field("spawnMaxDistance", &S::spawnMaxDistance).Field("removeDistance", &S::removeDistance)
+        .Field("spawnGap", &S::spawnGap).Field("gap", &S::gap).Field("referenceGap", &S::referenceGap)
+        .Field("acceleration", &S::acceleration).Field("braking", &S::braking).Field("maxBraking", &S::maxBraking)
+        .Field("lateralAcceleration", &S::lateralAcceleration);
+  }
 };
 
-class TrafficSystem : public System {
+class TrafficSystem final : public System {
  public:
-  struct VehicleState {
-    GameObject* object = nullptr;
+  struct Vehicle {
+    Ref<GameObject> object;
     int lane = -1;
-    float distance = 0;  // along the lane, m
-    float speed = 0;     // m/s
+    float along = 0;  // distance along its lane, m
+    float speed = 0;  // m/s
+
+   private:
+    friend class TrafficSystem;
+    Ref<Rigidbody> body;
+    int hint = 0;
+    int model = 0;
+    glm::vec3 position{0};
   };
 
   static TrafficSystem& Of(World& world);
@@ -63,26 +77,19 @@ class TrafficSystem : public System {
   void Run(Phase phase, double dt) override;
   void OnSceneUnloading(Scene& scene) override;
 
-  const TrafficSettings& settings() const { return settings_; }
-  // Takes settings for the next start (radii put in order, with a warning, when they are not).
-  void Configure(const TrafficSettings& settings);
-
-  // Starts traffic around `reference`, or moves a running traffic to a new reference. With no
-  // reference nothing starts and a warning is logged, once.
-  bool Start(GameObject* reference);
-  bool Start(GameObject& reference) { return Start(&reference); }
-  // The start `delay` seconds of scaled time from now, as a scheduled call on `owner`, around the
-  // object `reference` gives then (the gameplay manager passes its bus).
-  static void StartAfter(Component& owner, double delay, std::function<GameObject*()> reference);
+  // Starts traffic around `reference` (the player bus) with these settings and vehicle models (a
+  // template with a Rigidbody is a model; one without, its children are), or starts it afresh.
+  void Start(const TrafficSettings& settings, std::vector<Ref<GameObject>> templates, GameObject& reference);
   // Removes every vehicle; traffic stays off until the next Start.
   void Stop();
-  bool running() const { return running_; }
+  bool Running() const { return running_; }
+  const TrafficSettings& settings() const { return settings_; }
   GameObject* reference() const { return reference_.Get(); }
 
+  const std::vector<Vehicle>& Vehicles() const { return vehicles_; }
   int VehicleCount() const;
-  std::vector<VehicleState> Vehicles() const;
-  // From the reference to the nearest vehicle, metres; negative with no vehicle or no reference.
-  float NearestDistance() const;
+  // From the reference to the nearest vehicle; none without vehicles or a reference.
+  std::optional<float> NearestDistance() const;
 
   // Lanes as built for the running traffic (built on demand).
   int LaneCount();
@@ -102,32 +109,23 @@ class TrafficSystem : public System {
     float centreZ = 0;        // the footprint's centre along the model's forward axis
     float yMin = 0, yMax = 1.5f;
   };
-  struct Vehicle {
-    Ref<GameObject> object;
-    Ref<Rigidbody> body;
-    int lane = -1;
-    int hint = 0;
-    int model = 0;
-    float s = 0, v = 0;
-    glm::vec3 position{0};
-  };
   struct LaneEntry {
     Ref<TrafficLane> component;
     LanePath path;
   };
 
-  void Reset();
-  void LoadModels();
+  void Settle(TrafficSettings s);
+  void LoadModels(const std::vector<Ref<GameObject>>& templates);
   void Rebuild();
   Footprint ReferenceFootprint(const GameObject& ref) const;
   Footprint VehicleFootprint(const LaneEntry& lane, int model, float s, int& hint, float sideMargin) const;
   // How far the vehicle can move along its lane before it touches `ref`; `horizon` when further.
   float Clearance(const Vehicle& v, const Footprint& ref, float horizon) const;
-  void Drive(double dt, const Footprint* ref);
+  void Drive(double dt, const Footprint& ref);
   void Place(Vehicle& v);
   void RemoveFar(const Footprint& ref);
   void SpawnUpTo(const Footprint& ref, double dt);
-  bool SpawnOne(const Footprint& ref, float minDistance);
+  bool SpawnOne(const Footprint& ref);
   GameObject* Create(int lane, float s, float speed, int model);
   void Prune();
 
@@ -140,13 +138,10 @@ class TrafficSystem : public System {
   std::vector<float> moves_;             // this frame's move of each vehicle
   Ref<GameObject> reference_;
   Ref<BoxCollider> referenceBox_;
-  Ref<GameObject> holder_;
   double spawnWait_ = 0;
   bool running_ = false;
   bool firstFill_ = false;
   bool lanesDirty_ = true;
-  bool noReferenceLogged_ = false;
-  bool lostLogged_ = false;
   int spawned_ = 0;
 };
 

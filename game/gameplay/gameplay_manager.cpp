@@ -1,7 +1,9 @@
-// GamePlayManager: installation through the class-wide reference.
+// GamePlayManager: installation through the class-wide reference, and the traffic's start.
 #include "game/gameplay/gameplay_manager.h"
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/traffic/traffic.h"
 
 namespace game {
 
@@ -12,6 +14,19 @@ void GamePlayManager::Awake() {
     return;
   }
   gameplaymanager = this;
+}
+
+void GamePlayManager::Start() { Invoke("StartTraffic", [this] { StartTraffic(); }, 5); }
+
+void GamePlayManager::StartTraffic() {
+  engine::TrafficManager* traffic = world().FindObjectOfType<engine::TrafficManager>();
+  if (!traffic) return;  // a scene without traffic
+  engine::VehicleController* bus = CurrentPlayerBus.Get();
+  if (!bus) {
+    engine::Log::Warning("There is no bus to start the traffic around; the level has no traffic");
+    return;
+  }
+  traffic->StartTraffic(bus->gameObject());
 }
 
 void RegisterGameplayTypes() { engine::RegisterComponent<GamePlayManager>("GamePlayManager"); }

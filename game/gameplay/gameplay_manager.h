@@ -15,10 +15,16 @@ class GamePlayManager : public engine::Component {
   static inline engine::Ref<GamePlayManager> gameplaymanager;
 
   void Awake() override;
+  // Schedules the traffic's start, 5 s in.
+  void Start() override;
 
   static void Describe(engine::TypeBuilder<GamePlayManager>& t) {
     t.Field("CurrentPlayerBus", &GamePlayManager::CurrentPlayerBus);
   }
+
+ private:
+  // The scene's traffic around the spawned bus; without a bus there is none, and the log says so.
+  void StartTraffic();
 };
 
 // Registers the gameplay components the scene files name.

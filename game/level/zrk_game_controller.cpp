@@ -156,8 +156,14 @@ void ZRK_GameController::ActivateLevel() {
   for (size_t i = 0; i < Levels.size(); ++i) {
     engine::GameObject* root = Levels[i].LevelObject.Get();
     if (!root) continue;  // a level made of objectives alone has no scenery of its own
-    if (int(i) + 1 == currentLevel) root->SetActive(true);
-    else world().Destroy(root);
+    if (int(i) + 1 == currentLevel) {
+      root->SetActive(true);
+    } else {
+      // Off at once, gone at the end of the frame: what is built from the active scenery while
+      // the scene starts (the navigation mesh) sees the played level only.
+      root->SetActive(false);
+      world().Destroy(root);
+    }
   }
   GameManager::Instance().Objectives = int(L().Objectives.size());
   LevelTime = float(TimeLimit(L()));

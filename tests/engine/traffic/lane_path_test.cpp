@@ -10,8 +10,8 @@ using namespace engine;
 namespace {
 
 // A 100 x 20 m rectangle driven anticlockwise seen from above; corners are sharp.
-LanePath Rectangle(float speedKmh = 36) {
-  return LanePath({{0, 0, 0}, {0, 0, 100}, {20, 0, 100}, {20, 0, 0}}, true, speedKmh, 2.5f, 4);
+LanePath Rectangle(float speed = 10) {
+  return LanePath({{0, 0, 0}, {0, 0, 100}, {20, 0, 100}, {20, 0, 0}}, true, speed, 2.5f, 4);
 }
 
 TEST(LanePath, ALoopWrapsAndMeasuresAheadRoundTheEnd) {
@@ -28,13 +28,13 @@ TEST(LanePath, ALoopWrapsAndMeasuresAheadRoundTheEnd) {
   EXPECT_NEAR(p.Point(235, hint).x, 5, 1e-4);
   EXPECT_NEAR(p.Point(5, hint).z, 5, 1e-4);
 
-  const LanePath open({{0, 0, 0}, {0, 0, 50}}, false, 36, 2.5f, 4);
+  const LanePath open({{0, 0, 0}, {0, 0, 50}}, false, 10, 2.5f, 4);
   EXPECT_FLOAT_EQ(open.Wrap(80), 50) << "an open lane clamps";
   EXPECT_FLOAT_EQ(open.Ahead(40, 10), -30) << "behind is negative";
 }
 
 TEST(LanePath, CurvesAndTheBrakingBeforeThemSlowVehicles) {
-  const LanePath p = Rectangle(72);  // 20 m/s on the straight
+  const LanePath p = Rectangle(20);  // m/s on the straight
   int hint = 0;
   EXPECT_NEAR(p.SpeedAt(50, hint), 20, 1e-3) << "mid-straight: the lane's speed";
   const float corner = p.SpeedAt(100, hint);
@@ -45,7 +45,7 @@ TEST(LanePath, CurvesAndTheBrakingBeforeThemSlowVehicles) {
   EXPECT_LT(before, 15);
   EXPECT_NEAR(before * before, corner * corner + 2 * 4 * 20, 1.0) << "the braking curve";
 
-  const LanePath straight({{0, 0, 0}, {0, 0, 50}, {0, 0, 100}}, false, 72, 2.5f, 4);
+  const LanePath straight({{0, 0, 0}, {0, 0, 50}, {0, 0, 100}}, false, 20, 2.5f, 4);
   EXPECT_NEAR(straight.SpeedAt(50, hint), 20, 1e-3) << "a point on a straight line is no curve";
 }
 

@@ -25,18 +25,19 @@ bool CarriesWheelParts(const GameObject& g) {
 TEST_F(TrafficFixture, StartsFiveSecondsInAndKeepsItsVehiclesInTheRing) {
   Loop(1200);
   GameObject& bus = BoxBus({0, 0, 600});
-  Spawner(5, &bus);
+  Manager(5, bus);
   Seconds(4.9);
-  EXPECT_FALSE(traffic().running());
+  EXPECT_FALSE(traffic().Running());
   EXPECT_EQ(traffic().VehicleCount(), 0) << "none before 5 s";
+  EXPECT_FALSE(traffic().NearestDistance().has_value());
   Seconds(0.2);
-  ASSERT_TRUE(traffic().running());
+  ASSERT_TRUE(traffic().Running());
   const TrafficSettings c = traffic().settings();
   EXPECT_EQ(traffic().VehicleCount(), c.maxVehicles) << "the first fill reaches the cap";
   for (const auto& v : traffic().Vehicles()) {
     const float d = Horizontal(v.object->transform().Position(), bus.transform().Position());
-    EXPECT_GE(d, c.startRadius - 0.5f);
-    EXPECT_LE(d, c.spawnRadius + 0.5f);
+    EXPECT_GE(d, c.spawnMinDistance - 2);  // they have moved on a little
+    EXPECT_LE(d, c.spawnMaxDistance + 2);
   }
 
   int least = 1000, most = 0;
@@ -48,9 +49,9 @@ TEST_F(TrafficFixture, StartsFiveSecondsInAndKeepsItsVehiclesInTheRing) {
     most = std::max(most, n);
     for (const auto& v : traffic().Vehicles()) {
       seen.insert(v.object->name());
-      ASSERT_LE(Horizontal(v.object->transform().Position(), bus.transform().Position()), c.removeRadius + 0.5f);
+      ASSERT_LE(Horizontal(v.object->transform().Position(), bus.transform().Position()), c.removeDistance + 0.5f);
     }
-    nearest = std::min(nearest, traffic().NearestDistance());
+    nearest = std::min(nearest, traffic().NearestDistance().value_or(1e9f));
   });
   EXPECT_LE(most, c.maxVehicles) << "the density cap";
   EXPECT_GE(least, c.maxVehicles / 2) << "those that drive off are replaced";
@@ -69,32 +70,32 @@ TEST_F(TrafficFixture, StartsFiveSecondsInAndKeepsItsVehiclesInTheRing) {
   }
 }
 
-TEST_F(TrafficFixture, StartsOnlyWithABusAndSaysSoOnce) {
-  Loop(600);
-  Spawner(5, nullptr);  // no reference and no player vehicle
-  Seconds(6);
-  EXPECT_FALSE(traffic().running());
+TEST_F(TrafficFixture, VehiclesLeaveAtAnOpenLanesEndAndAllGoWithTheReference) {
+  auto& lane = world.CreateGameObject("Open").AddComponent<TrafficLane>();
+  lane.points = {{3, 0, 0}, {3, 0, 300}};  // open: no turn at the end
+  GameObject& bus = BoxBus({0, 0, 200});
+  TrafficSettings c;
+  c.maxVehicles = 0;
+  StartNow(bus, c);
+  GameObject* car = traffic().SpawnAt(0, 280, 10);
+  ASSERT_NE(car, nullptr);
+  const ObjectId id = car->Id();
+  Seconds(3);
+  EXPECT_EQ(Object::Resolve(id), nullptr) << "gone at the lane's end";
   EXPECT_EQ(traffic().VehicleCount(), 0);
-  EXPECT_FALSE(traffic().Start(nullptr));
-  EXPECT_EQ(log.CountContaining("no player bus"), 1);
 
-  // The gameplay manager's hook: 5 s after it is set up, around what it names then.
-  GameObject& bus = BoxBus({0, 0, 300});
-  Component& owner = world.CreateGameObject("Manager").AddComponent<TrafficSpawner>();
-  owner.SetEnabled(false);  // only its scheduled calls are wanted here
-  TrafficSystem::StartAfter(owner, 5, [&] { return &bus; });
-  Seconds(4.9);
-  EXPECT_FALSE(traffic().running());
-  Seconds(0.2);
-  EXPECT_TRUE(traffic().running());
-  EXPECT_EQ(traffic().reference(), &bus);
-  EXPECT_GT(traffic().VehicleCount(), 0);
+  ASSERT_NE(traffic().SpawnAt(0, 100, 5), nullptr);
+  world.Destroy(&bus);
+  Frames(2);
+  EXPECT_FALSE(traffic().Running());
+  EXPECT_EQ(traffic().VehicleCount(), 0);
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "reference object is gone"));
 }
 
 TEST_F(TrafficFixture, NoneBeyondTheRingOnceTheBusIsPlacedFarAway) {
   Loop(3000);
   GameObject& bus = BoxBus({0, 0, 500});
-  Spawner(0, &bus);
+  StartNow(bus);
   Seconds(2);
   const TrafficSettings c = traffic().settings();
   std::set<std::string> before;
@@ -105,7 +106,7 @@ TEST_F(TrafficFixture, NoneBeyondTheRingOnceTheBusIsPlacedFarAway) {
   Frames(1);
   for (const auto& v : traffic().Vehicles()) {
     EXPECT_EQ(before.count(v.object->name()), 0u) << "left behind, 2 km away";
-    EXPECT_LE(Horizontal(v.object->transform().Position(), bus.transform().Position()), c.removeRadius);
+    EXPECT_LE(Horizontal(v.object->transform().Position(), bus.transform().Position()), c.removeDistance);
   }
   // New ones come, in the ring round the new place: none in the close view, none past it.
   std::set<std::string> checked = before;
@@ -113,8 +114,8 @@ TEST_F(TrafficFixture, NoneBeyondTheRingOnceTheBusIsPlacedFarAway) {
     for (const auto& v : traffic().Vehicles()) {
       if (!checked.insert(v.object->name()).second) continue;
       const float d = Horizontal(v.object->transform().Position(), bus.transform().Position());
-      EXPECT_GE(d, c.innerRadius - 1) << v.object->name();
-      EXPECT_LE(d, c.spawnRadius + 1) << v.object->name();
+      EXPECT_GE(d, c.spawnMinDistance - 1) << v.object->name();
+      EXPECT_LE(d, c.spawnMaxDistance + 1) << v.object->name();
     }
   });
   EXPECT_GE(traffic().VehicleCount(), c.maxVehicles / 2);
@@ -147,7 +148,7 @@ TEST_P(TrafficBays, NoVehicleEverEntersAStopBay) {
     return f;
   }();
   GameObject& bus = BoxBus({0, 0, 540});
-  Spawner(0, &bus);
+  StartNow(bus);
   bool waiting = false, passed = false;
   SecondsChecking(60, [&] {
     for (const auto& v : traffic().Vehicles()) {
@@ -177,14 +178,13 @@ TEST_F(TrafficFixture, VehiclesKeepTheirGapsAndWaitForAFrozenBus) {
   GameObject& bus = BoxBus({3, 0, 600});  // kinematic, across the right-hand lane
   TrafficSettings c;
   c.maxVehicles = 0;  // only the vehicles put there below
-  traffic().Configure(c);
-  ASSERT_TRUE(traffic().Start(bus));
+  StartNow(bus, c);
   for (float s : {440.0f, 462.0f, 484.0f, 506.0f}) ASSERT_NE(traffic().SpawnAt(0, s, 11), nullptr);
   const Footprint frozen = FootprintOf(bus);
   float closest = 1e9f;
   SecondsChecking(40, [&] {
-    std::vector<TrafficSystem::VehicleState> vs = traffic().Vehicles();
-    std::sort(vs.begin(), vs.end(), [](const auto& a, const auto& b) { return a.distance < b.distance; });
+    std::vector<TrafficSystem::Vehicle> vs = traffic().Vehicles();
+    std::sort(vs.begin(), vs.end(), [](const auto& a, const auto& b) { return a.along < b.along; });
     for (size_t i = 0; i < vs.size(); ++i) {
       const Footprint f = FootprintOf(*vs[i].object);
       ASSERT_FALSE(f.Overlaps(frozen)) << vs[i].object->name() << " drove into the frozen bus";
@@ -196,7 +196,7 @@ TEST_F(TrafficFixture, VehiclesKeepTheirGapsAndWaitForAFrozenBus) {
     }
   });
   EXPECT_GE(closest, 1.5f) << "bumper to bumper";
-  std::vector<TrafficSystem::VehicleState> vs = traffic().Vehicles();
+  const std::vector<TrafficSystem::Vehicle>& vs = traffic().Vehicles();
   ASSERT_EQ(vs.size(), 4u);
   float front = -1e9f;
   for (const auto& v : vs) {
@@ -216,6 +216,9 @@ TEST_F(TrafficFixture, VehiclesKeepTheirGapsAndWaitForAFrozenBus) {
 
 std::string Replay(uint64_t seed) {
   LogCapture quiet;
+  RegisterUiTypes();
+  RegisterRenderTypes();
+  RegisterMinimapTypes();
   RegisterVehicleTypes();
   RegisterTrafficTypes();
   World w;
@@ -226,17 +229,18 @@ std::string Replay(uint64_t seed) {
   mesh.triangles = {0, 1, 2, 0, 2, 3};
   auto& lane = w.CreateGameObject("Lane").AddComponent<TrafficLane>();
   lane.points = {{3, 0, 0}, {3, 0, 2000}, {-3, 0, 2000}, {-3, 0, 0}};
+  lane.loop = true;
   GameObject& bus = w.CreateGameObject("Bus");
-  auto& s = w.CreateGameObject("Traffic").AddComponent<TrafficSpawner>();
-  s.startDelay = 1;
-  s.reference = &bus;
+  auto& m = w.CreateGameObject("Traffic").AddComponent<TrafficManager>();
+  for (const char* name : {"car_red", "taxi", "van_white"}) m.vehicles.emplace_back(w.LoadTemplate(std::string("prefabs/traffic/") + name + ".json"));
+  m.Invoke("StartTraffic", [&m, &bus] { m.StartTraffic(bus); }, 1);
   std::ostringstream out;
   for (int i = 0; i < 60 * 40; ++i) {
     bus.transform().SetPosition({0, 0, 300 + 10 * float(i) / 60});  // the bus drives along at 36 km/h
     w.Step(1.0 / 60);
     if (i % 300 == 299)
       for (const auto& v : TrafficSystem::Of(w).Vehicles())
-        out << v.object->name() << "@" << v.lane << ":" << int(v.distance * 100) << " ";
+        if (v.object) out << v.object->name() << "@" << v.lane << ":" << int(v.along * 100) << " ";
   }
   return out.str();
 }
@@ -259,13 +263,12 @@ TEST_P(TrafficHits, ABusThatMeetsACarStaysDrivable) {
   Loop(1200);
   TrafficSettings c;
   c.maxVehicles = 0;
-  traffic().Configure(c);
   VehicleController* bus = nullptr;
   GameObject* car = nullptr;
   if (GetParam().carRunsIntoTheBus) {
     // Across the lane, its side to a car coming at 43 km/h too close to stop.
     bus = &RealBus({3, 0, 600}, 90);
-    ASSERT_TRUE(traffic().Start(bus->gameObject()));
+    StartNow(bus->gameObject(), c);
     car = traffic().SpawnAt(0, 600 - 1.25f - 2.6f - 4, 12, 0);
     ASSERT_NE(car, nullptr);
     Seconds(2);
@@ -277,7 +280,7 @@ TEST_P(TrafficHits, ABusThatMeetsACarStaysDrivable) {
     box.isTrigger = true;
     box.size = {4, 3, 6};
     bus = &RealBus({3, 0, 630}, 0);
-    ASSERT_TRUE(traffic().Start(bus->gameObject()));
+    StartNow(bus->gameObject(), c);
     car = traffic().SpawnAt(0, 670, 0, 0);
     ASSERT_NE(car, nullptr);
     bus->StartEngine();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -14,12 +15,9 @@
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/render/scene_components.h"
-#include "engine/traffic/traffic_lane.h"
-#include "engine/traffic/traffic_spawner.h"
-#include "engine/traffic/traffic_system.h"
+#include "engine/traffic/traffic.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
-#include "engine/vehicle/vehicle_scene_manager.h"
 
 namespace engine::test {
 
@@ -39,7 +37,7 @@ class TrafficFixture : public ::testing::Test {
   }
 
   // Out along x = +offset from z = 0 to z = length, round a half circle, back along x = -offset.
-  TrafficLane& Loop(float length, float offset = 3, float speed = 40) {
+  TrafficLane& Loop(float length, float offset = 3, float speed = 11) {
     GameObject& go = world.CreateGameObject("Lane");
     auto& lane = go.AddComponent<TrafficLane>();
     for (float z = 0; z < length; z += 20) lane.points.push_back({offset, 0, z});
@@ -71,22 +69,42 @@ class TrafficFixture : public ::testing::Test {
     return g;
   }
 
-  // The shipped city bus at a pose, settled on its wheels and known as the player vehicle.
+  // The shipped city bus at a pose, settled on its wheels.
   VehicleController& RealBus(glm::vec3 at, float yaw = 0) {
     GameObject* t = world.LoadTemplate("prefabs/buses/city_bus.json");
     EXPECT_NE(t, nullptr);
     GameObject* b = world.Instantiate(*t, at, QuatFromEuler({0, yaw, 0}));
     auto* v = b->GetComponent<VehicleController>();
-    VehicleSceneManager::Of(world).RegisterPlayerVehicle(v);
     Seconds(1);
     return *v;
   }
 
-  TrafficSpawner& Spawner(float delay, GameObject* reference) {
-    auto& s = world.CreateGameObject("Traffic").AddComponent<TrafficSpawner>();
-    s.startDelay = delay;
-    s.reference = reference;
-    return s;
+  // The shipped vehicle templates, as the gameplay scene lists them.
+  std::vector<Ref<GameObject>> Models() {
+    std::vector<Ref<GameObject>> out;
+    for (const char* m : {"car_red", "car_silver", "car_blue", "hatchback_green", "hatchback_white", "taxi", "van_white",
+                          "van_grey", "pickup_orange"}) {
+      GameObject* t = world.LoadTemplate(std::string("prefabs/traffic/") + m + ".json");
+      EXPECT_NE(t, nullptr) << m;
+      out.emplace_back(t);
+    }
+    return out;
+  }
+
+  // The scene's TrafficManager with the shipped models, started `delay` s from now around
+  // `reference` as the gameplay manager does.
+  TrafficManager& Manager(double delay, GameObject& reference, TrafficSettings settings = {}) {
+    auto& m = world.CreateGameObject("Traffic").AddComponent<TrafficManager>();
+    m.vehicles = Models();
+    m.settings = settings;
+    m.Invoke("StartTraffic", [&m, &reference] { m.StartTraffic(reference); }, delay);
+    return m;
+  }
+
+  // Traffic started now with these settings (none spawn by themselves with maxVehicles 0).
+  void StartNow(GameObject& reference, TrafficSettings settings = {}) {
+    traffic().Start(settings, Models(), reference);
+    ASSERT_TRUE(traffic().Running());
   }
 
   TrafficSystem& traffic() { return TrafficSystem::Of(world); }

@@ -6,7 +6,7 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/traffic/traffic_system.h"
+#include "engine/traffic/traffic.h"
 #include "level_test_support.h"
 
 namespace {
@@ -44,7 +44,7 @@ TEST_P(TrafficInLevels, StartsFiveSecondsInAndKeepsOutOfEveryStopBay) {
   RunUntil(4.9);
   EXPECT_EQ(traffic.VehicleCount(), 0) << "none before 5 s";
   RunUntil(5.3);
-  ASSERT_TRUE(traffic.running());
+  ASSERT_TRUE(traffic.Running());
   engine::VehicleController* bus = game::GamePlayManager::gameplaymanager->CurrentPlayerBus.Get();
   ASSERT_NE(bus, nullptr);
   EXPECT_EQ(traffic.reference(), &bus->gameObject()) << "around the player bus";
@@ -73,7 +73,7 @@ TEST_P(TrafficInLevels, StartsFiveSecondsInAndKeepsOutOfEveryStopBay) {
           ASSERT_FALSE(f.Overlaps(bays[b])) << v.object->name() << " in the bay of stop " << b + 1;
         const glm::vec3 p = v.object->transform().Position();
         const float d = glm::length(glm::vec2(p.x - at.x, p.z - at.z));
-        ASSERT_LE(d, settings.removeRadius + 0.5f);
+        ASSERT_LE(d, settings.removeDistance + 0.5f);
         if (d < 15) passing = std::max(passing, v.speed);
       }
     }
@@ -95,17 +95,17 @@ TEST_F(LevelTest, ARetryStartsTheTrafficAfreshFiveSecondsIn) {
   Play(1);
   engine::TrafficSystem& traffic = engine::TrafficSystem::Of(world());
   RunFor(8);
-  ASSERT_TRUE(traffic.running());
+  ASSERT_TRUE(traffic.Running());
   ASSERT_GT(traffic.VehicleCount(), 0);
   world().ReloadActiveScene();
   Frames(1);
-  EXPECT_FALSE(traffic.running()) << "the old level's traffic went with it";
+  EXPECT_FALSE(traffic.Running()) << "the old level's traffic went with it";
   EXPECT_EQ(traffic.VehicleCount(), 0);
   const double loaded = world().time().time;
   RunUntil(loaded + 4.8);
-  EXPECT_FALSE(traffic.running());
+  EXPECT_FALSE(traffic.Running());
   RunUntil(loaded + 5.3);
-  ASSERT_TRUE(traffic.running());
+  ASSERT_TRUE(traffic.Running());
   EXPECT_EQ(traffic.reference(), &game::GamePlayManager::gameplaymanager->CurrentPlayerBus->gameObject());
   EXPECT_GT(traffic.VehicleCount(), 0);
   EXPECT_EQ(traffic.LaneCount(), 1) << "the new level's lane only";

@@ -1,17 +1,18 @@
 #!/usr/bin/env python3
-"""Writes content/prefabs/traffic/traffic.json: the traffic vehicle models out of primitives (saloons,
-hatchbacks, a taxi, vans and a pickup, in a few colours), one child of the prefab each. Every model
-is a kinematic Rigidbody with one solid box collider the size of its body, its bottom clear of the
-road (so resting on the road costs no contacts); its wheels are looks only: no WheelCollider and
-none of the bus's wheel tags, which a stop would count. The traffic package moves the models along
-their lanes. Run it again after changing a look."""
+"""Writes the traffic's vehicle templates in content/prefabs/traffic/ out of primitives: saloons,
+hatchbacks, a taxi, vans and a pickup, in a few colours, one file each, facing +Z with their wheels
+on y = 0. Every one is a kinematic Rigidbody with one solid box collider the size of its body, its
+bottom clear of the road (so resting on the road costs no contacts); its wheels are looks only: no
+WheelCollider and no tags (only the player bus's wheels, tagged "FL", "FR", "RL", "RR", count at a
+stop). The traffic package moves them along their lanes; content/scenes/GamePlay.json lists them.
+Run it again after changing a look."""
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import scene_json  # noqa: E402
 
-OUT = os.path.join(os.path.dirname(__file__), "..", "content", "prefabs", "traffic", "traffic.json")
+OUT = os.path.join(os.path.dirname(__file__), "..", "content", "prefabs", "traffic")
 R = scene_json.rounded
 
 GLASS = [0.13, 0.18, 0.25, 1]
@@ -105,31 +106,33 @@ def pickup(name, colour, length, width, height):
 
 
 def model(name, length, width, height, parts):
-    return {"name": name, "tag": "Traffic",
+    return {"name": name,
             "components": [{"type": "Rigidbody", "mass": 1500, "useGravity": False, "isKinematic": True},
                            {"type": "BoxCollider", "center": R([0, (CLEARANCE + height) / 2, 0], 3),
                             "size": R([width, height - CLEARANCE, length], 3)}],
             "children": parts}
 
 
-def build():
-    return {"name": "Traffic", "children": [
-        car("Saloon_Red", [0.72, 0.1, 0.1, 1], 4.5, 1.8, 1.45, 2.3, -0.25),
-        car("Saloon_Silver", [0.7, 0.72, 0.75, 1], 4.5, 1.8, 1.45, 2.3, -0.25),
-        car("Saloon_Blue", [0.12, 0.22, 0.5, 1], 4.5, 1.8, 1.45, 2.3, -0.25),
-        car("Hatchback_Green", [0.2, 0.5, 0.3, 1], 3.9, 1.75, 1.5, 2.2, -0.45),
-        car("Hatchback_White", [0.92, 0.92, 0.9, 1], 3.9, 1.75, 1.5, 2.2, -0.45),
-        car("Taxi", [0.98, 0.78, 0.1, 1], 4.6, 1.8, 1.47, 2.3, -0.25, taxi=True),
-        van("Van_White", [0.93, 0.93, 0.92, 1], 5.2, 2.0, 2.25),
-        van("Van_Grey", [0.42, 0.46, 0.52, 1], 5.2, 2.0, 2.25),
-        pickup("Pickup_Orange", [0.85, 0.42, 0.12, 1], 5.1, 1.9, 1.8),
-    ]}
+MODELS = {
+    # file: the model
+    "car_red": lambda: car("Car_Red", [0.72, 0.1, 0.1, 1], 4.5, 1.8, 1.45, 2.3, -0.25),
+    "car_silver": lambda: car("Car_Silver", [0.7, 0.72, 0.75, 1], 4.5, 1.8, 1.45, 2.3, -0.25),
+    "car_blue": lambda: car("Car_Blue", [0.12, 0.22, 0.5, 1], 4.5, 1.8, 1.45, 2.3, -0.25),
+    "hatchback_green": lambda: car("Hatchback_Green", [0.2, 0.5, 0.3, 1], 3.9, 1.75, 1.5, 2.2, -0.45),
+    "hatchback_white": lambda: car("Hatchback_White", [0.92, 0.92, 0.9, 1], 3.9, 1.75, 1.5, 2.2, -0.45),
+    "taxi": lambda: car("Taxi", [0.98, 0.78, 0.1, 1], 4.6, 1.8, 1.47, 2.3, -0.25, taxi=True),
+    "van_white": lambda: van("Van_White", [0.93, 0.93, 0.92, 1], 5.2, 2.0, 2.25),
+    "van_grey": lambda: van("Van_Grey", [0.42, 0.46, 0.52, 1], 5.2, 2.0, 2.25),
+    "pickup_orange": lambda: pickup("Pickup_Orange", [0.85, 0.42, 0.12, 1], 5.1, 1.9, 1.8),
+}
 
 
 def main():
-    os.makedirs(os.path.dirname(OUT), exist_ok=True)
-    scene_json.save(OUT, build())
-    print("wrote %s" % os.path.normpath(OUT))
+    os.makedirs(OUT, exist_ok=True)
+    for name, make in MODELS.items():
+        path = os.path.join(OUT, name + ".json")
+        scene_json.save(path, make())
+        print("wrote", os.path.normpath(path))
 
 
 if __name__ == "__main__":
