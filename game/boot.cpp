@@ -14,6 +14,7 @@
 #include "engine/minimap/minimap.h"
 #include "engine/nav/nav_components.h"
 #include "engine/nav/nav_world.h"
+#include "engine/physics/physics_world.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
 #include "engine/render/scene_components.h"
@@ -23,6 +24,8 @@
 #include "engine/traffic/traffic.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "engine/vehicle/vehicle_scene_manager.h"
+#include "engine/vehicle/vehicle_settings.h"
 #include "game/core/game_manager.h"
 #include "game/core/helper.h"
 #include "game/core/save_data.h"
@@ -43,6 +46,7 @@ void RegisterAllTypes() {
   engine::RegisterUiTypes();
   engine::RegisterAudioTypes();
   engine::RegisterRenderTypes();
+  engine::RegisterPhysicsTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
   engine::RegisterAnimTypes();
@@ -102,7 +106,13 @@ bool BootWorld(engine::World& world, const BootOptions& options) {
   // pointer, which the window backend adds when it opens).
   world.AddSystem<engine::AudioSystem>(options.window ? engine::Mixer::Mode::Device : engine::Mixer::Mode::NullDevice);
   world.AddSystem<engine::ApplicationSystem>();
-  // Update-phase order after the components' Update: pedestrians' crowd, then the traffic.
+  // Driving: the physics world (its fixed step and trigger events), the player's vehicle, the
+  // control scheme. Components would make them on first use; the boot makes them in this order.
+  world.AddSystem<engine::PhysicsWorld>();
+  world.AddSystem<engine::VehicleSceneManager>();
+  world.AddSystem<engine::VehicleSettings>();
+  // Update-phase order after the components' Update: the physics' drawn poses, pedestrians' crowd,
+  // then the traffic (which reads the bus where it is drawn).
   world.AddSystem<engine::NavWorld>();
   world.AddSystem<engine::TrafficSystem>();
   if (!options.services) return true;

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
-"""Writes the look of each level prefab in content/prefabs/levels/ out of primitives: the ground,
-a road along the level's route (spawn point, then the route points in order, corners rounded),
-markings, roadside buildings, trees, fields or hills by mode, rotating props (rooftop signs, wind
-turbines, a windpump), and a bus stop model under each finish point. City levels also get their
-pavements as walkable surfaces for the navigation mesh (area "Test", none beside a stop's bay,
-trees on them as obstacles) and 10 to 30 pedestrians on them. Only the generated groups are
-replaced (under "Scenery", "Pedestrians", "StopModel" under each stop and "Look" under each prop);
-the level's gameplay data (definition, spawn point, route, stops, camera points, items) is read,
-never changed. The layout is seeded by the level's name, so a rerun writes the same files."""
+"""Writes the look and the physics of each level prefab in content/prefabs/levels/ out of
+primitives: the ground, a road along the level's route (spawn point, then the route points in
+order, corners rounded), markings and kerbs, roadside buildings, trees, fields or hills by mode,
+rotating props (rooftop signs, wind turbines, a windpump), a bus stop model under each finish
+point, and the colliders of all of them (the road's own ribbon, the ground's plane, boxes, capsules
+and spheres for the scenery). City levels also get their pavements as walkable surfaces for the
+navigation mesh (area "Test", none beside a stop's bay, trees on them as obstacles) and 10 to 30
+pedestrians on them; every level gets its traffic lane ("Lanes"), bent round the stops' bays. From
+the same layout it writes the autopilot's route, "Route/Waypoints": the lane along the road, out of
+the way of the level's items, straight into each stop's box along its heading; and each stop's
+parking box, a trigger. Only the generated parts are replaced (under "Scenery", "Pedestrians",
+"Route/Waypoints", "StopModel" under each stop, its trigger box, "Look" and the body of each prop);
+the level's gameplay data (definition, spawn point, route points, stops, camera points, items) is
+read, never changed. The layout is seeded by the level's name, so a rerun writes the same files."""
 import math
 import os
 import random
@@ -45,6 +50,18 @@ MODES = {
 }
 
 WINDOWS = "textures/windows.png"
+# Where the autopilot drives: metres right of the road's centre line, by mode.
+LANE = {"city": 3.0, "highway": 2.4, "offroad": 0.0}
+WAYPOINT_SPACING = 6.0
+# A stop's parking box, in the stop's frame: the bus parks when all four wheels are inside it. The
+# painted bay shows the same box.
+STOP_BOX = {"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, 0], "size": [4.6, 3, 15]}
+BAY_WIDTH, BAY_LENGTH = 4.6, 15
+KERB = [0.8, 0.8, 0.78, 1]
+# Colliders of the generated parts, by the part's name (a prefix before "_" counts).
+BOX_PARTS = {"Block", "Tower", "House", "Barn", "Rail", "Kerb", "Platform", "BackWall", "SideWall", "Post",
+             "SignPole", "Bench"}
+SPHERE_PARTS = {"Hill", "Ridge", "Rock"}
 # The ground plane's own surface as two triangles (the engine's Plane primitive is 10 x 10 m): the
 # wheels' suspension rays meet triangles exactly, where a huge flat box is imprecise.
 PLANE_COLLIDER = {"type": "MeshCollider", "vertices": [[-5, 0, -5], [5, 0, -5], [5, 0, 5], [-5, 0, 5]],
@@ -343,8 +360,9 @@ def stop_model(stop, centre_line, cfg, rng):
     elif cfg["bay"]:
         # Bay markings on the road where the bus pulls in.
         lane = add(c, away, min(across, half - 1.8) if across > 0.5 else half - 1.8)
-        for k, (u, v, sx, sz) in enumerate(((0, -1.5, 0.18, 13), (0, 1.5, 0.18, 13), (-6.5, 0, 3.0, 0.18),
-                                            (6.5, 0, 3.0, 0.18))):
+        hw, hl = BAY_WIDTH / 2, BAY_LENGTH / 2
+        for k, (u, v, sx, sz) in enumerate(((0, -hw, 0.18, BAY_LENGTH), (0, hw, 0.18, BAY_LENGTH),
+                                            (-hl, 0, BAY_WIDTH, 0.18), (hl, 0, BAY_WIDTH, 0.18))):
             w = add(add(lane, fwd, u), rgt, v)
             lp = local_of(w, sp, syaw)
             parts.append(prim("BayLine_%d" % (k + 1), (lp[0], Y_BAY, lp[1]), (sx, 0.01, sz), cfg["bay"], yaw=lyaw))
@@ -667,34 +685,33 @@ TRAFFIC = {
     # speed: on the straight, m/s (curves slow vehicles by themselves).
     "city": {"offset": 3.3, "reach": 4.9, "speed": 9},
     "highway": {"offset": 6.45, "reach": 7.8, "speed": 19},
-    "offroad": {"offset": 2.25, "reach": 5.0, "speed": 7},
+    "offroad": {"offset": 2.25, "reach": 5.4, "speed": 7},
 }
-# Where a bus stands to park at a stop, in the stop's own frame (x across, z along), with room
-# round it: the stop's trigger box when it has one, else this box about the stop's origin.
+# Where traffic keeps out of at a stop, in the stop's own frame (x across, z along): its parking box
+# (STOP_BOX) and a little room round it.
 BAY_SIZE = (4.6, 16.0)
-# Half the widest and longest traffic model (tools/make_traffic_cars.py) with a margin each way,
-# and the least distance between the two lanes' centres.
-CAR_HALF = (1.0 + 0.3, 2.6 + 0.5)
+# Half the widest and longest traffic model (tools/make_traffic_cars.py; engine/traffic assumes no
+# less than 1.1 by 2.8) with more room each way than the traffic keeps from a trigger box, and the
+# least distance between the two lanes' centres.
+CAR_HALF = (1.1 + 0.45, 2.8 + 0.7)
 LANE_SEP = 3.0
 LANE_STEP = 2.0
 TAPER = 25.0  # metres over which a lane bends out round a bay and back
 
 
 def stop_bays(stops):
-    """Each stop's bay as a box seen from above: (centre, axis x, axis z, half x, half z)."""
+    """Each stop's bay as a box seen from above: (centre, axis x, axis z, half x, half z): the parking
+    box the stop gets (STOP_BOX), and never less than BAY_SIZE about the stop."""
     bays = []
     for s in stops:
         sp = flat(s["position"])
         yaw = float(s.get("rotation", [0, 0, 0])[1])
         fz = forward_of(yaw)
         fx = right_of(fz)
-        centre, half = sp, (BAY_SIZE[0] / 2, BAY_SIZE[1] / 2)
-        for c in s.get("components", []):
-            if c["type"] == "BoxCollider" and c.get("isTrigger"):
-                cx, _, cz = c.get("center", [0, 0, 0])
-                sx, _, sz = c.get("size", [1, 1, 1])
-                centre = add(add(sp, fx, cx), fz, cz)
-                half = (max(half[0], abs(sx) / 2), max(half[1], abs(sz) / 2))
+        cx, _, cz = STOP_BOX["center"]
+        sx, _, sz = STOP_BOX["size"]
+        centre = add(add(sp, fx, cx), fz, cz)
+        half = (max(BAY_SIZE[0], abs(sx)) / 2, max(BAY_SIZE[1], abs(sz)) / 2)
         bays.append((centre, fx, fz, half[0], half[1]))
     return bays
 
@@ -846,6 +863,138 @@ def prop_look(prop):
     return []
 
 
+def ramp(s, a, b, c, d):
+    """0 before a, rising to 1 at b, 1 until c, falling to 0 at d."""
+    if s <= a or s >= d:
+        return 0.0
+    if s < b:
+        return (s - a) / (b - a)
+    if s <= c:
+        return 1.0
+    return (d - s) / (d - c)
+
+
+def driving_line(centre, stops, items, mode, cfg):
+    """The autopilot's waypoints along the centre line: in the lane, clear of the items, and into
+    each stop's box along its heading."""
+    half = cfg["width"] / 2
+    lane = LANE[mode]
+    bus_half, clearance = 1.25, 1.0
+    keep_in = max(half - bus_half - 0.3, 0.0)
+    total = total_length(centre)
+    marks = []
+    for st in stops:
+        sp = flat(st["position"])
+        _, _, off, along = nearest(centre, sp)
+        marks.append((along, off, sp, forward_of(float(st.get("rotation", [0, 0, 0])[1]))))
+    dodge = []
+    for it in items:
+        _, _, off, along = nearest(centre, it)
+        dodge.append((along, off))
+
+    def free_offset(s, want):
+        near = [o for a, o in dodge if abs(a - s) < 12]
+        ok = [k * 0.25 - keep_in for k in range(int(keep_in * 8) + 1)]
+        ok = [o for o in ok if all(abs(o - n) >= bus_half + clearance for n in near)] or [want]
+        return min(ok, key=lambda o: abs(o - want))
+
+    def offset_at(s):
+        o = lane * min(1.0, s / 30.0)  # from the spawn point on the centre line into the lane
+        for a, off, _, _ in marks:
+            o += (off - o) * ramp(s, a - 60, a - 25, a + 10, a + 40)
+        for a, _ in dodge:
+            o += (free_offset(a, o) - o) * ramp(s, a - 35, a - 12, a + 12, a + 30)
+        return o
+
+    out = []
+    s = 0.0
+    while s <= total:
+        near = next(((a, sp, f) for a, _, sp, f in marks if a - 20 <= s < a + 8), None)
+        if near:
+            # Straight along the stop's heading through its centre, which is a waypoint itself.
+            a, sp, f = near
+            if not any(abs(a - q) < 1e-6 for q, _ in out):
+                for d in (-20, -15, -10, -5, 0, 5):
+                    out.append((a + d, add(sp, f, d)))
+            s = a + 8 + WAYPOINT_SPACING / 2
+            continue
+        p, t = point_at(centre, s)
+        out.append((s, add(p, right_of(t), offset_at(s))))
+        s += WAYPOINT_SPACING
+    out.sort(key=lambda e: e[0])
+    kept = []
+    for e in out:  # a regular point that crowds a stop's approach adds nothing
+        if kept and length(sub(e[1], kept[-1][1])) < 2.0:
+            if any(abs(e[0] - a) < 1e-6 for a, _, _, _ in marks):
+                kept[-1] = e  # the stop's own centre stays
+            continue
+        kept.append(e)
+    out = kept
+    return [{"name": "W_%03d" % (i + 1), "position": [R(p[0], 2), 0, R(p[1], 2)]} for i, (_, p) in enumerate(out)]
+
+
+def kerbs(line, stops, cfg):
+    """Low kerbs along both edges of each straight stretch, with a gap where a bay leaves the road."""
+    half = cfg["width"] / 2
+    gaps = []
+    for st in stops:
+        sp = flat(st["position"])
+        _, _, off, along = nearest(line, sp)
+        if abs(off) > half - 1.5:
+            gaps.append((along - 14, along + 10, 1 if off > 0 else -1))
+    runs, start = [], 0
+    for i in range(1, len(line) - 1):
+        a, b = norm(sub(line[i], line[i - 1])), norm(sub(line[i + 1], line[i]))
+        if a[0] * b[0] + a[1] * b[1] < 0.9998:
+            runs.append((start, i))
+            start = i
+    runs.append((start, len(line) - 1))
+    out, along = [], [0.0]
+    for i in range(1, len(line)):
+        along.append(along[-1] + length(sub(line[i], line[i - 1])))
+    for i, j in runs:
+        s0, s1 = along[i], along[j]
+        if s1 - s0 < 8:
+            continue
+        t = norm(sub(line[j], line[i]))
+        for side in (1, -1):
+            pieces = [(s0, s1)]
+            for g0, g1, gs in gaps:
+                if gs != side:
+                    continue
+                pieces = [q for a, b in pieces for q in ((a, min(b, g0)), (max(a, g1), b)) if q[1] - q[0] > 2]
+            for a, b in pieces:
+                mid = add(line[i], t, (a + b) / 2 - s0)
+                c = add(mid, right_of(t), side * (half + 0.15))
+                out.append(prim("Kerb_%d" % (len(out) + 1), (c[0], 0.075, c[1]), (0.3, 0.15, b - a), KERB,
+                                yaw=yaw_of(t)))
+    return out
+
+
+def add_colliders(obj):
+    """Colliders for the generated parts that have bodies, by their names."""
+    kind = obj["name"].split("_")[0]
+    comps = obj.get("components", [])
+    if comps and not any(c["type"].endswith("Collider") for c in comps):
+        if kind in BOX_PARTS:
+            comps.append({"type": "BoxCollider"})
+        elif kind in SPHERE_PARTS:
+            comps.append({"type": "SphereCollider"})
+        elif kind == "Trunk":
+            comps.append({"type": "CapsuleCollider"})
+        elif kind in ("Road", "Bay"):
+            comps.append({"type": "MeshCollider", "source": "Road"})
+    for c in obj.get("children", []):
+        add_colliders(c)
+
+
+PROP_BODIES = {
+    "Cone": ({"type": "Rigidbody", "mass": 6}, {"type": "BoxCollider", "center": [0, 0.5, 0], "size": [1, 1, 1]}),
+    "RoadWorks": ({"type": "Rigidbody", "mass": 40},
+                  {"type": "BoxCollider", "center": [0, 0.45, 0], "size": [1, 0.9, 0.6]}),
+}
+
+
 def build(prefab, filename):
     mode = level_mode(filename)
     cfg = MODES[mode]
@@ -870,6 +1019,8 @@ def build(prefab, filename):
              road("Road", line, cfg["width"], cfg["road"], Y_ROAD)]
     for k, (off, w, colour) in enumerate(cfg["marks"]):
         roads.append(road("Marking_%d" % (k + 1), offset_line(line, off) if off else line, w, colour, Y_MARK))
+    if mode != "offroad":
+        roads.extend(kerbs(line, stops, cfg))
     out.append(group("Roads", roads))
 
     stop_points = [flat(s["position"]) for s in stops]
@@ -882,6 +1033,8 @@ def build(prefab, filename):
 
     if mode == "city":
         out.append(walkways(line, stops, cfg, out))
+    for g in out:
+        add_colliders(g)
     scenery = child(prefab, "Scenery")
     kept = [c for c in scenery.get("children", []) if c["name"] not in GENERATED]
     scenery["children"] = kept + out
@@ -890,13 +1043,26 @@ def build(prefab, filename):
         walks = next(g for g in out if g["name"] == "Walkways")
         prefab["children"].append(group("Pedestrians", pedestrians(walks, random.Random(prefab["name"] + ":people"))))
     for s in stops:
-        s["children"] = [c for c in s.get("children", []) if c["name"] != "StopModel"] + [
-            stop_model(s, line, cfg, rng)]
+        model = stop_model(s, line, cfg, rng)
+        add_colliders(model)
+        s["children"] = [c for c in s.get("children", []) if c["name"] != "StopModel"] + [model]
+        s["components"] = [c for c in s.get("components", []) if c["type"] != "BoxCollider"] + [dict(STOP_BOX)]
     props = child(prefab, "Props")
     for p in (props or {}).get("children", []):
         look = prop_look(p)
         if look:
             p["children"] = [c for c in p.get("children", []) if c["name"] != "Look"] + [group("Look", look)]
+        body = next((v for k, v in PROP_BODIES.items() if p["name"].startswith(k)), None)
+        if body:
+            p["components"] = [c for c in p.get("components", []) if c["type"] not in ("Rigidbody", "BoxCollider")] + [
+                dict(body[0]), dict(body[1])]
+
+    # The autopilot's way: the centre line from the spawn point, no run-out past the ends.
+    centre = densify(fillet(pts, 16 if mode != "highway" else 40), 5)
+    items = [flat(c["position"]) for c in (child(prefab, "ItemPoints") or {}).get("children", [])]
+    route = child(prefab, "Route")
+    route["children"] = [c for c in route["children"] if c["name"] != "Waypoints"] + [
+        {"name": "Waypoints", "children": driving_line(centre, stops, items, mode, cfg)}]
 
 
 def count(obj, types=("MeshRenderer", "RoadRenderer")):

@@ -738,7 +738,13 @@ void World::RunPhase(Phase phase, double dt) {
   // A system registered during the pass runs from the next one.
   phaseScratch_.assign(list.begin(), list.end());
   for (System* s : phaseScratch_) {
-    if (!SafeCall(nullptr, s->Name(), [&] { s->Run(phase, dt); }))
+    // One pointer captured: small enough for std::function to keep inline, so a frame allocates nothing.
+    struct Call {
+      System* system;
+      Phase phase;
+      double dt;
+    } call{s, phase, dt};
+    if (!SafeCall(nullptr, s->Name(), [c = &call] { c->system->Run(c->phase, c->dt); }))
       Log::Error(std::string("System ") + std::string(s->Name()) + " failed in phase " + PhaseName(phase));
   }
   phaseScratch_.clear();

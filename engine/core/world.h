@@ -26,7 +26,7 @@
 //     destroyed last; engine::ResetProcessState() is the one reset point of the rest;
 //   - its index (component_index.h): per-type lists of components and per-tag lists of objects,
 //     kept as they attach, detach, enable and disable. FindObjectsOfType, the tag lookups,
-//     ForEachEnabled (the renderer, the minimap, trigger and contact tests) read them, so no
+//     ForEachEnabled (the renderer, the minimap) read them, so no
 //     lookup walks the tree and unloading a scene is linear in its size.
 // Time: the headless loop steps a fixed dt; the window loop steps real time through FrameClock,
 // which starts the frame after a scene load from the end of the load (no catch-up steps).

@@ -12,7 +12,9 @@
 #include "engine/physics/bullet_access.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/vehicle/autopilot.h"
 #include "engine/vehicle/vehicle_camera.h"
+#include "engine/vehicle/vehicle_controls.h"
 
 namespace engine {
 
@@ -346,6 +348,10 @@ void RegisterVehicleTypes() {
   RegisterPhysicsTypes();
   RegisterComponent<VehicleController>("VehicleController");
   RegisterComponent<VehicleCamera>("VehicleCamera");
+  RegisterComponent<Autopilot>("Autopilot");
+  RegisterComponent<VehicleControls>("VehicleControls");
+  RegisterComponent<DrivingButton>("DrivingButton");
+  RegisterComponent<SteeringWheelControl>("SteeringWheelControl");
 }
 
 }  // namespace engine
