@@ -252,14 +252,14 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                  return true;
                                }});
   c.Register("dump-state", {"dump-state",
-                            "print GameManager, the save record, the bus, the pedestrians (alive, moved in the last "
-                            "second) and the traffic (vehicles alive, the nearest one's distance to the bus) as one JSON object",
+                            "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
+                            "traffic (vehicles alive, the nearest one's distance to the bus) and the bus (position, km/h, engine, "
+                            "kinematic, autopilot, the stop it is parked in) as one JSON object",
                             false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
                               j["GameManager"] = GameManagerJson();
                               const game::SaveData* save = game::SaveData::Instance();
                               j["SaveData"] = save ? save->ToJson() : nlohmann::ordered_json(nullptr);
-                              j["Bus"] = BusJson(ctx.world);
                               const game::PedestrianCounts people = game::CountPedestrians(ctx.world);
                               j["Pedestrians"] = {{"alive", people.alive}, {"movedInLastSecond", people.movedInLastSecond}};
                               nlohmann::ordered_json traffic = {{"alive", 0}, {"nearestDistance", nullptr}};
@@ -268,6 +268,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                 if (auto d = t->NearestDistance()) traffic["nearestDistance"] = std::round(double(*d) * 100) / 100;
                               }
                               j["Traffic"] = traffic;
+                              j["Bus"] = BusJson(ctx.world);
                               ctx.out << j.dump() << std::endl;
                               return true;
                             }});

@@ -1,7 +1,9 @@
 // The gameplay scene of city level 1, headless, with the autopilot driving the city bus from the
 // spawn to the first stop (and again from the spawn whenever it has parked), one frame a fixed
 // step (--dt 0.02): the whole frame, physics, vehicle, autopilot, game components, ads and
-// analytics ticks included. Also counts heap allocations per frame, which should be none.
+// analytics ticks included. Also counts heap allocations per frame. Arg 0 is the whole scene;
+// arg 1 the same drive with the level's pedestrians and traffic switched off, the share of
+// driving alone.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -13,6 +15,7 @@
 #include "app/vehicle_commands.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/traffic/traffic.h"
 #include "engine/vehicle/autopilot.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
@@ -23,6 +26,9 @@ namespace {
 std::atomic<long long> gAllocations{0};
 }  // namespace
 
+// Counting every allocation of the process: plain malloc and free underneath.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
@@ -30,6 +36,7 @@ void* operator new(std::size_t n) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -59,7 +66,16 @@ void BM_HeadlessCityLevel1Autopilot(benchmark::State& state) {
     const glm::vec3 spawn = bus->transform().Position();
     const glm::quat heading = bus->transform().Rotation();
     auto* pilot = bus->GetComponent<engine::Autopilot>();
-    for (int i = 0; i < 50; ++i) world.Step(0.02);
+    const bool drivingOnly = state.range(0) == 1;
+    if (drivingOnly) {
+      if (engine::GameObject* people = world.FindPath("Levels/City_01/Pedestrians")) people->SetActive(false);
+    }
+    for (int i = 0; i < 300; ++i) {  // past the traffic's start at 5 s
+      world.Step(0.02);
+      if (pilot->Parked()) bus->PlaceAt(spawn, heading);
+    }
+    if (drivingOnly)
+      if (auto* traffic = world.GetSystem<engine::TrafficSystem>()) traffic->Stop();
     long long frames = 0, parks = 0;
     const long long before = gAllocations.load();
     for (auto _ : state) {
@@ -78,7 +94,7 @@ void BM_HeadlessCityLevel1Autopilot(benchmark::State& state) {
   game::ResetProcessState();
   std::filesystem::remove_all(data);
 }
-BENCHMARK(BM_HeadlessCityLevel1Autopilot)->Unit(benchmark::kMicrosecond)->MinTime(3);
+BENCHMARK(BM_HeadlessCityLevel1Autopilot)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3);
 
 }  // namespace
 
