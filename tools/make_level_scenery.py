@@ -685,7 +685,7 @@ TRAFFIC = {
     # speed: on the straight, m/s (curves slow vehicles by themselves).
     "city": {"offset": 3.3, "reach": 4.9, "speed": 9},
     "highway": {"offset": 6.45, "reach": 7.8, "speed": 19},
-    "offroad": {"offset": 2.25, "reach": 5.4, "speed": 7},
+    "offroad": {"offset": 2.7, "reach": 5.4, "speed": 7},
 }
 # Where traffic keeps out of at a stop, in the stop's own frame (x across, z along): its parking box
 # (STOP_BOX) and a little room round it.

@@ -23,6 +23,8 @@ constexpr float kProbeStep = 2;       // spacing of the look ahead for the refer
 // A vehicle that cannot stop in time comes this far into the reference: the bodies touch, and
 // the bus feels it.
 constexpr float kContact = 0.04f;
+// Closer than this to the reference, a standing vehicle counts as held there by it.
+constexpr float kPinned = 0.5f;
 constexpr const char* kWheelTags[] = {"FL", "FR", "RL", "RR"};
 
 glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
@@ -89,6 +91,7 @@ void TrafficSystem::Settle(TrafficSettings c) {
   c.braking = std::max(c.braking, 0.1f);
   c.maxBraking = std::max(c.maxBraking, c.braking);
   c.lateralAcceleration = std::max(c.lateralAcceleration, 0.1f);
+  c.pinnedSeconds = std::max(c.pinnedSeconds, 0.5f);
   settings_ = c;
 }
 
@@ -97,6 +100,7 @@ void TrafficSystem::Start(const TrafficSettings& settings, std::vector<Ref<GameO
   Settle(settings);
   reference_ = &ref;
   referenceBox_ = SolidBox(ref);
+  referenceSeen_ = false;
   running_ = true;
   firstFill_ = true;
   spawnWait_ = 0;
@@ -280,6 +284,11 @@ void TrafficSystem::Run(Phase phase, double dt) {
     return;
   }
   const Footprint f = ReferenceFootprint(*ref);
+  if (dt > 0) {
+    referenceVelocity_ = referenceSeen_ ? (f.centre - referenceAt_) / float(dt) : glm::vec2(0);
+    referenceAt_ = f.centre;
+    referenceSeen_ = true;
+  }
   RemoveFar(f);
   if (dt > 0) Drive(dt, f);
   SpawnUpTo(f, dt);
@@ -429,11 +438,25 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
         v.speed = 0;
       }
       moves[size_t(list[k])] = ds;
+      // The reference came up against its nose and stays (standing, or pushing on): it gives way
+      // by leaving. One pulling away or passing across frees it.
+      const glm::vec2 heading = FlatUnit(path.Direction(v.along, v.hint), {0, 1});
+      const bool holding = glm::length(referenceVelocity_) < 0.5f || glm::dot(referenceVelocity_, heading) < -0.3f;
+      v.pinned = ds == 0 && toRef < kPinned && holding ? v.pinned + dt : 0;
     }
   }
   for (size_t i = 0; i < vehicles_.size(); ++i) {
     Vehicle& v = vehicles_[i];
     const LanePath& path = lanes_[size_t(v.lane)].path;
+    if (v.pinned > c.pinnedSeconds) {
+      if (GameObject* go = v.object.Get()) {
+        Log::Info("Traffic: " + go->name() + " was held by " + (reference_ ? reference_->name() : std::string("the reference")) +
+                  " at its nose for " + std::to_string(int(c.pinnedSeconds)) + " s and leaves");
+        world().Destroy(go);
+      }
+      v.object.Reset();
+      continue;
+    }
     v.along += moves[i];
     if (!path.loop() && v.along >= path.length()) {
       // The end of an open lane: the vehicle leaves.

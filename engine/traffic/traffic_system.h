@@ -4,7 +4,9 @@
 // spawnMaxDistance, those beyond removeDistance go, and all go if the reference does. Each follows
 // its lane at the lane's speed (slower in curves), keeps a gap to the vehicle ahead on its lane and
 // to the reference, frozen or not, and stops short of any stretch of lane that would take it into
-// a keep-out box (a static trigger box: a stop's bay).
+// a keep-out box (a static trigger box: a stop's bay). A vehicle the reference has driven up
+// against and holds there (standing or pushing on) for `pinnedSeconds` leaves, so neither waits
+// for the other for ever.
 //
 // Vehicles are kinematic Rigidbodies moved along their lanes once a frame: the bus hits them as
 // solid bodies, but they never leave their lanes, so none is ever knocked into a stop's bay, and
@@ -43,6 +45,7 @@ struct TrafficSettings {
   float braking = 4;              // the braking planned with, m/s^2
   float maxBraking = 8;           // the hardest, when something comes into the way
   float lateralAcceleration = 2.5f;  // in curves, m/s^2
+  float pinnedSeconds = 4;        // a vehicle held this long with the reference at its nose leaves
 
   static void Describe(RecordBuilder<TrafficSettings>& r) {
     using S = TrafficSettings;
@@ -50,7 +53,7 @@ struct TrafficSettings {
         .Field("spawnMaxDistance", &S::spawnMaxDistance).Field("removeDistance", &S::removeDistance)
         .Field("spawnGap", &S::spawnGap).Field("gap", &S::gap).Field("referenceGap", &S::referenceGap)
         .Field("acceleration", &S::acceleration).Field("braking", &S::braking).Field("maxBraking", &S::maxBraking)
-        .Field("lateralAcceleration", &S::lateralAcceleration);
+        .Field("lateralAcceleration", &S::lateralAcceleration).Field("pinnedSeconds", &S::pinnedSeconds);
   }
 };
 
@@ -68,6 +71,7 @@ class TrafficSystem final : public System {
     int hint = 0;
     int model = 0;
     glm::vec3 position{0};
+    float pinned = 0;  // seconds stood with the reference against its nose
   };
 
   static TrafficSystem& Of(World& world);
@@ -138,6 +142,8 @@ class TrafficSystem final : public System {
   std::vector<float> moves_;             // this frame's move of each vehicle
   Ref<GameObject> reference_;
   Ref<BoxCollider> referenceBox_;
+  glm::vec2 referenceAt_{0}, referenceVelocity_{0};  // where it was drawn last frame, and how it moves
+  bool referenceSeen_ = false;
   double spawnWait_ = 0;
   bool running_ = false;
   bool firstFill_ = false;

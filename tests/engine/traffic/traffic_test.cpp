@@ -323,6 +323,36 @@ TEST_P(TrafficHits, ABusThatMeetsACarStaysDrivable) {
   }
 }
 
+// Head on: the car stops for the bus, the bus drives on into it and holds it there. Neither would
+// ever give way; the car does, by leaving, and the bus drives on.
+TEST_F(TrafficFixture, ACarTheBusHoldsAtItsNoseGivesWay) {
+  auto& lane = world.CreateGameObject("Oncoming").AddComponent<TrafficLane>();
+  lane.points = {{0, 0, 900}, {0, 0, 0}};
+  VehicleController& bus = RealBus({0, 0, 500}, 0);
+  TrafficSettings c;
+  c.maxVehicles = 0;
+  StartNow(bus.gameObject(), c);
+  GameObject* car = traffic().SpawnAt(0, 270, 8);  // at z = 630, coming down the bus's path
+  ASSERT_NE(car, nullptr);
+  const ObjectId id = car->Id();
+  bus.StartEngine();
+  bus.maximumSpeed = 20;
+  bus.SetThrottleInput(0.6f);
+  bool gone = false;
+  float stood = 0;
+  for (int i = 0; i < 60 * 25 && !gone; ++i) {
+    Frames(1);
+    if (auto* c = static_cast<GameObject*>(Object::Resolve(id))) stood = c->transform().Position().z;
+    else gone = true;
+  }
+  ASSERT_TRUE(gone) << "the car gave way";
+  EXPECT_LT(stood, 600) << "it stood where the bus held it";
+  EXPECT_TRUE(log.Contains("and leaves"));
+  Seconds(10);
+  EXPECT_GT(bus.transform().Position().z, stood + 10) << "the bus drove on through where the car stood";
+  EXPECT_GT(bus.transform().Up().y, 0.95f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, TrafficHits,
                          ::testing::Values(HitCase{"ACarRunsIntoTheBusSide", true},
                                            HitCase{"TheBusRunsIntoAWaitingCar", false}),
