@@ -119,12 +119,17 @@ void TrafficSystem::Stop() {
   for (Vehicle& v : vehicles_)
     if (GameObject* go = v.object.Get()) world().Destroy(go);
   vehicles_.clear();
+  for (auto& models : pool_)
+    for (Ref<GameObject>& r : models)
+      if (GameObject* go = r.Get()) world().Destroy(go);
+  pool_.clear();
   running_ = firstFill_ = false;
 }
 
 void TrafficSystem::OnSceneUnloading(Scene&) {
   // The vehicles belong to the scene and leave with it.
   vehicles_.clear();
+  pool_.clear();
   running_ = firstFill_ = false;
   reference_.Reset();
   referenceBox_.Reset();
@@ -186,6 +191,7 @@ void TrafficSystem::LoadModels(const std::vector<Ref<GameObject>>& templates) {
     model.yMax = box->center.y + size.y * 0.5f;
     models_.push_back(model);
   }
+  pool_.assign(models_.size(), {});
 }
 
 void TrafficSystem::Rebuild() {
@@ -212,8 +218,7 @@ void TrafficSystem::Rebuild() {
     v.lane = -1;
     for (size_t i = 0; i < lanes_.size(); ++i)
       if (was && lanes_[i].component.Get() == was) v.lane = int(i);
-    if (v.lane < 0)
-      if (GameObject* go = v.object.Get()) world().Destroy(go);
+    if (v.lane < 0) Retire(v);
   }
   std::erase_if(vehicles_, [](const Vehicle& v) { return v.lane < 0; });
 
@@ -452,16 +457,13 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
       if (GameObject* go = v.object.Get()) {
         Log::Info("Traffic: " + go->name() + " was held by " + (reference_ ? reference_->name() : std::string("the reference")) +
                   " at its nose for " + std::to_string(int(c.pinnedSeconds)) + " s and leaves");
-        world().Destroy(go);
       }
-      v.object.Reset();
+      Retire(v);
       continue;
     }
     v.along += moves[i];
     if (!path.loop() && v.along >= path.length()) {
-      // The end of an open lane: the vehicle leaves.
-      if (GameObject* go = v.object.Get()) world().Destroy(go);
-      v.object.Reset();
+      Retire(v);  // the end of an open lane: the vehicle leaves
       continue;
     }
     v.along = path.Wrap(v.along);
@@ -487,8 +489,7 @@ void TrafficSystem::RemoveFar(const Footprint& ref) {
   for (Vehicle& v : vehicles_) {
     const glm::vec2 d = Flat(v.position) - ref.centre;
     if (glm::dot(d, d) <= r2) continue;
-    if (GameObject* go = v.object.Get()) world().Destroy(go);
-    v.object.Reset();
+    Retire(v);
   }
   Prune();
 }
@@ -513,11 +514,8 @@ void TrafficSystem::SpawnUpTo(const Footprint& ref, double dt) {
 bool TrafficSystem::SpawnOne(const Footprint& ref) {
   const TrafficSettings& c = settings_;
   const float lo2 = c.spawnMinDistance * c.spawnMinDistance, hi2 = c.spawnMaxDistance * c.spawnMaxDistance;
-  struct Spot {
-    int lane;
-    float s;
-  };
-  std::vector<Spot> spots;
+  std::vector<Spot>& spots = spots_;
+  spots.clear();
   for (size_t li = 0; li < lanes_.size(); ++li) {
     const LanePath& path = lanes_[li].path;
     int hint = 0;
@@ -567,15 +565,44 @@ GameObject* TrafficSystem::SpawnAt(int lane, float distance, float speed, int mo
   return Create(lane, lanes_[size_t(lane)].path.Wrap(distance), std::max(0.0f, speed), model);
 }
 
+void TrafficSystem::Retire(Vehicle& v) {
+  // Kept switched off for the next vehicle of its model: a vehicle that comes and goes costs no
+  // copying of a template.
+  if (GameObject* go = v.object.Get()) {
+    size_t pooled = 0;
+    for (const auto& models : pool_) pooled += models.size();
+    if (size_t(v.model) < pool_.size() && int(pooled) < settings_.maxVehicles) {
+      go->SetActive(false);
+      pool_[size_t(v.model)].emplace_back(go);
+    } else {
+      world().Destroy(go);
+    }
+  }
+  v.object.Reset();
+}
+
 GameObject* TrafficSystem::Create(int lane, float s, float speed, int model) {
   const LanePath& path = lanes_[size_t(lane)].path;
   int hint = 0;
   const glm::vec3 at = path.Point(s, hint);
   const glm::quat rot = LookRotation(path.SmoothDirection(s, 1.5f, hint));
-  GameObject* go = world().Instantiate(*models_[size_t(model)].prefab, at, rot);
-  if (!go) return nullptr;
+  GameObject* go = nullptr;
+  if (size_t(model) < pool_.size()) {
+    auto& spare = pool_[size_t(model)];
+    while (!go && !spare.empty()) {
+      go = spare.back().Get();
+      spare.pop_back();
+    }
+  }
+  if (go) {
+    go->transform().SetPosition(at);
+    go->transform().SetRotation(rot);
+  } else {
+    go = world().Instantiate(*models_[size_t(model)].prefab, at, rot);
+    if (!go) return nullptr;
+    go->SetName(go->name() + "_" + std::to_string(++spawned_));
+  }
   go->SetActive(true);  // a template kept switched off in the scene gives live vehicles
-  go->SetName(go->name() + "_" + std::to_string(++spawned_));
   Vehicle v;
   v.object = go;
   v.body = go->GetComponent<Rigidbody>();

@@ -113,6 +113,10 @@ class TrafficSystem final : public System {
     float centreZ = 0;        // the footprint's centre along the model's forward axis
     float yMin = 0, yMax = 1.5f;
   };
+  struct Spot {  // a free place on a lane where a vehicle may appear
+    int lane;
+    float s;
+  };
   struct LaneEntry {
     Ref<TrafficLane> component;
     LanePath path;
@@ -131,6 +135,8 @@ class TrafficSystem final : public System {
   void SpawnUpTo(const Footprint& ref, double dt);
   bool SpawnOne(const Footprint& ref);
   GameObject* Create(int lane, float s, float speed, int model);
+  // Takes a vehicle off the road: switched off and kept for reuse, or destroyed when enough are kept.
+  void Retire(Vehicle& v);
   void Prune();
 
   TrafficSettings settings_;
@@ -138,8 +144,10 @@ class TrafficSystem final : public System {
   std::vector<LaneEntry> lanes_;
   std::vector<Model> models_;
   std::vector<Vehicle> vehicles_;
+  std::vector<std::vector<Ref<GameObject>>> pool_;  // per model, vehicles switched off for reuse
   std::vector<std::vector<int>> order_;  // per lane, vehicle indices by distance
   std::vector<float> moves_;             // this frame's move of each vehicle
+  std::vector<Spot> spots_;              // kept between spawns, so looking for a place allocates nothing
   Ref<GameObject> reference_;
   Ref<BoxCollider> referenceBox_;
   glm::vec2 referenceAt_{0}, referenceVelocity_{0};  // where it was drawn last frame, and how it moves

@@ -13,6 +13,12 @@ using engine::test::TrafficFixture;
 
 namespace {
 
+// Off the road: destroyed, or switched off and kept for the next vehicle of its kind.
+bool OffTheRoad(ObjectId id) {
+  auto* go = static_cast<GameObject*>(Object::Resolve(id));
+  return !go || !go->activeInHierarchy();
+}
+
 bool CarriesWheelParts(const GameObject& g) {
   for (const char* tag : {"FL", "FR", "RL", "RR"})
     if (g.CompareTag(tag)) return true;
@@ -81,7 +87,7 @@ TEST_F(TrafficFixture, VehiclesLeaveAtAnOpenLanesEndAndAllGoWithTheReference) {
   ASSERT_NE(car, nullptr);
   const ObjectId id = car->Id();
   Seconds(3);
-  EXPECT_EQ(Object::Resolve(id), nullptr) << "gone at the lane's end";
+  EXPECT_TRUE(OffTheRoad(id)) << "gone at the lane's end";
   EXPECT_EQ(traffic().VehicleCount(), 0);
 
   ASSERT_NE(traffic().SpawnAt(0, 100, 5), nullptr);
@@ -98,25 +104,26 @@ TEST_F(TrafficFixture, NoneBeyondTheRingOnceTheBusIsPlacedFarAway) {
   StartNow(bus);
   Seconds(2);
   const TrafficSettings c = traffic().settings();
-  std::set<std::string> before;
-  for (const auto& v : traffic().Vehicles()) before.insert(v.object->name());
-  ASSERT_FALSE(before.empty());
+  ASSERT_GT(traffic().VehicleCount(), 0);
 
   bus.transform().SetPosition({0, 0, 2500});
   Frames(1);
   for (const auto& v : traffic().Vehicles()) {
-    EXPECT_EQ(before.count(v.object->name()), 0u) << "left behind, 2 km away";
+    EXPECT_GT(v.object->transform().Position().z, 1500) << "none left behind, 2 km away";
     EXPECT_LE(Horizontal(v.object->transform().Position(), bus.transform().Position()), c.removeDistance);
   }
   // New ones come, in the ring round the new place: none in the close view, none past it.
-  std::set<std::string> checked = before;
+  std::set<const GameObject*> last;
   SecondsChecking(5, [&] {
+    std::set<const GameObject*> now;
     for (const auto& v : traffic().Vehicles()) {
-      if (!checked.insert(v.object->name()).second) continue;
+      now.insert(v.object.Get());
+      if (last.count(v.object.Get())) continue;  // on the road already: not new
       const float d = Horizontal(v.object->transform().Position(), bus.transform().Position());
       EXPECT_GE(d, c.spawnMinDistance - 1) << v.object->name();
       EXPECT_LE(d, c.spawnMaxDistance + 1) << v.object->name();
     }
+    last = now;
   });
   EXPECT_GE(traffic().VehicleCount(), c.maxVehicles / 2);
 }
@@ -342,8 +349,8 @@ TEST_F(TrafficFixture, ACarTheBusHoldsAtItsNoseGivesWay) {
   float stood = 0;
   for (int i = 0; i < 60 * 25 && !gone; ++i) {
     Frames(1);
-    if (auto* c = static_cast<GameObject*>(Object::Resolve(id))) stood = c->transform().Position().z;
-    else gone = true;
+    if (OffTheRoad(id)) gone = true;
+    else stood = static_cast<GameObject*>(Object::Resolve(id))->transform().Position().z;
   }
   ASSERT_TRUE(gone) << "the car gave way";
   EXPECT_LT(stood, 600) << "it stood where the bus held it";
