@@ -273,7 +273,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                }});
   c.Register("dump-state", {"dump-state",
                             "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
-                            "traffic (cars alive, the nearest one's distance to the bus) and the bus (position, km/h, engine, "
+                            "traffic (vehicles alive, the nearest one's distance to the bus) and the bus (position, km/h, engine, "
                             "kinematic, autopilot, the stop it is parked in) as one JSON object",
                             false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;

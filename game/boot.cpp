@@ -112,7 +112,8 @@ bool BootWorld(engine::World& world, const BootOptions& options) {
   world.AddSystem<engine::PhysicsWorld>();
   world.AddSystem<engine::VehicleSceneManager>();
   world.AddSystem<engine::VehicleSettings>();
-  // Update-phase order after the components' Update: pedestrians' crowd, then the traffic.
+  // Update-phase order after the components' Update: the physics' drawn poses, pedestrians' crowd,
+  // then the traffic (which reads the bus where it is drawn).
   world.AddSystem<engine::NavWorld>();
   world.AddSystem<engine::TrafficSystem>();
   if (!options.services) return true;
