@@ -119,7 +119,7 @@ def exterior(body, wheels, look):
                           TAILLAMP, unlit=True))
         parts.append(part("Mirror_" + side, (x * (hw + 0.22), lo + 0.35, hl - 0.25), (0.08, 0.45, 0.25), DARK))
     # Doors on the kerb side (+X), placed as a share of the length from the middle, hinged at their
-    # front edge so they swing out.
+    # front edge so they swing in and leave the doorway open to see.
     for i, f in enumerate(look["doors"]):
         h = hi - bottom - 0.15
         leaf = part("Leaf", (0, 0, -DOOR_WIDTH / 2), (0.05, h, DOOR_WIDTH), GLASS)
@@ -154,7 +154,7 @@ def door_animator():
     return {"type": "Animator", "defaultState": "Closed",
             "parameters": [{"name": "OpenDoor"}, {"name": "CloseDoor"}],
             "states": [{"name": "Closed"},
-                       {"name": "Open", "clip": {"preset": "DoorSwing", "angle": -85, "seconds": 1}},
+                       {"name": "Open", "clip": {"preset": "DoorSwing", "angle": 80, "seconds": 1}},
                        {"name": "Close", "clip": {"preset": "DoorSwing", "angle": 0, "seconds": 1}}],
             "transitions": transitions_on([("OpenDoor", "Open"), ("CloseDoor", "Close")])}
 
