@@ -13,7 +13,11 @@
 #include "engine/core/world.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "engine/anim/animator.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "game/gameplay/bus_handler.h"
 #include "game/gameplay/passengers_trigger_handler.h"
+#include "game/gameplay/single_passenger_ai.h"
 #include "game/boot.h"
 
 namespace {
@@ -79,7 +83,7 @@ void BM_StopBoardingSixWalkers(benchmark::State& state) {
     game::GameManager::Instance().CurrentLevel = 1;
     world.RegisterScene("GamePlaySix", SixWalkerScene);
     world.LoadSceneNow("GamePlaySix");
-    for (int i = 0; i < 150; ++i) world.Step(kDt);  // the bus spawned, the first stop in play
+    for (int i = 0; i < 400; ++i) world.Step(kDt);  // the bus spawned, the first stop in play, traffic out
     const double idle = TimeFrames(world, 300);
 
     game::GamePlayManager& manager = *game::GamePlayManager::gameplaymanager;
@@ -116,7 +120,85 @@ void BM_StopBoardingSixWalkers(benchmark::State& state) {
   game::ResetProcessState();
   std::filesystem::remove_all(data);
 }
-BENCHMARK(BM_StopBoardingSixWalkers)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StopBoardingSixWalkers)->Iterations(10)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The boarding's own work without the rest of the level: a manager, a bus rig with its doors and
+// paths, a stop and its walkers in a scene of their own, one physics step a frame, from the doors
+// opening to the last passenger seated. The frame with the walkers switched off is the baseline.
+void BoardingScene(engine::World& w, int walkers, game::GamePlayManager*& manager, game::PassengersTriggerHandler*& stop) {
+  auto point = [&](engine::GameObject& parent, const std::string& name, glm::vec3 at) {
+    engine::GameObject& g = w.CreateGameObject(name, &parent);
+    g.transform().SetPosition(at);
+    return engine::Ref<engine::GameObject>(&g);
+  };
+  manager = &w.CreateGameObject("GamePlayManager").AddComponent<game::GamePlayManager>();
+  engine::GameObject& busGo = w.CreateGameObject("Bus");
+  auto& vehicle = busGo.AddComponent<engine::VehicleController>();
+  auto& rig = busGo.AddComponent<game::BusHandler>();
+  for (int i = 0; i < 6; ++i) {
+    engine::GameObject& seat = w.CreateGameObject("Seat", &busGo);
+    seat.SetActive(false);
+    rig.Passengers_InBus.push_back(&seat);
+  }
+  engine::GameObject& door = w.CreateGameObject("Door", &busGo);
+  door.AddComponent<engine::Animator>().parameters = {{"OpenDoor", false}, {"CloseDoor", false}};
+  rig.BusDoors = {&door};
+  rig.In_Points = {point(busGo, "In_1", {2.65f, 0, 4.5f}), point(busGo, "In_2", {1.6f, 0.2f, 4.5f}),
+                   point(busGo, "In_3", {0.7f, 0.4f, 4.5f}), point(busGo, "In_4", {0, 0.4f, 2.9f})};
+  manager->CurrentPlayerBus = &vehicle;
+  engine::GameObject& stopGo = w.CreateGameObject("Stop");
+  stop = &stopGo.AddComponent<game::PassengersTriggerHandler>();
+  for (const char* n : {"CamPoints", "CamFinal", "Waiting"}) w.CreateGameObject(n, &stopGo);
+  for (int i = 0; i < walkers; ++i) {
+    engine::GameObject& go = w.CreateGameObject("Walker_" + std::to_string(i));
+    go.transform().SetPosition({3.9f + 0.7f * float(i % 2), 0, -1.8f + 0.9f * float(i)});
+    go.AddComponent<engine::Animator>().parameters = {{"Walk", false}};
+    auto& ai = go.AddComponent<game::SinglePassengerAI>();
+    ai.Points.resize(4);
+    ai.In_Bus = true;
+    ai.SetEnabled(false);
+    stop->Passengers.push_back(&go);
+  }
+}
+
+void BM_BoardingOwnWork(benchmark::State& state) {
+  double idleSum = 0, walkSum = 0;
+  int frames = 0;
+  for (auto _ : state) {
+    game::ResetProcessState();
+    engine::World world;
+    game::BootOptions boot;
+    boot.services = false;
+    game::BootWorld(world, boot);
+    game::GamePlayManager* manager = nullptr;
+    game::PassengersTriggerHandler* stop = nullptr;
+    world.RegisterScene("Boarding", [&](engine::World& w) { BoardingScene(w, kWalkers, manager, stop); });
+    world.LoadSceneNow("Boarding");
+    for (int i = 0; i < 5; ++i) world.Step(kDt);
+    const double idle = TimeFrames(world, 200);  // the walkers wait at the stop
+    manager->isBusStop = true;
+    manager->OpenBusDoors();  // they set off 2 s later
+    while (!stop->Passengers[0]->GetComponent<game::SinglePassengerAI>()->enabled()) world.Step(kDt);
+    int n = 0;
+    const auto start = Clock::now();
+    while (manager->PassengerPick < kWalkers && stop->Passengers.back()->activeSelf() && n < 100000) {
+      world.Step(kDt);
+      ++n;
+    }
+    const double walk = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
+    state.SetIterationTime((walk - idle) * 1e-6);
+    idleSum += idle;
+    walkSum += walk;
+    frames = n;
+  }
+  const double runs = double(state.iterations());
+  state.counters["idle_us_per_frame"] = idleSum / runs;
+  state.counters["walking_us_per_frame"] = walkSum / runs;
+  state.counters["added_us_per_frame"] = (walkSum - idleSum) / runs;
+  state.counters["walk_frames"] = frames;
+  game::ResetProcessState();
+}
+BENCHMARK(BM_BoardingOwnWork)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
