@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Busway builds, tests and runs with; does nothing when all are present.
+# --content adds what the content generators need beyond that (espeak-ng speaks the announcements;
+# the generated files are committed, so builds and tests never need it).
 set -euo pipefail
 
 PACKAGES=(
@@ -9,6 +11,7 @@ PACKAGES=(
   libssl-dev libsqlite3-dev libgtest-dev libbenchmark-dev
   libgl1-mesa-dri xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3
 )
+if [ "${1:-}" = "--content" ]; then PACKAGES+=(espeak-ng); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
