@@ -2,6 +2,7 @@
 #include "game/gameplay/gameplay_manager.h"
 
 #include "engine/core/world.h"
+#include "game/gameplay/cab_types.h"
 
 namespace game {
 
@@ -14,6 +15,9 @@ void GamePlayManager::Awake() {
   gameplaymanager = this;
 }
 
-void RegisterGameplayTypes() { engine::RegisterComponent<GamePlayManager>("GamePlayManager"); }
+void RegisterGameplayTypes() {
+  engine::RegisterComponent<GamePlayManager>("GamePlayManager");
+  RegisterCabTypes();
+}
 
 }  // namespace game

@@ -1,0 +1,18 @@
+// The cab's component types, registered with the gameplay types.
+#include "game/gameplay/cab_types.h"
+
+#include "engine/core/reflection.h"
+#include "game/gameplay/fuel_handler.h"
+#include "game/gameplay/mic_ui_handler.h"
+#include "game/gameplay/settings_ui_handler.h"
+
+namespace game {
+
+void RegisterCabTypes() {
+  engine::RegisterComponent<FuelHandler>("FuelHandler");
+  engine::RegisterComponent<TrafficData>("TrafficData");
+  engine::RegisterComponent<MicUIHandler>("MicUIHandler");
+  engine::RegisterComponent<SettingsUIHandler>("SettingsUIHandler");
+}
+
+}  // namespace game
