@@ -1,12 +1,15 @@
 // Runs the game: headless with the fixed clock, or in a window; scripts, demo and validator.
 #include "app/game_app.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "app/content_dir.h"
 #include "app/script.h"
 #include "app/window_frontend.h"
 #include "engine/anim/animator.h"
@@ -31,6 +34,12 @@
 
 #ifndef BUSWAY_DEFAULT_CONTENT_DIR
 #define BUSWAY_DEFAULT_CONTENT_DIR "content"
+#endif
+#ifndef BUSWAY_INSTALLED_CONTENT_DIR
+#define BUSWAY_INSTALLED_CONTENT_DIR "../share/games/busway"
+#endif
+#ifndef BUSWAY_VERSION
+#define BUSWAY_VERSION "0"
 #endif
 
 namespace busway {
@@ -107,6 +116,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     std::string v;
     try {
       if (a == "--help" || a == "-h") o.help = true;
+      else if (a == "--version") o.version = true;
       else if (a == "--headless") o.headless = true;
       else if (a == "--validate") o.validate = true;
       else if (a == "--analytics-report") o.analyticsReport = true;
@@ -146,13 +156,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
 }
 
 void PrintHelp(std::ostream& out) {
-  out << "busway: a 3D bus-driving game.\n\n"
+  out << "busway " << Version() << ": a 3D bus-driving game.\n\n"
          "usage: busway [flags]\n"
          "  (no flags)             a window where there is a display; else a headless demo that plays a level\n"
          "  --headless             no window: the fixed clock, no sound device\n"
          "  --data-dir DIR         where the save file, preferences and analytics live\n"
          "                         (default $BUSWAY_DATA_DIR, else $XDG_DATA_HOME/busway, else ~/.local/share/busway)\n"
-         "  --content DIR          the content folder (default: the source tree's content/)\n"
+         "  --content DIR          the content folder (default $BUSWAY_CONTENT_DIR, else content/ beside the\n"
+         "                         executable, else the installed share/games/busway, else the source tree's content/)\n"
          "  --scene NAME           the first scene (default "
       << kFirstScene
       << ")\n"
@@ -166,6 +177,7 @@ void PrintHelp(std::ostream& out) {
          "  --ads-KEY VALUE        ad network setting (fillRate, loadLatencySeconds, headlessShowSeconds, ...)\n"
          "  --validate             load every scene under content/ and exit 1 on any authoring error\n"
          "  --analytics-report     print the recorded analytics events and exit\n"
+         "  --version              print the version and exit\n"
          "  --help                 this text\n\n"
          "script commands, one per line (# starts a comment; \"quoted words\" may hold spaces):\n";
   const ScriptCommands commands = AllCommands();
@@ -177,10 +189,12 @@ void PrintHelp(std::ostream& out) {
   }
 }
 
+const char* Version() { return BUSWAY_VERSION; }
+
 std::string ContentDir(const Options& o) {
   if (o.contentDir) return *o.contentDir;
   if (const char* env = std::getenv("BUSWAY_CONTENT_DIR"); env && *env) return env;
-  return BUSWAY_DEFAULT_CONTENT_DIR;
+  return FindContentDir(ExecutableDir(), BUSWAY_INSTALLED_CONTENT_DIR, BUSWAY_DEFAULT_CONTENT_DIR).string();
 }
 
 void RegisterAllTypes() {
@@ -228,11 +242,15 @@ int RunValidate(const Options& o) {
 int RunGame(const Options& o) {
   if (o.dataDir) engine::DataFolder::SetOverride(*o.dataDir);
   engine::OpenDataFolderLog();
+  // One marker line per run, so each run is easy to find in the appended log file.
+  const std::string content = ContentDir(o);
+  engine::Log::Info(std::string("=== Busway ") + Version() + " started (pid " + std::to_string(getpid()) + ") ===");
+  engine::Log::Info("Content: " + content + "; data folder: " + engine::DataFolder::Path().string());
   engine::PlayerPrefs::Reload();
   RegisterAllTypes();
 
   engine::World world;
-  world.SetContentRoot(ContentDir(o));
+  world.SetContentRoot(content);
   world.random().Seed(o.seed);
   LoadConfig(world.ContentRoot());
   if (o.memoryMB > 0) engine::Application::SetSystemMemoryOverrideMB(o.memoryMB);
@@ -267,7 +285,7 @@ int RunGame(const Options& o) {
   const std::string startScene = o.scene.value_or(kFirstScene);
   int code = 0;
   if (o.script || (!windowed && o.frames < 0)) {
-    std::string path = o.script.value_or((std::filesystem::path(ContentDir(o)) / "demo.script").string());
+    std::string path = o.script.value_or((std::filesystem::path(content) / "demo.script").string());
     std::vector<std::string> lines;
     if (!ReadLines(path, lines)) {
       std::cerr << "busway: cannot read the script " << path << "\n";

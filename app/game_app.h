@@ -9,6 +9,7 @@ namespace busway {
 
 struct Options {
   bool help = false;
+  bool version = false;
   bool headless = false;
   bool validate = false;
   bool analyticsReport = false;
@@ -27,6 +28,8 @@ struct Options {
 // Parses argv; on a bad flag returns nullopt with `error` set.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 void PrintHelp(std::ostream& out);
+// The game's version, from the build's project version.
+const char* Version();
 
 int RunGame(const Options& options);
 int RunValidate(const Options& options);

@@ -10,6 +10,10 @@ int main(int argc, char** argv) {
     std::cerr << "busway: " << error << "\n";
     return 2;
   }
+  if (options->version) {
+    std::cout << "busway " << busway::Version() << "\n";
+    return 0;
+  }
   if (options->help) {
     busway::PrintHelp(std::cout);
     return 0;

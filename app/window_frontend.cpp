@@ -3,6 +3,7 @@
 
 #include "engine/platform/application.h"
 #include "engine/render/window_backend.h"
+#include "engine/core/world.h"
 
 namespace busway {
 namespace {
@@ -11,6 +12,7 @@ class WindowFrontend : public Frontend {
  public:
   bool Open(engine::World& world) {
     config_.window.title = "Busway";
+    config_.window.iconPath = (world.ContentRoot() / "sprites/icon.png").string();
     return backend_.Open(world, config_);
   }
   bool Frame(engine::World& world) override {

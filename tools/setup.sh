@@ -10,6 +10,8 @@ PACKAGES=(
   libbullet-dev librecast-dev nlohmann-json3-dev libglm-dev
   libssl-dev libsqlite3-dev libgtest-dev libbenchmark-dev
   libgl1-mesa-dri xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3
+  # the .deb: dpkg-shlibdeps (dpkg-dev) and CPack's look at the binary (file); the menu entry's check
+  dpkg-dev file desktop-file-utils
 )
 if [ "${1:-}" = "--content" ]; then PACKAGES+=(espeak-ng); fi
 

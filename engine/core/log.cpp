@@ -1,7 +1,9 @@
 // The engine's log.
 #include "engine/core/log.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 
@@ -21,6 +23,21 @@ LogState& State() {
   return state;
 }
 
+// Local wall-clock time with milliseconds, e.g. "2025-03-14 09:26:53.589": lines of a run and
+// of runs before it can be told apart in one file.
+std::string TimeStamp() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  const int ms = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buf[40];
+  const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
+  std::snprintf(buf + n, sizeof buf - n, ".%03d", ms);
+  return buf;
+}
+
 }  // namespace
 
 const char* LogLevelName(LogLevel level) {
@@ -35,11 +52,12 @@ const char* LogLevelName(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view message) {
   LogState& s = State();
   if (!s.enabled) return;
+  const std::string stamp = s.toStderr || s.file.is_open() ? TimeStamp() : std::string();
   if (s.toStderr) {
-    std::fprintf(stderr, "[%s] %.*s\n", LogLevelName(level), static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "%s [%s] %.*s\n", stamp.c_str(), LogLevelName(level), static_cast<int>(message.size()), message.data());
   }
   if (s.file.is_open()) {
-    s.file << '[' << LogLevelName(level) << "] " << message << '\n';
+    s.file << stamp << " [" << LogLevelName(level) << "] " << message << '\n';
     s.file.flush();
   }
   // Copy: a sink may add or remove sinks.

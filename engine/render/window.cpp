@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include "engine/core/log.h"
+#include "engine/render/image.h"
 
 namespace engine {
 
@@ -43,6 +44,7 @@ bool Window::Open(const WindowConfig& config) {
     Close();
     return false;
   }
+  if (!config.iconPath.empty()) SetIcon(config.iconPath);
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) {
     Log::Error(std::string("OpenGL 3.3 core context could not be created: ") + SDL_GetError());
@@ -60,6 +62,20 @@ bool Window::Open(const WindowConfig& config) {
   focused_ = true;
   minimised_ = false;
   return true;
+}
+
+void Window::SetIcon(const std::string& path) {
+  const auto image = LoadImageFile(path);  // logs what went wrong; the window keeps the default icon
+  if (!image || image->Empty()) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image->rgba.data()),
+                                                            image->width, image->height, 32, image->width * 4,
+                                                            SDL_PIXELFORMAT_RGBA32);
+  if (!surface) {
+    Log::Warning(std::string("Window icon not set: ") + SDL_GetError());
+    return;
+  }
+  SDL_SetWindowIcon(window_, surface);  // SDL copies the pixels
+  SDL_FreeSurface(surface);
 }
 
 void Window::Close() {

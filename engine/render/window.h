@@ -22,6 +22,7 @@ struct WindowConfig {
   bool resizable = true;
   bool fullscreen = false;  // desktop full screen
   bool vsync = true;        // asked for; FramePacer paces either way
+  std::string iconPath;     // a PNG for the title bar and task switcher; none when empty
 };
 
 class Window {
@@ -77,6 +78,7 @@ class Window {
   std::string GlVersion() const;
 
  private:
+  void SetIcon(const std::string& path);
   SDL_Window* window_ = nullptr;
   void* context_ = nullptr;
   std::uint32_t initedSubsystems_ = 0;

@@ -32,6 +32,11 @@ std::string TwoDigits(int n) {
 
 int TimeLimit(const Level_Data& level) { return level.Seconds + 60 * level.Minutes; }
 
+const char* ModeName(int gameMode) {
+  static constexpr const char* kNames[] = {"city", "highway", "off-road"};
+  return gameMode >= 0 && gameMode <= 2 ? kNames[gameMode] : "unknown mode";
+}
+
 }  // namespace
 
 void ZRK_GameController::Describe(engine::TypeBuilder<ZRK_GameController>& t) {
@@ -44,6 +49,8 @@ void ZRK_GameController::Describe(engine::TypeBuilder<ZRK_GameController>& t) {
       .Field("Levels", &ZRK_GameController::Levels)
       .Field("ReasonBased", &ZRK_GameController::ReasonBased)
       .Field("States", &ZRK_GameController::States)
+      .Field("ClockOutReason", &ZRK_GameController::ClockOutReason)
+      .Field("FuelOutReason", &ZRK_GameController::FuelOutReason)
       .Field("GameWinDelay", &ZRK_GameController::GameWinDelay)
       .Field("GameLooseDelay", &ZRK_GameController::GameLooseDelay)
       .Field("FadeImage", &ZRK_GameController::FadeImage)
@@ -71,6 +78,10 @@ void ZRK_GameController::Awake() {
   if (levelMissing_) return;
   FadeImage->SetActive(true);
   AnalyticsReporter::SendLevelEvent(LevelEvent::StartLevel);
+  engine::Log::Info("Level " + std::to_string(currentLevel) + " started: " + ModeName(gm.GameMode) + " " +
+                    std::to_string(LevelNumberInMode(currentLevel, gm.GameMode)) + ", bus " +
+                    std::to_string(gm.CurrentPlayer) + ", " + std::to_string(gm.Objectives) + " objective(s), " +
+                    (isTimerEnabled ? ClockText() + " on the clock" : "no clock"));
 }
 
 void ZRK_GameController::Init() {
@@ -219,6 +230,7 @@ void ZRK_GameController::GameTimer() {
     if (gm.Objectives <= 0) SFX_Elements.CountDown->SetActive(false);
   } else if (LevelTime == 0 && !lost && gm.Objectives > 0) {
     SFX_Elements.CountDown->SetActive(false);
+    clockRanOut_ = true;
     gm.GameLoose(0);
   }
 }
@@ -243,9 +255,12 @@ void ZRK_GameController::OnLevelCheck(int reasonIndex) {
   if (gm.Objectives > 0) {
     DisableAudio();
     if (ReasonBased) SetGameOverReason(reasonIndex);
+    NameTheLimit(reasonIndex);
     clip = SFX_Elements.LevelFailedSFX;
   } else {
     AdvanceObjective();
+    engine::Log::Info("Level " + std::to_string(currentLevel) + " won" +
+                      (isTimerEnabled ? " with " + ClockText() + " left" : std::string()));
     if (level.GiveReward) GiveRewards();
     DisableAudio();
     clip = SFX_Elements.LevelCompleteSFX;
@@ -271,6 +286,28 @@ void ZRK_GameController::SetGameOverReason(int reasonIndex) {
   } else {
     engine::Log::Error("Game over reason for index " + std::to_string(reasonIndex) + " does not exist !");
   }
+}
+
+// Reason 0 is what both the clock and the tank report. The controller knows when its own clock
+// ran out, so any other reason-0 loss is the tank's; the shown text names the one that did.
+void ZRK_GameController::NameTheLimit(int reasonIndex) {
+  std::string cause = "reason " + std::to_string(reasonIndex);
+  if (reasonIndex == 0) {
+    cause = clockRanOut_ ? "the clock ran out" : "the fuel ran out";
+    const GameOver& limit = clockRanOut_ ? ClockOutReason : FuelOutReason;
+    if (ReasonBased && !States.empty()) {
+      engine::Text* text = Game_Elements.GameOverText.Get();
+      if (text && !limit.Reason.empty())
+        text->text = text->text.empty() ? limit.Reason : text->text + " " + limit.Reason;
+      if (engine::Image* logo = Game_Elements.GameOverLogo.Get(); logo && !limit.Icon.empty()) logo->sprite = limit.Icon;
+    }
+  }
+  engine::Log::Info("Level " + std::to_string(currentLevel) + " lost: " + cause);
+}
+
+std::string ZRK_GameController::ClockText() const {
+  const int s = int(LevelTime);
+  return TwoDigits(s / 60) + ":" + TwoDigits(s % 60);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -302,6 +339,8 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
     }
     Game_Elements.CurrentLevelReward_Text->text = std::to_string(Level_Reward);
     Game_Elements.TotalReward_Text->text = std::to_string(SaveData::Instance()->Coins);
+    engine::Log::Info("Level " + std::to_string(currentLevel) + " paid " + std::to_string(Level_Reward) +
+                      " coins; " + std::to_string(SaveData::Instance()->Coins) + " in all");
   }
   world().time().timeScale = 0.1;
   co_await engine::WaitForSecondsRealtime{2};

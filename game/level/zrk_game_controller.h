@@ -24,6 +24,10 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   std::vector<Level_Data> Levels;  // entry n - 1 defines level n
   bool ReasonBased = false;
   std::vector<GameOver> States;
+  // Reason 0 is reported by both the clock and the fuel tank: the one that ran out adds its text
+  // after reason 0's and, when set, replaces its icon.
+  GameOver ClockOutReason;
+  GameOver FuelOutReason;
   float GameWinDelay = 0;
   float GameLooseDelay = 0;
   engine::Ref<engine::GameObject> FadeImage;
@@ -85,6 +89,8 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   void CalculateRewardAmount(int index);
   void SetGameOverReason(int reasonIndex);
   void DisableAudio();
+  void NameTheLimit(int reasonIndex);
+  std::string ClockText() const;
   void UpdateLevel();
   Level_Data& L() { return Levels[size_t(currentLevel - 1)]; }
 
@@ -101,6 +107,7 @@ class ZRK_GameController : public engine::Component, public ILevelController {
 
   bool levelMissing_ = false;    // CurrentLevel had no definition: the scene goes back to the menu
   bool outcomeDecided_ = false;  // the win or loss sequence has started; later reports are ignored
+  bool clockRanOut_ = false;     // the loss came from this controller's own clock
 };
 
 // Registers the level components (GameManager's relays find the controller by its tag).

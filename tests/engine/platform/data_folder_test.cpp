@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "engine/core/log.h"
 #include "engine/platform/application.h"
 #include "platform_test_support.h"
@@ -67,7 +69,10 @@ TEST(DataFolder, MadeOnFirstUseAndHoldsTheLog) {
     Log::Info("written to the data folder log");
   }
   Log::SetFile({});
-  EXPECT_NE(ReadText(logFile).find("[info] written to the data folder log"), std::string::npos);
+  // Each line starts with the local time, to the millisecond.
+  const std::string text = ReadText(logFile);
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[info\] written to the data folder log\n$)")))
+      << text;
 }
 
 TEST(DataFolder, FolderThatCannotBeMadeIsLogged) {

@@ -38,7 +38,8 @@ TEST_F(LevelTest, TheClockCountsDownTurnsRedAtFifteenAndLosesAtZero) {
   // Reason 0 is shown at once; the panel waits GameLooseDelay (2 s) of game time.
   EXPECT_TRUE(At("Canvas/LevelFailed/Window/ReasonObject")->activeSelf());
   EXPECT_EQ(TextAt("Canvas/LevelFailed/Window/ReasonObject/GameOverText"),
-            "The route was not finished: the clock or the fuel ran out.");
+            "The route was not finished. Out of time: the clock reached 00:00.");
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 3 lost: the clock ran out"));
   EXPECT_EQ(At("Canvas/LevelFailed/Window/ReasonObject/GameOverLogo")->GetComponent<engine::Image>()->sprite.path,
             "sprites/ui/reason_route.png");
   EXPECT_FALSE(Active("Canvas/LevelFailed"));
@@ -220,6 +221,57 @@ TEST_F(LevelTest, AReasonWithoutAnEntryIsLoggedAndThePanelStillComes) {
   RunFor(2.1);
   EXPECT_TRUE(Active("Canvas/LevelFailed"));
   EXPECT_TRUE(HasEvent("gameplay_2_failed"));
+}
+
+TEST_F(LevelTest, TheLogTellsALevelsStartWinAndPay) {
+  SetProgress([](game::SaveData& s) { s.Coins = 100; });
+  Play(5);
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 started: city 5, bus 1, "));
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, " objective(s), 03:00 on the clock"));
+  Frames(1);
+  CompleteObjectives();
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 won with 02:59 left"));
+  RunFor(2.1);
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 paid 1500 coins; 1600 in all"));
+}
+
+// The clock and the tank both lose with reason 0; the panel and the log say which ran out.
+TEST_F(LevelTest, TheFailurePanelNamesTheLimitThatRanOut) {
+  const std::string reason = "Canvas/LevelFailed/Window/ReasonObject/GameOverText";
+  struct Case {
+    const char* name;
+    int reasonIndex;
+    const char* shown;
+    const char* icon;
+    const char* logged;
+  } cases[] = {
+      // The tank runs dry with 50 s still on the clock.
+      {"fuel", 0, "The route was not finished. Out of fuel: the tank ran dry.", "sprites/ui/reason_fuel.png",
+       "Level 3 lost: the fuel ran out"},
+      {"another reason", 1, "The bus was too badly damaged to go on.", "sprites/ui/reason_crash.png",
+       "Level 3 lost: reason 1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.Clear();
+    Play(3);
+    RunFor(10);
+    gm().GameLoose(c.reasonIndex);
+    EXPECT_EQ(TextAt(reason), c.shown);
+    EXPECT_EQ(At("Canvas/LevelFailed/Window/ReasonObject/GameOverLogo")->GetComponent<engine::Image>()->sprite.path,
+              c.icon);
+    EXPECT_TRUE(log_.Contains(LogLevel::Info, c.logged));
+    RunFor(2.1);
+    EXPECT_TRUE(Active("Canvas/LevelFailed"));
+  }
+
+  // Without reason-based panels nothing is shown, but the log still names the limit.
+  log_.Clear();
+  PlayPatched(3, [](Json& doc) { ControllerJson(doc)["ReasonBased"] = false; });
+  RunFor(61);
+  EXPECT_FALSE(At("Canvas/LevelFailed/Window/ReasonObject")->activeSelf());
+  EXPECT_EQ(TextAt(reason), "");
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 3 lost: the clock ran out"));
 }
 
 // A report after the outcome (a walker finishing after the clock ran out, a loss during the win's
