@@ -26,7 +26,9 @@
 #include "engine/render/scene_components.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "game/gameplay/fuel_handler.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/level/fuel_route_check.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/menus.h"
 #include "game/services/house_ad_view.h"
@@ -216,6 +218,36 @@ int RunAnalyticsReport(const Options& o) {
   return game::RunAnalyticsReport(engine::DataFolder::Path(), std::cout);
 }
 
+namespace {
+
+// Each level's route against its tank: every scene with a level controller and a fuel tank is built once more.
+int CheckFuelContent(engine::World& world, const std::vector<std::filesystem::path>& scenes) {
+  int faults = 0;
+  for (const auto& file : scenes) {
+    engine::Scene scratch("validate-fuel", engine::Scene::Kind::Templates);
+    {
+      engine::SceneBuild build(world, scratch, file);
+      build.Parse();
+      build.Build();
+    }
+    for (const auto& root : scratch.roots())
+      for (const auto* controller : root->GetComponentsInChildren<game::ZRK_GameController>(true))
+        for (const auto& other : scratch.roots())
+          for (const auto* fuel : other->GetComponentsInChildren<game::FuelHandler>(true)) {
+            const int n = game::CheckFuelRoutes(*controller, *fuel, [&](const std::string& what) {
+              std::cerr << file.stem().string() << ": " << what << "\n";
+            });
+            std::cout << file.stem().string() << ": fuel for the routes " << (n ? std::to_string(n) + " fault(s)" : "ok")
+                      << "\n";
+            faults += n;
+          }
+    world.DiscardScene(scratch);
+  }
+  return faults;
+}
+
+}  // namespace
+
 int RunValidate(const Options& o) {
   RegisterAllTypes();
   engine::World world;
@@ -235,6 +267,7 @@ int RunValidate(const Options& o) {
     total += errors;
     std::cout << s.stem().string() << ": " << (errors ? std::to_string(errors) + " authoring error(s)" : "ok") << "\n";
   }
+  total += CheckFuelContent(world, scenes);
   std::cout << scenes.size() << " scenes, " << total << " authoring error(s)\n";
   return total == 0 ? 0 : 1;
 }
