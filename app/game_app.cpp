@@ -28,7 +28,9 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/gameplay/fuel_handler.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/world/start_cam_follow.h"
 #include "game/level/fuel_route_check.h"
+#include "game/level/stop_chain_check.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/menus.h"
 #include "game/services/house_ad_view.h"
@@ -209,6 +211,7 @@ void RegisterAllTypes() {
   engine::RegisterDollyTypes();
   game::RegisterMenusTypes();
   game::RegisterServicesTypes();
+  game::RegisterWorldTypes();
   game::RegisterGameplayTypes();
   game::RegisterLevelTypes();
 }
@@ -220,27 +223,32 @@ int RunAnalyticsReport(const Options& o) {
 
 namespace {
 
-// Each level's route against its tank: every scene with a level controller and a fuel tank is built once more.
-int CheckFuelContent(engine::World& world, const std::vector<std::filesystem::path>& scenes) {
+// The levels' stops played through on paper, and each level's route against its tank: every scene
+// with a level controller is built once more.
+int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::path>& scenes) {
   int faults = 0;
   for (const auto& file : scenes) {
-    engine::Scene scratch("validate-fuel", engine::Scene::Kind::Templates);
+    engine::Scene scratch("validate-levels", engine::Scene::Kind::Templates);
     {
       engine::SceneBuild build(world, scratch, file);
       build.Parse();
       build.Build();
     }
     for (const auto& root : scratch.roots())
-      for (const auto* controller : root->GetComponentsInChildren<game::ZRK_GameController>(true))
+      for (const auto* controller : root->GetComponentsInChildren<game::ZRK_GameController>(true)) {
+        auto report = [&](const std::string& what) { std::cerr << file.stem().string() << ": " << what << "\n"; };
+        const int n = game::CheckStopChains(*controller, report);
+        std::cout << file.stem().string() << ": stops and walkers " << (n ? std::to_string(n) + " fault(s)" : "ok")
+                  << "\n";
+        faults += n;
         for (const auto& other : scratch.roots())
           for (const auto* fuel : other->GetComponentsInChildren<game::FuelHandler>(true)) {
-            const int n = game::CheckFuelRoutes(*controller, *fuel, [&](const std::string& what) {
-              std::cerr << file.stem().string() << ": " << what << "\n";
-            });
-            std::cout << file.stem().string() << ": fuel for the routes " << (n ? std::to_string(n) + " fault(s)" : "ok")
+            const int f = game::CheckFuelRoutes(*controller, *fuel, report);
+            std::cout << file.stem().string() << ": fuel for the routes " << (f ? std::to_string(f) + " fault(s)" : "ok")
                       << "\n";
-            faults += n;
+            faults += f;
           }
+      }
     world.DiscardScene(scratch);
   }
   return faults;
@@ -267,7 +275,7 @@ int RunValidate(const Options& o) {
     total += errors;
     std::cout << s.stem().string() << ": " << (errors ? std::to_string(errors) + " authoring error(s)" : "ok") << "\n";
   }
-  total += CheckFuelContent(world, scenes);
+  total += CheckLevelContent(world, scenes);
   std::cout << scenes.size() << " scenes, " << total << " authoring error(s)\n";
   return total == 0 ? 0 : 1;
 }

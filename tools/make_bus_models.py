@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Gives each bus template in content/prefabs/buses/ its look out of primitives: the body's
-renderer, an "Exterior" group (windows, windscreen, lamps, doors, bumpers, arches) and a tyre and
-hub under each wheel. Everything else in the template (names, tags, components, the wheel and body
-transforms the game and the physics use) is left as it is. Run it again after changing a look."""
+"""Gives each bus template in content/prefabs/buses/ its look out of primitives and the rig the game
+drives: the body's renderer, an "Exterior" group (windows, windscreen, lamps, doors that swing,
+wipers, a luggage hatch, bumpers, arches), a tyre and hub under each wheel, and the rig of
+BusHandler: the cockpit "Interior" with its lamps and displays, six seated passengers, the walking
+paths around the front door, the conductor and the stop camera. Everything else in the template
+(names, tags, other components, the wheel and body transforms the game and the physics use) is left
+as it is. Run it again after changing a look or the rig."""
 import os
 import sys
 
@@ -20,6 +23,12 @@ TAILLAMP = [0.85, 0.08, 0.06, 1]
 SIGN = [1, 0.65, 0.1, 1]
 TYRE_RADIUS = 0.5
 TYRE_WIDTH = 0.32
+DOOR_WIDTH = 1.15
+FLOOR = 0.4  # the cabin floor above the ground, the same on every bus
+SKIN = [0.93, 0.76, 0.62, 1]
+COATS = ([0.8, 0.25, 0.22, 1], [0.25, 0.45, 0.8, 1], [0.3, 0.6, 0.35, 1], [0.85, 0.7, 0.3, 1],
+         [0.55, 0.35, 0.6, 1], [0.4, 0.4, 0.42, 1])
+UNIFORM = [0.12, 0.2, 0.4, 1]
 
 # Per bus: colours and the bands of windows (bottom and top heights above the ground).
 LOOKS = {
@@ -90,19 +99,178 @@ def exterior(body, wheels, look):
         parts.append(part("TailLight_" + side, (x * (hw - 0.25), bottom + 0.85, -hl - 0.04), (0.25, 0.5, 0.05),
                           TAILLAMP, unlit=True))
         parts.append(part("Mirror_" + side, (x * (hw + 0.22), lo + 0.35, hl - 0.25), (0.08, 0.45, 0.25), DARK))
-    # Doors on the kerb side (+X), placed as a share of the length from the middle.
+    # Doors on the kerb side (+X), placed as a share of the length from the middle, hinged at their
+    # front edge so they swing out.
     for i, f in enumerate(look["doors"]):
-        parts.append(part("Door_%d" % (i + 1), (hw + 0.02, (bottom + 0.15 + hi) / 2, f * sz),
-                          (0.05, hi - bottom - 0.15, 1.15), GLASS))
-    if look.get("hatches"):
-        for i, z in enumerate((-2.2, 0.6)):
-            parts.append(part("Hatch_%d" % (i + 1), (0, bottom + 0.75, z), (sx + 0.03, 0.9, 2.2),
-                              [0.8, 0.8, 0.8, 1]))
+        h = hi - bottom - 0.15
+        leaf = part("Leaf", (0, 0, -DOOR_WIDTH / 2), (0.05, h, DOOR_WIDTH), GLASS)
+        parts.append({"name": "Door_%d" % (i + 1),
+                      "position": scene_json.rounded((hw + 0.04, (bottom + 0.15 + hi) / 2, f * sz + DOOR_WIDTH / 2), 3),
+                      "components": [door_animator()], "children": [leaf]})
+    # The luggage hatch on the kerb side between the axles, hinged along its top edge.
+    hatch_top = bottom + 1.2
+    panel = part("Panel", (0, -0.45, 0), (0.05, 0.9, 2.2), [0.8, 0.8, 0.8, 1])
+    parts.append({"name": "Baggage", "position": scene_json.rounded((hw + 0.04, hatch_top, -1.0), 3),
+                  "components": [hatch_animator()], "children": [panel]})
+    # Two wipers at the foot of the windscreen, lying along it at rest.
+    for k, x in enumerate((1.05, 0.05)):
+        blade = part("Blade", (-0.5, 0.03, 0), (1.0, 0.05, 0.03), DARK)
+        parts.append({"name": "Wiper_%d" % (k + 1), "position": scene_json.rounded((x, lo - 0.15, hl + 0.07), 3),
+                      "components": [wiper_animator()], "children": [blade]})
     # Dark arches over each axle show on both sides and frame the tyres.
     for axle in sorted({w["position"][2] for w in wheels}, reverse=True):
         parts.append(part("Arch_%s" % ("F" if axle > 0 else "R"), (0, bottom + 0.35, axle),
                           (sx + 0.02, 0.9, 1.35), DARK))
     return {"name": "Exterior", "children": parts}
+
+
+# ---------------------------------------------------------------------------------------------
+# Animators: bool parameters and clips the gameplay manager and the walkers drive by name.
+
+def transitions_on(param_states):
+    return [{"to": to, "conditions": [{"parameter": p, "value": True}]} for p, to in param_states]
+
+
+def door_animator():
+    return {"type": "Animator", "defaultState": "Closed",
+            "parameters": [{"name": "OpenDoor"}, {"name": "CloseDoor"}],
+            "states": [{"name": "Closed"},
+                       {"name": "Open", "clip": {"preset": "DoorSwing", "angle": -85, "seconds": 1}},
+                       {"name": "Close", "clip": {"preset": "DoorSwing", "angle": 0, "seconds": 1}}],
+            "transitions": transitions_on([("OpenDoor", "Open"), ("CloseDoor", "Close")])}
+
+
+def hatch_animator():
+    def turn(to):
+        return {"tracks": [{"property": "Rotation", "fromCurrent": True,
+                            "keys": [{"time": 0, "value": [0, 0, 0]}, {"time": 1, "value": [0, 0, to]}]}]}
+    return {"type": "Animator", "defaultState": "Closed",
+            "parameters": [{"name": "BaggageOpen"}, {"name": "BaggageClose"}],
+            "states": [{"name": "Closed"}, {"name": "Open", "clip": turn(70)}, {"name": "Close", "clip": turn(0)}],
+            "transitions": transitions_on([("BaggageOpen", "Open"), ("BaggageClose", "Close")])}
+
+
+def wiper_animator():
+    # "Off" writes nothing, so the reset to rest by code stays.
+    return {"type": "Animator", "defaultState": "Off", "parameters": [{"name": "WipperOn"}],
+            "states": [{"name": "Off"}, {"name": "On", "clip": {"preset": "WiperSweep", "angle": -80, "seconds": 1.2}}],
+            "transitions": [{"from": "Off", "to": "On", "conditions": [{"parameter": "WipperOn", "value": True}]},
+                            {"from": "On", "to": "Off", "conditions": [{"parameter": "WipperOn", "value": False}]}]}
+
+
+def conductor_animator():
+    # Played by name (no transitions): "Walk" to the door, "Idle" there, "Sitting" on his seat.
+    return {"type": "Animator", "defaultState": "Sitting",
+            "states": [{"name": "Sitting", "clip": {"preset": "Sit", "target": "Body", "offset": [0, -0.35, 0.1],
+                                                    "angle": -8, "seconds": 0.4}},
+                       {"name": "Walk", "clip": {"preset": "Walk", "target": "Body", "offset": [0, 0.05, 0],
+                                                 "angle": 4, "seconds": 0.9}},
+                       {"name": "Idle", "clip": {"preset": "Idle", "target": "Body", "seconds": 0.3}}]}
+
+
+def person(colour, seated=False):
+    """A body and head on a child "Body", so clips can bob and lean it while the object walks."""
+    y = 0.55 if seated else 0.9
+    return {"name": "Body", "children": [
+        part("Torso", (0, y, 0), (0.55, 0.62 if seated else 0.75, 0.42), colour, "Capsule"),
+        part("Head", (0, y + (0.78 if seated else 0.95), 0), (0.34, 0.38, 0.34), SKIN, "Sphere")]}
+
+
+# ---------------------------------------------------------------------------------------------
+# The rig: what BusHandler names.
+
+def points(name, pts):
+    return {"name": name, "children": [{"name": "P%d" % (i + 1), "position": scene_json.rounded(p, 2)}
+                                       for i, p in enumerate(pts)]}
+
+
+def handler_rig(body, look):
+    (_, cy, _), (sx, sy, sz) = body["position"], body["scale"]
+    hw, hl = sx / 2, sz / 2
+    lo = look["windows"][0][0]
+    door_z = look["doors"][0] * sz  # the front door's middle: everyone uses it
+    kerb, step, inside, aisle = hw + 1.4, hw + 0.35, hw - 0.55, 0.0
+    # Four points on every path, so a walker's four Points take each path whole.
+    paths = [
+        points("In_Points", [(kerb, 0, door_z), (step, 0.2, door_z), (inside, FLOOR, door_z),
+                             (aisle, FLOOR, door_z - 1.6)]),
+        points("Out_Points", [(inside, FLOOR, door_z), (step, 0.2, door_z), (kerb, 0, door_z),
+                              (hw + 7, 0, door_z + 3)]),
+        points("StayOut_Points", [(inside, FLOOR, door_z), (step, 0.2, door_z), (kerb, 0, door_z),
+                                  (hw + 3.5, 0, door_z - 3.5)]),
+        points("StayIn_Points", [(hw + 3.5, 0, door_z - 3.5), (kerb, 0, door_z), (step, 0.2, door_z),
+                                 (inside, FLOOR, door_z)]),
+        points("Conductor_Points", [(0.2, FLOOR, door_z - 0.8), (hw - 0.6, FLOOR, door_z - 0.1)]),
+    ]
+    seat = {"name": "Conductor_Pos", "position": scene_json.rounded((0.55, FLOOR, door_z - 1.3), 2),
+            "rotation": [0, 90, 0]}
+    conductor = {"name": "Conductor", "position": seat["position"], "rotation": seat["rotation"],
+                 "components": [conductor_animator(), {"type": "ConductorAI", "enabled": False,
+                                                       "Points": [None, None]}],
+                 "children": [person(UNIFORM)]}
+    seats = []
+    rows = [door_z - 2.6 - 1.3 * k for k in range(3)]
+    for k in range(6):
+        x = -0.6 if k % 2 == 0 else 0.6
+        seats.append({"name": "Seat_%d" % (k + 1), "active": False,
+                      "position": scene_json.rounded((x, FLOOR + 0.1, rows[k // 2]), 2),
+                      "children": [person(COATS[k], seated=True)]})
+    camera = {"name": "PassengerCamera", "active": False,
+              "components": [{"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.3, "farClipPlane": 700,
+                              "depth": 1}]}
+    # The cockpit, shown instead of the exterior in the cockpit view.
+    dash_y, dash_z = lo - 0.2, hl - 0.55
+    lamps = []
+    for k, (name, colour) in enumerate((("LeftIndicator_Icon", [0.2, 1, 0.3, 1]), ("RightIndicator_Icon", [0.2, 1, 0.3, 1]),
+                                        ("Hazard_Icon", [1, 0.3, 0.2, 1]), ("Cruise_Icon", [0.3, 0.7, 1, 1]),
+                                        ("HandBreak_Icon", [1, 0.2, 0.2, 1]), ("HeadLight_Icon", [0.3, 1, 0.4, 1]),
+                                        ("HeadLightHigh_Icon", [0.3, 0.5, 1, 1]))):
+        lamp = {"name": name, "position": scene_json.rounded((-1.05 + 0.09 * k, dash_y + 0.2, dash_z - 0.05), 3),
+                "rotation": [0, 180, 0],
+                "components": [{"type": "SpriteRenderer", "color": colour[:3] + [0.5], "size": [0.07, 0.07]}]}
+        if name in ("LeftIndicator_Icon", "RightIndicator_Icon", "HeadLightHigh_Icon"):
+            lamp["active"] = False
+        lamps.append(lamp)
+    interior = {"name": "Interior", "active": False, "children": [
+        part("Floor", (0, FLOOR - 0.03, 0), (sx - 0.1, 0.06, sz - 0.1), [0.3, 0.3, 0.32, 1]),
+        part("Dashboard", (-0.2, dash_y, dash_z), (sx - 0.3, 0.35, 0.6), [0.15, 0.15, 0.17, 1]),
+        part("Wheel", (-0.6, dash_y + 0.35, dash_z - 0.55), (0.45, 0.03, 0.45), DARK, "Cylinder", [60, 0, 0]),
+        part("DriverSeat", (-0.6, FLOOR + 0.5, dash_z - 1.5), (0.6, 1.0, 0.6), [0.2, 0.22, 0.3, 1]),
+        part("FrameTop", (0, lo + 1.3, hl - 0.05), (sx, 0.15, 0.1), look["body"]),
+        part("PillarL", (-hw + 0.05, lo + 0.6, hl - 0.05), (0.12, 1.4, 0.1), look["body"]),
+        part("PillarR", (hw - 0.05, lo + 0.6, hl - 0.05), (0.12, 1.4, 0.1), look["body"]),
+        {"name": "Speed_Text", "position": scene_json.rounded((-0.75, dash_y + 0.22, dash_z - 0.06), 3),
+         "rotation": [0, 180, 0], "components": [{"type": "TextMesh", "text": "0", "color": [0.4, 1, 0.5, 1],
+                                                  "characterSize": 0.03}]},
+        {"name": "RadioChannel_Text", "position": scene_json.rounded((0.25, dash_y + 0.22, dash_z - 0.06), 3),
+         "rotation": [0, 180, 0], "components": [{"type": "TextMesh", "text": "Radio", "color": [1, 0.8, 0.3, 1],
+                                                  "characterSize": 0.025}]},
+        {"name": "Lamps", "children": lamps}]}
+    ext = "@./Exterior/"
+    handler = {"type": "BusHandler",
+               "BusDoors": [ext + "Door_%d" % (i + 1) for i in range(len(look["doors"]))],
+               "BusWippers": [ext + "Wiper_1", ext + "Wiper_2"],
+               "BusBaggage": ext + "Baggage",
+               "Bus_Exterior": "@./Exterior",
+               "Bus_Interior": "@./Interior",
+               "Passengers_InBus": ["@./Seats/Seat_%d" % (k + 1) for k in range(6)]}
+    for name in ("LeftIndicator_Icon", "RightIndicator_Icon", "Hazard_Icon", "Cruise_Icon", "HandBreak_Icon",
+                 "HeadLight_Icon", "HeadLightHigh_Icon"):
+        handler[name] = "@./Interior/Lamps/%s:SpriteRenderer" % name
+    handler["Speed_Text"] = "@./Interior/Speed_Text:TextMesh"
+    handler["RadioChannel_Text"] = "@./Interior/RadioChannel_Text:TextMesh"
+    for p in paths:
+        handler[p["name"]] = ["@./Paths/%s/%s" % (p["name"], c["name"]) for c in p["children"]]
+    handler["Conductor_Pos"] = "@./Paths/Conductor_Pos"
+    handler["Conductor_AI"] = "@./Conductor"
+    handler["PassengerCamera"] = "@./PassengerCamera"
+    children = [interior, {"name": "Seats", "children": seats}, {"name": "Paths", "children": paths + [seat]},
+                conductor, camera]
+    return handler, children
+
+
+RIG = ("Interior", "Seats", "Paths", "Conductor", "PassengerCamera")
+
 
 
 def tyre(wheel, hw):
@@ -126,7 +294,10 @@ def build(prefab, look):
     for w in wheels:
         kept = [c for c in w.get("children", []) if c["name"] not in ("Tyre", "Hub")]
         w["children"] = kept + tyre(w, body["scale"][0] / 2)
-    prefab["children"] = [c for c in children if c["name"] != "Exterior"] + [exterior(body, wheels, look)]
+    handler, parts = handler_rig(body, look)
+    prefab["children"] = [c for c in children if c["name"] not in ("Exterior",) + RIG] + [
+        exterior(body, wheels, look)] + parts
+    prefab["components"] = [c for c in prefab.get("components", []) if c["type"] != "BusHandler"] + [handler]
 
 
 def main():

@@ -279,7 +279,8 @@ def route_of(prefab):
 
 
 def stop_model(stop, centre_line, cfg, rng):
-    """The shelter, sign, bench and waiting passengers, beside the road at this stop, in the stop's frame."""
+    """The shelter, sign and bench beside the road at this stop, in the stop's frame; the passengers who wait
+    there are the level's walkers (tools/make_stops.py)."""
     sp = flat(stop["position"])
     syaw = float(stop.get("rotation", [0, 0, 0])[1])
     c, tan, off, _ = nearest(centre_line, sp)
@@ -321,12 +322,6 @@ def stop_model(stop, centre_line, cfg, rng):
     parts.append(box("Bench", 0, 0.55, 0.55, 3.0, 0.1, 0.5, [0.5, 0.34, 0.2, 1]))
     parts.append(box("SignPole", 3.1, -1.2, 1.5, 0.09, 3.0, 0.09, steel))
     parts.append(box("SignPlate", 3.1, -1.2, 2.85, 0.06, 0.7, 0.7, [0.98, 0.82, 0.15, 1], unlit=True))
-    for k in range(rng.choice((1, 2, 2, 3))):
-        u = -1.4 + k * 1.3 + rng.uniform(-0.2, 0.2)
-        coat = shade(rng, rng.choice(([0.8, 0.25, 0.22], [0.25, 0.45, 0.8], [0.3, 0.6, 0.35], [0.85, 0.7, 0.3])),
-                     0.06)
-        parts.append(box("Passenger_%d" % (k + 1), u, -0.1, 0.9, 0.6, 0.75, 0.6, coat, "Capsule"))
-        parts.append(box("Head_%d" % (k + 1), u, -0.1, 1.85, 0.34, 0.38, 0.34, [0.93, 0.76, 0.62, 1], "Sphere"))
     if bay:
         pts = [local_of(p, sp, syaw) for p in bay]
         parts.append({"name": "Bay", "components": [{"type": "RoadRenderer", "width": 7, "color": cfg["road"],

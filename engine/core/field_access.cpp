@@ -215,6 +215,14 @@ bool ReadFieldOf(const GameObject& go, std::string_view type, std::string_view f
   const FieldInfo* f = nullptr;
   for (const FieldInfo& fi : fields)
     if (fi.name == name) f = &fi;
+  if (!f && name == "enabled" && owner != &go) {
+    // Every component's own switch, as scene files write it ("enabled": false).
+    if (nameEnd != field.size()) return fail("enabled is a bool; it has no members", true);
+    out.value = go.GetComponentByTypeName(type)->enabled();
+    out.typeName = "bool";
+    if (lasting) *lasting = false;
+    return true;
+  }
   if (!f)
     return fail(std::string(type) + " has no field " + std::string(name) + " (its fields: " + Names(fields) + ")",
                 !canGrow);

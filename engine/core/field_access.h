@@ -5,7 +5,8 @@
 // pseudo-types for what every object has:
 //   GameObject  name, tag, layer, active (its own switch), activeInHierarchy (read-only)
 //   Transform   position, rotation, scale (local, as in scene files), worldPosition, worldRotation
-// FIELD is a field name (a type's dynamic fields included, e.g. an animator's parameters), then
+// FIELD is a field name (a type's dynamic fields included, e.g. an animator's parameters; every
+// component also has "enabled", its own switch), then
 // any ".member" and "[index]" steps into records and arrays: "Stops[1].Passengers".
 #pragma once
 

@@ -209,3 +209,17 @@ TEST_F(Fields, ErrorsNameWhatIsMissingAndWhetherALaterFrameCouldHelp) {
 }
 
 }  // namespace
+
+// Not declared by any type, but every component has it.
+TEST_F(Fields, EveryComponentReadsItsOwnSwitchAsEnabled) {
+  Component* kinds = world.FindPath("Bus")->GetComponentByTypeName("Kinds");
+  EXPECT_EQ(Read("Bus", "Kinds", "enabled").value, Json(true));
+  kinds->SetEnabled(false);
+  const FieldValue off = Read("Bus", "Kinds", "enabled");
+  EXPECT_EQ(off.value, Json(false));
+  EXPECT_EQ(off.typeName, "bool");
+  FieldValue v;
+  std::string error;
+  EXPECT_FALSE(ReadFieldOf(*world.FindPath("Bus"), "Kinds", "enabled.x", v, error));
+}
+

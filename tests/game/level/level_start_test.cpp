@@ -118,7 +118,7 @@ TEST_F(LevelTest, TheChosenBusIsSpawnedAtTheSpawnPointAndHandedOn) {
     EXPECT_EQ(bus->gameObject().name(), k.bus);
     const engine::Transform& spawn = At("Levels/City_05/SpawnPoint")->transform();
     EXPECT_EQ(bus->transform().Position(), spawn.Position());
-    auto* map = At("Canvas/MiniMapFrame")->GetComponent<engine::MiniMap>();
+    auto* map = At("Canvas/MiniMapFrame/Map")->GetComponent<engine::MiniMap>();
     EXPECT_EQ(map->target.Get(), &bus->gameObject());
   }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/animator.h"
 #include "engine/audio/audio_source.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
@@ -30,6 +31,7 @@
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/world/start_cam_follow.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/services/my_ads_manager.h"
 #include "game/services/services.h"
@@ -45,6 +47,8 @@ inline void RegisterAllTypes() {
   engine::RegisterRenderTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
+  engine::RegisterAnimTypes();
+  game::RegisterWorldTypes();
   game::RegisterGameplayTypes();
   game::RegisterLevelTypes();
   game::RegisterServicesTypes();

@@ -4,6 +4,7 @@
 
 #include "engine/render/scene_components.h"
 #include "engine/vehicle/vehicle_camera.h"
+#include "game/gameplay/passengers_trigger_handler.h"
 #include "level_test_support.h"
 
 namespace {
@@ -52,7 +53,8 @@ float OffRoad(const engine::GameObject& root, glm::vec3 p) {
 }
 
 // Every level is drawn: ground, a road from the spawn point past every finish point, and at each
-// finish point a stop a player can recognise (a shelter and someone waiting), shown with it.
+// finish point a stop a player can recognise (a shelter, and at a pick-up stop someone waiting
+// beside it), shown with it.
 TEST_F(LevelTest, EveryLevelHasARoadPastItsStopsAndAModelAtEachStop) {
   for (int level : {1, 2, 3, 4, 5, 6, 21, 41}) {
     auto& c = Play(level);
@@ -67,13 +69,18 @@ TEST_F(LevelTest, EveryLevelHasARoadPastItsStopsAndAModelAtEachStop) {
     for (size_t i = 0; i < l.Objectives.size(); ++i) {
       const engine::GameObject& stop = *l.Objectives[i].FinishPoint;
       EXPECT_LE(OffRoad(root, stop.transform().Position()), 0.0f) << level << " stop " << i + 1 << " is reachable";
-      int meshes = 0, passengers = 0;
-      for (auto* mr : stop.GetComponentsInChildren<engine::MeshRenderer>(true)) {
-        ++meshes;
-        passengers += mr->mesh == engine::PrimitiveType::Capsule;
-      }
+      int meshes = 0, waiting = 0;
+      for (auto* mr : stop.GetComponentsInChildren<engine::MeshRenderer>(true)) (void)mr, ++meshes;
       EXPECT_GE(meshes, 6) << level << " stop " << i + 1;
-      EXPECT_GE(passengers, 1) << level << " stop " << i + 1 << ": someone waits there";
+      // The waiting passengers are the level's walkers, not the stop's own: they ride on from here.
+      const auto* handler = stop.GetComponent<game::PassengersTriggerHandler>();
+      ASSERT_NE(handler, nullptr) << level << " stop " << i + 1;
+      if (handler->currentPassengerPoint == game::PassengerPoints::isPassengerPick) {
+        for (const auto& p : handler->Passengers)
+          waiting += p && p->activeInHierarchy() && !p->IsChildOf(stop) &&
+                     glm::distance(p->transform().Position(), stop.transform().Position()) < 10;
+        EXPECT_GE(waiting, 1) << level << " stop " << i + 1 << ": someone waits there";
+      }
       // The model is the stop's own: switched off with it when it is not the objective.
       EXPECT_EQ(stop.activeInHierarchy(), i == 0) << level << " stop " << i + 1;
     }

@@ -1,0 +1,101 @@
+// WalkerAI: the point-to-point walk both walkers share.
+#include "game/gameplay/walker_ai.h"
+
+#include <string>
+
+#include "engine/core/world.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "game/gameplay/bus_handler.h"
+#include "game/gameplay/gameplay_manager.h"
+
+namespace game {
+
+void WalkerAI::FixedUpdate() {
+  if (endPending_) {
+    endPending_ = false;
+    OnPathEnd();
+    return;
+  }
+  glm::vec3 position = transform().Position();
+  if (glm::distance(position, agentDestination_) < kArriveDistance) GotoNextPoint();
+  if (isReach || isStop || !isActiveAndEnabled()) return;
+  position = transform().Position();  // the arrival may have moved the walker to a new leg's start
+  const glm::vec3 towards = agentDestination_ - position;
+  const float left = glm::length(towards);
+  // Lands exactly on the point rather than stepping past it.
+  transform().SetPosition(left <= agentSpeed ? agentDestination_ : position + towards * (agentSpeed / left));
+}
+
+void WalkerAI::GotoNextPoint() {
+  if (Points.empty()) return;
+  if (!isReach) ++destPoint;
+  if (destPoint >= 0 && size_t(destPoint) < walkLength_) {
+    engine::GameObject& point = *Points[size_t(destPoint)];
+    agentDestination_ = point.transform().Position();
+    agentRotation_ = point.transform().Rotation();
+    transform().SetRotation(agentRotation_);
+    return;
+  }
+  agentSpeed = 0;
+  isReach = true;
+  OnPathEnd();
+}
+
+void WalkerAI::ResetWalk() {
+  agentSpeed = kWalkSpeed;
+  isReach = false;
+  endPending_ = false;
+  destPoint = 0;
+  agentDestination_ = glm::vec3(0);
+}
+
+BusHandler* WalkerAI::PlayerBusRig(const char* why) {
+  GamePlayManager* manager = GamePlayManager::gameplaymanager.Get();
+  engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr;
+  BusHandler* rig = bus ? bus->GetComponent<BusHandler>() : nullptr;
+  if (!rig) rig = GetComponentInParent<BusHandler>();
+  if (!rig)
+    world().ReportAuthoringError(gameObject().Path() + ": " + TypeName() + " found no player bus with a BusHandler to " +
+                                 why);
+  return rig;
+}
+
+bool WalkerAI::CopyPath(const std::vector<engine::Ref<engine::GameObject>>& path, const char* pathName) {
+  size_t n = std::min(Points.size(), path.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (!path[i]) {
+      n = i;
+      break;
+    }
+    Points[i] = path[i];
+  }
+  if (n < Points.size())
+    world().ReportAuthoringError(gameObject().Path() + ": " + TypeName() + " has " + std::to_string(Points.size()) +
+                                 " Points but the bus's " + pathName + " gives " + std::to_string(n) +
+                                 "; it walks only those");
+  walkLength_ = n;
+  return n > 0;
+}
+
+void WalkerAI::UseOwnPoints() {
+  walkLength_ = 0;
+  while (walkLength_ < Points.size() && Points[walkLength_]) ++walkLength_;
+  if (walkLength_ < Points.size())
+    world().ReportAuthoringError(gameObject().Path() + ": " + TypeName() + " Points entry " +
+                                 std::to_string(walkLength_) + " is not set; it walks the entries before it");
+}
+
+void WalkerAI::HeadForFirstPoint() {
+  if (walkLength_ == 0) {
+    // Nothing to walk: the leg ends where it is on the next step, so the stop is not held up.
+    world().ReportAuthoringError(gameObject().Path() + ": " + TypeName() + " has no point to walk to");
+    agentSpeed = 0;
+    isReach = true;
+    endPending_ = true;
+    return;
+  }
+  agentDestination_ = Points[size_t(destPoint)]->transform().Position();
+  transform().LookAt(agentDestination_);
+}
+
+}  // namespace game
