@@ -9,16 +9,6 @@
 #include "game/gameplay/gameplay_manager.h"
 
 namespace game {
-namespace {
-
-// Won or lost: nothing the player still sees depends on fuel after that.
-bool LevelDecided() {
-  const GameManager& gm = GameManager::Instance();
-  return gm.Objectives <= 0 || gm.GameStatus == GameManager::kLoose;
-}
-
-}  // namespace
-
 float FuelHandler::RateFor(int level) const {
   for (const LevelFuelRate& r : levelFuelRates)
     if (r.Level == level) return r.fuelConsumptionRate;
@@ -33,6 +23,7 @@ void FuelHandler::Start() {
   engine::Log::Info(std::to_string(level));
   currentFuel_ = maxFuel;
   UpdateFuelBar();
+  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) manager->tankGauge = fuelBar;
 }
 
 void FuelHandler::SpawnPlayer() {
@@ -41,7 +32,7 @@ void FuelHandler::SpawnPlayer() {
 
 void FuelHandler::Update() {
   engine::VehicleController* bus = carController.Get();
-  if (!bus || !bus->engineRunning || currentFuel_ <= 0 || LevelDecided()) return;
+  if (!bus || !bus->engineRunning || currentFuel_ <= 0 || GamePlayManager::LevelDecided()) return;
   ConsumeFuel(bus->speed * fuelConsumptionRate * float(time().deltaTime));
 }
 

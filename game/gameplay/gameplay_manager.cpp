@@ -116,6 +116,8 @@ void GamePlayManager::ShowGameEnvironment() {
 void GamePlayManager::Update() {
   engine::Image* gauge = FuelFill_Image.Get();
   engine::VehicleController* bus = CurrentPlayerBus.Get();
+  // Two owners of one gauge would fight every frame: the tank's own reading wins.
+  if (gauge && gauge == tankGauge.Get()) return;
   if (isFuelOn && gauge && bus && gauge->fillAmount() <= 0.2f) gauge->SetFillAmount(bus->fuelTank);
 }
 
@@ -332,7 +334,6 @@ void GamePlayManager::HideMiniMap() { SetMiniMap(false); }
 
 void RegisterGameplayTypes() {
   engine::RegisterComponent<GamePlayManager>("GamePlayManager");
-  engine::RegisterComponent<GamePlayUIHandler>("GamePlayUIHandler");
   engine::RegisterComponent<PassengersTriggerHandler>("PassengersTriggerHandler");
   engine::RegisterComponent<BusHandler>("BusHandler");
   engine::RegisterComponent<SinglePassengerAI>("SinglePassengerAI");
