@@ -276,7 +276,9 @@ def settings():
              ("Controls", "CONTROLS", "BUTTONS")]
     for i, (name, title, initial) in enumerate(names):
         y = 70 + i * 60
-        arrow = lambda n, s, x: obj(n, [rect(x, y, 48, 44), image(BUTTON), {"type": "Button"}], [  # noqa: E731
+        # A greyed arrow all but loses its plate, so the end of a selector reads at a glance.
+        arrow = lambda n, s, x: obj(n, [rect(x, y, 48, 44), image([0.3, 0.36, 0.46, 1]),  # noqa: E731
+                                        {"type": "Button", "disabledColor": [0.3, 0.3, 0.3, 0.2]}], [
             obj("Text", [fill(), text(s, 22, WHITE, "MiddleCenter")])])
         rows += [obj(name + "_Title", [rect(30, y, 200, 44), text(title, 19, KEYCOL)]),
                  arrow(name + "Left_Btn", "<", 240),
