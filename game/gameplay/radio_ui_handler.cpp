@@ -71,10 +71,10 @@ void RadioUIHandler::LateUpdate() {
   GamePlayManager* manager = gameplaymanager.Get();
   BusHandler* rig = manager ? manager->PlayerBusRig() : nullptr;
   if (!rig) return;
-  if (engine::TextMesh* display = rig->RadioChannel_Text.Get()) {
-    std::string label = Label();
-    if (display->text != label) display->text = std::move(label);
-  }
+  engine::TextMesh* display = rig->RadioChannel_Text.Get();
+  const engine::Text* label = FirstChildText(RadioChanelSearchImage.Get());
+  // Copied only when it changed: no string is made in a frame where nothing did.
+  if (display && label && display->text != label->text) display->text = label->text;
 }
 
 std::string RadioUIHandler::Label() const {
