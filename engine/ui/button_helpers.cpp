@@ -6,7 +6,9 @@
 namespace engine {
 
 void KeyShortcut::Update() {
-  if (key.empty() || !world().input().GetKeyDown(key)) return;
+  const Input& input = world().input();
+  // Most frames have no key press at all: one check for every shortcut of the dashboard.
+  if (key.empty() || !input.AnyKeyDown() || !input.GetKeyDown(key)) return;
   if (Button* button = GetComponent<Button>()) button->Click();
 }
 
