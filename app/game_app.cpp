@@ -12,28 +12,17 @@
 #include "app/content_dir.h"
 #include "app/script.h"
 #include "app/window_frontend.h"
-#include "engine/anim/animator.h"
-#include "engine/audio/audio_source.h"
-#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
-#include "engine/dolly/dolly.h"
-#include "engine/minimap/minimap.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
-#include "engine/render/scene_components.h"
-#include "engine/ui/widgets.h"
-#include "engine/vehicle/vehicle_controller.h"
+#include "game/boot.h"
 #include "game/gameplay/fuel_handler.h"
-#include "game/gameplay/gameplay_manager.h"
-#include "game/world/start_cam_follow.h"
 #include "game/level/fuel_route_check.h"
 #include "game/level/stop_chain_check.h"
 #include "game/level/zrk_game_controller.h"
-#include "game/menus/menus.h"
-#include "game/services/house_ad_view.h"
 #include "game/services/services.h"
 
 #ifndef BUSWAY_DEFAULT_CONTENT_DIR
@@ -97,18 +86,6 @@ bool NeedValue(int& i, int argc, char** argv, std::string& value, std::string& e
   }
   value = argv[++i];
   return true;
-}
-
-// content/config.json: settings that ship with the game (the package identifier).
-void LoadConfig(const std::filesystem::path& content) {
-  nlohmann::ordered_json config;
-  std::string error;
-  if (!engine::SceneBuild::ReadJsonFile(content / "config.json", config, error)) {
-    engine::Log::Warning("No game configuration (" + error + "); using defaults");
-    return;
-  }
-  if (config.contains("identifier") && config["identifier"].is_string())
-    engine::Application::SetIdentifier(config["identifier"].get<std::string>());
 }
 
 }  // namespace
@@ -201,21 +178,6 @@ std::string ContentDir(const Options& o) {
   return FindContentDir(ExecutableDir(), BUSWAY_INSTALLED_CONTENT_DIR, BUSWAY_DEFAULT_CONTENT_DIR).string();
 }
 
-void RegisterAllTypes() {
-  engine::RegisterUiTypes();
-  engine::RegisterAudioTypes();
-  engine::RegisterRenderTypes();
-  engine::RegisterVehicleTypes();
-  engine::RegisterMinimapTypes();
-  engine::RegisterAnimTypes();
-  engine::RegisterDollyTypes();
-  game::RegisterMenusTypes();
-  game::RegisterServicesTypes();
-  game::RegisterWorldTypes();
-  game::RegisterGameplayTypes();
-  game::RegisterLevelTypes();
-}
-
 int RunAnalyticsReport(const Options& o) {
   if (o.dataDir) engine::DataFolder::SetOverride(*o.dataDir);
   return game::RunAnalyticsReport(engine::DataFolder::Path(), std::cout);
@@ -257,9 +219,11 @@ int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::p
 }  // namespace
 
 int RunValidate(const Options& o) {
-  RegisterAllTypes();
   engine::World world;
-  world.SetContentRoot(ContentDir(o));
+  game::BootOptions boot;
+  boot.contentRoot = ContentDir(o);
+  boot.services = false;  // scenes only: the data folder is not touched
+  game::BootWorld(world, boot);
   std::vector<std::filesystem::path> scenes;
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(world.ContentRoot() / "scenes", ec))
@@ -281,21 +245,14 @@ int RunValidate(const Options& o) {
 }
 
 int RunGame(const Options& o) {
+  engine::World world;
+  // The log file opens first, so what the window says when it fails is in it too.
   if (o.dataDir) engine::DataFolder::SetOverride(*o.dataDir);
   engine::OpenDataFolderLog();
   // One marker line per run, so each run is easy to find in the appended log file.
   const std::string content = ContentDir(o);
   engine::Log::Info(std::string("=== Busway ") + Version() + " started (pid " + std::to_string(getpid()) + ") ===");
   engine::Log::Info("Content: " + content + "; data folder: " + engine::DataFolder::Path().string());
-  engine::PlayerPrefs::Reload();
-  RegisterAllTypes();
-
-  engine::World world;
-  world.SetContentRoot(content);
-  world.random().Seed(o.seed);
-  LoadConfig(world.ContentRoot());
-  if (o.memoryMB > 0) engine::Application::SetSystemMemoryOverrideMB(o.memoryMB);
-
   std::unique_ptr<Frontend> frontend;
   const bool wantWindow = !o.headless && HasDisplay();
   if (wantWindow) {
@@ -304,21 +261,16 @@ int RunGame(const Options& o) {
     if (!frontend) engine::Log::Warning("No window (" + error + "); running headless");
   }
   const bool windowed = frontend != nullptr;
-  // Headless runs record the addresses the game opens (expect-url) and start no browser.
-  engine::Application::SetUrlOpeningEnabled(windowed);
   if (!frontend) frontend = std::make_unique<HeadlessFrontend>(o.dt);
 
-  game::ServicesOptions services;
-  services.headless = !windowed;
-  services.adsFlags = o.adsFlags;
-  game::StartServices(engine::DataFolder::Path(), services);
-  game::AttachServices(world);
-  game::CreateHouseAdView(world);
-  struct ServicesGuard {
-    ~ServicesGuard() { game::StopServices(); }
-  } servicesGuard;
-
-  world.AddSystem<engine::AudioSystem>(windowed ? engine::Mixer::Mode::Device : engine::Mixer::Mode::NullDevice);
+  game::BootOptions boot;
+  boot.contentRoot = ContentDir(o);
+  if (o.dataDir) boot.dataFolder = *o.dataDir;
+  boot.window = windowed;
+  boot.seed = o.seed;
+  boot.adsFlags = o.adsFlags;
+  game::BootWorld(world, boot);
+  if (o.memoryMB > 0) engine::Application::SetSystemMemoryOverrideMB(o.memoryMB);
 
   // Headless, pointer input comes only from scripts' clicks; the window frontend feeds the pointer.
   const ScriptCommands commands = AllCommands();

@@ -35,8 +35,6 @@ int RunGame(const Options& options);
 int RunValidate(const Options& options);
 int RunAnalyticsReport(const Options& options);
 
-// Registers every component type the content may name.
-void RegisterAllTypes();
 std::string ContentDir(const Options& options);
 
 constexpr const char* kFirstScene = "Consent";

@@ -17,7 +17,7 @@
 #include "game/core/game_manager.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/gameplay/passengers_trigger_handler.h"
-#include "game/services/services.h"
+#include "game/boot.h"
 
 namespace {
 
@@ -69,18 +69,16 @@ double TimeFrames(engine::World& world, int frames) {
 void BM_StopBoardingSixWalkers(benchmark::State& state) {
   const std::filesystem::path data = std::filesystem::temp_directory_path() / "busway_bench_boarding";
   std::filesystem::create_directories(data);
-  engine::DataFolder::SetOverride(data);
-  engine::PlayerPrefs::Reload();
-  busway::RegisterAllTypes();
-  game::StartServices(data, {true, {}});
   double idleSum = 0, boardSum = 0;
   int walkFrames = 0;
   for (auto _ : state) {
-    game::GameManager::ResetForTests();
+    game::ResetProcessState();
     game::GameManager::Instance().CurrentLevel = 1;
     engine::World world;
-    world.SetContentRoot(BUSWAY_CONTENT_DIR);
-    game::AttachServices(world);
+    game::BootOptions boot;
+    boot.contentRoot = BUSWAY_CONTENT_DIR;
+    boot.dataFolder = data;
+    game::BootWorld(world, boot);
     world.RegisterScene("GamePlaySix", SixWalkerScene);
     world.LoadSceneNow("GamePlaySix");
     for (int i = 0; i < 150; ++i) world.Step(kDt);  // the bus spawned, the first stop in play
@@ -117,8 +115,7 @@ void BM_StopBoardingSixWalkers(benchmark::State& state) {
   state.counters["boarding_us_per_frame"] = boardSum / runs;
   state.counters["added_us_per_frame"] = (boardSum - idleSum) / runs;
   state.counters["walk_frames"] = walkFrames;
-  game::StopServices();
-  engine::DataFolder::SetOverride({});
+  game::ResetProcessState();
   std::filesystem::remove_all(data);
 }
 BENCHMARK(BM_StopBoardingSixWalkers)->Iterations(5)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -8,15 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "app/game_app.h"
 #include "bench/render/frame_times.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/platform/data_folder.h"
-#include "engine/platform/player_prefs.h"
 #include "engine/render/window_backend.h"
 #include "game/core/game_manager.h"
-#include "game/services/services.h"
+#include "game/boot.h"
 
 namespace {
 
@@ -27,16 +24,15 @@ void BM_LevelFrame(benchmark::State& state) {
   const std::filesystem::path data =
       std::filesystem::temp_directory_path() / ("busway_bench_level_" + std::to_string(level));
   std::filesystem::create_directories(data);
-  engine::DataFolder::SetOverride(data);
-  engine::PlayerPrefs::Reload();
-  busway::RegisterAllTypes();
-  game::GameManager::ResetForTests();
-  game::StartServices(data, {true, {}});
+  game::ResetProcessState();
   {
     engine::World world;
+    game::BootOptions boot;  // drawn in a window, with the null mixer and headless ads
     const char* content = std::getenv("BUSWAY_CONTENT_DIR");  // another content folder, to compare
-    world.SetContentRoot(content && *content ? content : BUSWAY_CONTENT_DIR);
-    game::AttachServices(world);
+    boot.contentRoot = content && *content ? content : BUSWAY_CONTENT_DIR;
+    boot.dataFolder = data;
+    boot.houseAdView = false;
+    game::BootWorld(world, boot);
     engine::WindowBackend backend;
     engine::WindowBackendConfig config;
     config.window.vsync = false;
@@ -62,8 +58,7 @@ void BM_LevelFrame(benchmark::State& state) {
       state.SetLabel("level " + std::to_string(level));
     }
   }
-  game::StopServices();
-  engine::DataFolder::SetOverride({});
+  game::ResetProcessState();
   std::filesystem::remove_all(data);
 }
 BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(6)->Arg(21)->Arg(41)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);

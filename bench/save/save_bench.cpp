@@ -9,7 +9,9 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/platform/data_folder.h"
+#include "game/boot.h"
 #include "game/core/game_manager.h"
 #include "game/core/initialize_game.h"
 #include "game/core/save_data.h"
@@ -30,9 +32,12 @@ class SaveFixture {
     buffer.push_back('\0');
     folder_ = mkdtemp(buffer.data()) ? buffer.data() : "/tmp/busway-bench";
     engine::Log::SetStderr(false);
-    engine::DataFolder::SetOverride(folder_);
-    game::GameManager::ResetForTests();
-    SaveData::SetInstance(nullptr);
+    game::ResetProcessState();
+    world_ = std::make_unique<engine::World>();
+    game::BootOptions boot;
+    boot.dataFolder = folder_;
+    boot.services = false;
+    game::BootWorld(*world_, boot);
     game::InitializeGame();
     SaveData& d = *SaveData::Instance();
     for (int i = 0; i < 12; ++i) d.players.push_back({"Bus " + std::to_string(i + 1), i > 2});
@@ -41,9 +46,8 @@ class SaveFixture {
     ZRK_SaveLoad::SaveProgress();
   }
   ~SaveFixture() {
-    engine::DataFolder::SetOverride({});
-    SaveData::SetInstance(nullptr);
-    game::GameManager::ResetForTests();
+    world_.reset();
+    game::ResetProcessState();
     engine::Log::SetStderr(true);
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
@@ -51,6 +55,7 @@ class SaveFixture {
 
  private:
   std::filesystem::path folder_;
+  std::unique_ptr<engine::World> world_;
 };
 
 void BM_SaveProgress(benchmark::State& state) {

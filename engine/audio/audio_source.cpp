@@ -3,6 +3,7 @@
 
 #include "engine/audio/audio_system.h"
 
+#include "engine/core/context.h"
 #include "engine/core/world.h"
 
 namespace engine {
@@ -99,20 +100,20 @@ static Mixer* CurrentMixer() {
   return audio ? &audio->mixer() : nullptr;
 }
 
-// Kept here too, so the pause holds when a mixer is wired in after the game paused.
-static bool g_paused = false;
-static float g_volume = 1;
+// The world's (context.h), kept apart from the mixer so the pause holds when a mixer is wired
+// in after the game paused (AudioSystem applies it).
+AudioListenerState& ListenerState() { return Context<AudioListenerState>(); }
 
 void AudioListener::SetPause(bool paused) {
-  g_paused = paused;
+  ListenerState().paused = paused;
   if (Mixer* m = CurrentMixer()) m->SetPaused(paused);
 }
-bool AudioListener::Paused() { return g_paused; }
+bool AudioListener::Paused() { return ListenerState().paused; }
 void AudioListener::SetVolume(float volume) {
-  g_volume = volume;
+  ListenerState().volume = volume;
   if (Mixer* m = CurrentMixer()) m->SetMasterVolume(volume);
 }
-float AudioListener::Volume() { return g_volume; }
+float AudioListener::Volume() { return ListenerState().volume; }
 
 void RegisterAudioTypes() { RegisterComponent<AudioSource>("AudioSource"); }
 

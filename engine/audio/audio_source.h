@@ -51,7 +51,13 @@ class AudioSource : public Component {
   bool playedOnAwake_ = false;
 };
 
-// The listener's global pause and volume, as the game switches sound on and off.
+// The listener's pause and volume, as the game switches sound on and off; they belong to the
+// current world (engine/core/context.h), so a fresh world starts unpaused at full volume.
+struct AudioListenerState {
+  bool paused = false;
+  float volume = 1;
+};
+
 struct AudioListener {
   static void SetPause(bool paused);
   static bool Paused();

@@ -18,6 +18,15 @@ class World;
 class Collider;
 struct Time;
 struct TypeInfo;
+class ComponentIndex;
+template <class T, uint32_t T::*Slot>
+class StableList;
+namespace detail {
+struct TypeBucket;
+}
+
+// A slot of an index list (component_index.h) that holds nothing.
+inline constexpr uint32_t kNoSlot = UINT32_MAX;
 
 enum CallbackFlags : uint8_t {
   kHasUpdate = 1,
@@ -30,7 +39,7 @@ using RoutineId = uint64_t;
 class Component : public Object {
  public:
   Component() = default;
-  ~Component() override = default;
+  ~Component() override;
 
   GameObject& gameObject() const { return *owner_; }
   Transform& transform() const;
@@ -81,9 +90,21 @@ class Component : public Object {
  private:
   friend class World;
   friend class GameObject;
+  friend class ComponentIndex;
+  friend struct detail::TypeBucket;
   GameObject* owner_ = nullptr;
   const TypeInfo* type_ = nullptr;
   uint64_t seq_ = 0;
+  // Back-indexes into the world's lists (component_index.h), for O(1) removal.
+  detail::TypeBucket* bucket_ = nullptr;
+  uint32_t indexSlot_ = kNoSlot;
+  uint32_t enabledSlot_ = kNoSlot;
+  uint32_t updateSlot_ = kNoSlot;
+  uint32_t fixedSlot_ = kNoSlot;
+  uint32_t lateSlot_ = kNoSlot;
+  // Pending scheduled calls; and bumped to stop every routine of this component at once.
+  uint32_t invokeCount_ = 0;
+  uint32_t routineEpoch_ = 0;
   uint8_t callbacks_ = 0;
   bool enabled_ = true;
   bool awoken_ = false;

@@ -3,6 +3,10 @@
 
 #include <cxxabi.h>
 
+#include <typeindex>
+#include <unordered_map>
+
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/world.h"
@@ -23,12 +27,15 @@ GameObject* WalkPath(const std::vector<std::unique_ptr<GameObject>>& level, std:
 
 }  // namespace
 
-GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {
+  Bind(world.Slots());
+}
 
 GameObject::~GameObject() {
   // Children and components go first, while this object is still whole.
   children_.clear();
   components_.clear();
+  if (tagSlot_ != kNoSlot) world_->ForgetFreed(*this);
 }
 
 void GameObject::SetActive(bool active) {
@@ -41,15 +48,14 @@ bool GameObject::IsTemplate() const { return scene_ && scene_->kind() == Scene::
 
 void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   if (newParent == parent_) return;
-  for (GameObject* p = newParent; p; p = p->parent_)
-    if (p == this) {
-      Log::Error("SetParent: " + Path() + " cannot become a child of its own descendant");
-      return;
-    }
+  ENGINE_CHECK(!newParent || !newParent->IsChildOf(*this),
+               "SetParent: " + Path() + " cannot become a child of its own descendant");
+  ENGINE_CHECK(!newParent || newParent->world_ == world_,
+               "SetParent: " + Path() + " and " + newParent->Path() + " belong to different worlds");
   const glm::vec3 pos = transform_.Position();
   const glm::quat rot = transform_.Rotation();
   std::unique_ptr<GameObject> self = DetachFromOwner();
-  if (!self) return;
+  ENGINE_ASSERT(self, Path() + " is not owned by its parent or scene");
   Scene* target = newParent ? newParent->scene_ : &world_->ActiveScene();
   parent_ = newParent;
   if (newParent) newParent->children_.push_back(std::move(self));
@@ -63,13 +69,21 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
 
 std::unique_ptr<GameObject> GameObject::DetachFromOwner() {
   auto& owner = parent_ ? parent_->children_ : scene_->roots_;
-  for (auto it = owner.begin(); it != owner.end(); ++it)
+  // From the back: a scene unload frees its roots last first, so this stays O(1) there.
+  for (auto it = owner.end(); it != owner.begin();) {
+    --it;
     if (it->get() == this) {
       std::unique_ptr<GameObject> self = std::move(*it);
       owner.erase(it);
       return self;
     }
+  }
   return nullptr;
+}
+
+void GameObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  world_->RetagObject(*this, std::move(tag));
 }
 
 GameObject* GameObject::FindChild(std::string_view path) const {
@@ -94,6 +108,7 @@ Component* GameObject::GetComponentByTypeName(std::string_view typeName) const {
 Component& GameObject::Attach(std::unique_ptr<Component> c, uint8_t callbacks, const TypeInfo* type) {
   Component& ref = *c;
   ref.owner_ = this;
+  ref.Bind(world_->Slots());
   ref.callbacks_ = callbacks;
   ref.type_ = type ? type : TypeRegistry::Get().Find(std::type_index(typeid(ref)));
   components_.push_back(std::move(c));
@@ -110,16 +125,25 @@ World& Component::world() const { return owner_->world(); }
 const Time& Component::time() const { return owner_->world().time(); }
 const std::string& Component::name() const { return owner_->name(); }
 
+Component::~Component() {
+  // Freed through the world, a component has left every index list; anything else is a bug.
+  if (bucket_ && owner_) owner_->world().ForgetFreed(*this);
+}
+
 const std::string& Component::TypeName() const {
   if (type_) return type_->name;
-  thread_local std::string demangled;
+  // One name per type, kept for the process: types are code, and a reference stays valid.
+  static std::unordered_map<std::type_index, std::string> names;
+  const std::type_index key(typeid(*this));
+  auto it = names.find(key);
+  if (it != names.end()) return it->second;
   int status = 0;
   char* n = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-  demangled = status == 0 && n ? n : typeid(*this).name();
+  std::string demangled = status == 0 && n ? n : typeid(*this).name();
   std::free(n);
   const size_t colon = demangled.rfind("::");
   if (colon != std::string::npos) demangled = demangled.substr(colon + 2);
-  return demangled;
+  return names.emplace(key, std::move(demangled)).first->second;
 }
 
 std::string Component::DebugName() const {
@@ -139,19 +163,14 @@ void Component::Invoke(std::string name, std::function<void()> call, double dela
 }
 
 void Component::InvokeRepeating(std::string name, std::function<void()> call, double delay, double rate) {
-  if (rate <= 0) {
-    Log::Error("InvokeRepeating " + name + " on " + DebugName() + ": the rate must be above 0");
-    return;
-  }
+  ENGINE_CHECK(rate > 0, "InvokeRepeating " + name + " on " + DebugName() + ": the rate must be above 0");
   world().ScheduleInvoke(*this, std::move(name), std::move(call), delay, rate);
 }
 
 static std::function<void()> MethodCall(Component& c, const std::string& method) {
   const MethodInfo* m = c.Type() ? c.Type()->FindMethod(method) : nullptr;
-  if (!m || m->arg != ArgKind::None) {
-    Log::Error("Invoke: " + c.DebugName() + " has no method " + method + " without arguments");
-    return nullptr;
-  }
+  ENGINE_CHECK_V(m && m->arg == ArgKind::None, nullptr,
+                 "Invoke: " + c.DebugName() + " has no method " + method + " without arguments");
   auto call = m->call;
   Component* self = &c;  // the scheduler skips calls whose component is gone
   return [call, self] { call(*self, Json()); };

@@ -14,6 +14,7 @@ namespace engine {
 
 class Scene;
 class World;
+class ComponentIndex;
 
 class GameObject : public Object {
  public:
@@ -23,7 +24,7 @@ class GameObject : public Object {
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void SetTag(std::string tag) { tag_ = std::move(tag); }
+  void SetTag(std::string tag);
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
   void SetLayer(int layer) { layer_ = layer; }
@@ -70,6 +71,7 @@ class GameObject : public Object {
   friend class Scene;
   friend class Component;
   friend class SceneBuild;
+  friend class ComponentIndex;
   Component& Attach(std::unique_ptr<Component> c, uint8_t callbacks, const TypeInfo* type);
   // Takes this object out of its parent's children or its scene's roots; the caller now owns it.
   std::unique_ptr<GameObject> DetachFromOwner();
@@ -83,6 +85,7 @@ class GameObject : public Object {
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;
   bool destroyQueued_ = false;
+  uint32_t tagSlot_ = kNoSlot;  // back-index into the world's list of its tag
   Transform transform_{*this};
   std::vector<std::unique_ptr<GameObject>> children_;
   std::vector<std::unique_ptr<Component>> components_;
@@ -132,7 +135,8 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
   std::vector<T*> out;
   for (const auto& c : components_)
-    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    if (!c->destroyQueued_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
   return out;
 }
 

@@ -1,56 +1,67 @@
-// The process-wide slot table behind ObjectId: index plus generation, as stale-safe handles.
+// The slot tables behind ObjectId: one per world, found by the world's serial.
 #include "engine/core/object.h"
 
-#include <vector>
+#include <algorithm>
+
+#include "engine/core/check.h"
 
 namespace engine {
 namespace {
 
-struct Slot {
-  Object* object = nullptr;
-  uint32_t generation = 0;
-};
+// Tables of the live worlds. A process has one or two; a linear look-up beats a map here.
+std::vector<SlotTable*>& Tables() {
+  static std::vector<SlotTable*> tables;
+  return tables;
+}
 
-struct SlotTable {
-  std::vector<Slot> slots{1};  // slot 0 stays empty so {0,0} is null
-  std::vector<uint32_t> free;
-};
-
-SlotTable& Table() {
-  static SlotTable table;
-  return table;
+uint32_t NextSerial() {
+  static uint32_t serial = 0;  // never reused, so an id of a dead world never resolves
+  return ++serial;
 }
 
 }  // namespace
 
-Object::Object() {
-  SlotTable& t = Table();
+SlotTable::SlotTable() : serial_(NextSerial()) { Tables().push_back(this); }
+
+SlotTable::~SlotTable() { std::erase(Tables(), this); }
+
+SlotTable* SlotTable::Find(uint32_t serial) {
+  for (SlotTable* t : Tables())
+    if (t->serial_ == serial) return t;
+  return nullptr;
+}
+
+ObjectId SlotTable::Take(Object* object) {
   uint32_t index;
-  if (!t.free.empty()) {
-    index = t.free.back();
-    t.free.pop_back();
+  if (!free_.empty()) {
+    index = free_.back();
+    free_.pop_back();
   } else {
-    index = static_cast<uint32_t>(t.slots.size());
-    t.slots.push_back({});
+    index = static_cast<uint32_t>(slots_.size());
+    slots_.push_back({});
   }
-  Slot& s = t.slots[index];
+  Slot& s = slots_[index];
   s.generation = s.generation + 1 == 0 ? 1 : s.generation + 1;
-  s.object = this;
-  id_ = {index, s.generation};
+  s.object = object;
+  return {index, s.generation, serial_};
+}
+
+void SlotTable::Free(ObjectId id) {
+  ENGINE_ASSERT(id.world == serial_ && id.index < slots_.size() && slots_[id.index].generation == id.generation,
+                "freeing a slot that is not held");
+  slots_[id.index].object = nullptr;
+  free_.push_back(id.index);
+}
+
+void Object::Bind(SlotTable& table) {
+  ENGINE_ASSERT(id_.IsNull(), DebugName() + " was given a second id");
+  id_ = table.Take(this);
 }
 
 Object::~Object() {
-  SlotTable& t = Table();
-  Slot& s = t.slots[id_.index];
-  s.object = nullptr;
-  t.free.push_back(id_.index);
-}
-
-Object* Object::Resolve(ObjectId id) {
-  SlotTable& t = Table();
-  if (id.generation == 0 || id.index >= t.slots.size()) return nullptr;
-  const Slot& s = t.slots[id.index];
-  return s.generation == id.generation ? s.object : nullptr;
+  if (id_.IsNull()) return;
+  // The table outlives its world's objects; a missing one means the world died first.
+  if (SlotTable* table = SlotTable::Find(id_.world)) table->Free(id_);
 }
 
 }  // namespace engine

@@ -1,22 +1,57 @@
-// Base of every scene object and component: a stable id in a slot table, so Refs go stale safely.
+// Base of every scene object and component: a stable id in its world's slot table, so Refs go stale safely.
 #pragma once
 
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace engine {
 
+// An id carries its world: a slot of that world's table and the slot's generation. It dies
+// with the object, and with the world (a world's serial is never reused).
 struct ObjectId {
   uint32_t index = 0;
   uint32_t generation = 0;  // 0 never names a live object
+  uint32_t world = 0;       // the serial of the world whose table holds it
   bool IsNull() const { return generation == 0; }
   friend bool operator==(ObjectId, ObjectId) = default;
 };
 
+class Object;
+
+// One world's slots: index plus generation, so handles go stale safely when objects are freed.
+class SlotTable {
+ public:
+  SlotTable();   // takes the next world serial and becomes findable by it
+  ~SlotTable();  // every id of this table stops resolving
+  SlotTable(const SlotTable&) = delete;
+  SlotTable& operator=(const SlotTable&) = delete;
+
+  uint32_t Serial() const { return serial_; }
+  ObjectId Take(Object* object);
+  void Free(ObjectId id);
+  Object* Get(ObjectId id) const {
+    if (id.index >= slots_.size()) return nullptr;
+    const Slot& s = slots_[id.index];
+    return s.generation == id.generation ? s.object : nullptr;
+  }
+  static SlotTable* Find(uint32_t serial);
+
+ private:
+  struct Slot {
+    Object* object = nullptr;
+    uint32_t generation = 0;
+  };
+  uint32_t serial_;
+  std::vector<Slot> slots_{1};  // slot 0 stays empty so {0,0} is null
+  std::vector<uint32_t> free_;
+};
+
 class Object {
  public:
-  Object();
+  // No id until a world takes the object in (a GameObject when made, a component when attached).
+  Object() = default;
   virtual ~Object();
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
@@ -25,8 +60,16 @@ class Object {
   // A readable name for logs: the object path, or "Type on path" for components.
   virtual std::string DebugName() const = 0;
 
-  // Looks an id up; null when that object has been freed.
-  static Object* Resolve(ObjectId id);
+  // Looks an id up; null when that object has been freed or its world is gone.
+  static Object* Resolve(ObjectId id) {
+    if (id.generation == 0) return nullptr;
+    SlotTable* table = SlotTable::Find(id.world);
+    return table ? table->Get(id) : nullptr;
+  }
+
+ protected:
+  // Gives this object its id in `table`; once.
+  void Bind(SlotTable& table);
 
  private:
   ObjectId id_;

@@ -32,11 +32,11 @@ const char* ArgKindName(ArgKind kind) {
   return "?";
 }
 
-Json ObjectArg(ObjectId id) { return Json{{"$id", Json::array({id.index, id.generation})}}; }
+Json ObjectArg(ObjectId id) { return Json{{"$id", Json::array({id.index, id.generation, id.world})}}; }
 
 GameObject* ObjectFromArg(const Json& arg) {
-  if (!arg.is_object() || !arg.contains("$id") || !arg["$id"].is_array() || arg["$id"].size() != 2) return nullptr;
-  const ObjectId id{arg["$id"][0].get<uint32_t>(), arg["$id"][1].get<uint32_t>()};
+  if (!arg.is_object() || !arg.contains("$id") || !arg["$id"].is_array() || arg["$id"].size() != 3) return nullptr;
+  const ObjectId id{arg["$id"][0].get<uint32_t>(), arg["$id"][1].get<uint32_t>(), arg["$id"][2].get<uint32_t>()};
   return dynamic_cast<GameObject*>(Object::Resolve(id));
 }
 
@@ -209,7 +209,7 @@ void DeferReference(LoadContext& ctx, std::string spec,
 }
 
 Json WriteRef(ObjectId id, const SaveContext& ctx) {
-  if (ctx.mode == SaveContext::Mode::Ids) return Json{{"$id", Json::array({id.index, id.generation})}};
+  if (ctx.mode == SaveContext::Mode::Ids) return Json{{"$id", Json::array({id.index, id.generation, id.world})}};
   Object* o = Object::Resolve(id);
   if (!o) return nullptr;
   // Appended piecewise: "@" + string trips a false -Wrestrict in g++ 12 release builds.
@@ -222,7 +222,8 @@ Json WriteRef(ObjectId id, const SaveContext& ctx) {
 ObjectId ReadCopiedId(const Json& v, const LoadContext& ctx) {
   if (!v.is_object() || !v.contains("$id")) return {};
   const Json& a = v["$id"];
-  ObjectId id{a[0].get<uint32_t>(), a[1].get<uint32_t>()};
+  if (!a.is_array() || a.size() != 3) return {};
+  ObjectId id{a[0].get<uint32_t>(), a[1].get<uint32_t>(), a[2].get<uint32_t>()};
   if (ctx.remap) {
     auto it = ctx.remap->find(RemapKey(id));
     if (it != ctx.remap->end()) return it->second->Id();

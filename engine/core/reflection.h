@@ -70,7 +70,7 @@ struct FieldInfo {
 // the handler receives the object.
 enum class ArgKind { None, Bool, Int, Float, String, Object };
 const char* ArgKindName(ArgKind kind);
-// The argument a method bound to an object receives: {"$id": [index, generation]}.
+// The argument a method bound to an object receives: {"$id": [index, generation, world]}.
 Json ObjectArg(ObjectId id);
 GameObject* ObjectFromArg(const Json& arg);
 
@@ -452,7 +452,7 @@ Json WriteRef(ObjectId id, const SaveContext& ctx);
 // `bind`; a broken path is logged as an authoring error instead.
 void DeferReference(LoadContext& ctx, std::string spec,
                     std::function<void(GameObject& go, const std::string& type, const LoadContext& where)> bind);
-// Copy mode: {"$id": [index, generation]} mapped through the copy's remap table.
+// Copy mode: {"$id": [index, generation, world]} mapped through the copy's remap table.
 ObjectId ReadCopiedId(const Json& v, const LoadContext& ctx);
 
 template <class T>

@@ -41,13 +41,13 @@ struct WaitState {
   std::coroutine_handle<RoutinePromise> child;
 };
 
-// Set by the scheduler around each resume so awaits can read the clocks.
+// The clocks of the world resuming a routine; its scheduler points each promise at its own
+// before every resume, so awaits read that world's time.
 struct RoutineClock {
   double time = 0;
   double realtime = 0;
   long long frame = 0;
 };
-RoutineClock& CurrentRoutineClock();
 
 template <class W>
 struct Suspend {
@@ -59,6 +59,11 @@ struct Suspend {
 struct RoutinePromise {
   WaitState wait;
   std::exception_ptr error;
+  const RoutineClock* clock = nullptr;  // set by the scheduler before each resume
+  const RoutineClock& Clock() const {
+    static constexpr RoutineClock kNever{};
+    return clock ? *clock : kNever;
+  }
 
   Routine get_return_object();
   std::suspend_always initial_suspend() noexcept { return {}; }
@@ -67,15 +72,15 @@ struct RoutinePromise {
   void unhandled_exception() noexcept { error = std::current_exception(); }
 
   Suspend<WaitForSeconds> await_transform(WaitForSeconds w) {
-    wait = {WaitKind::Scaled, CurrentRoutineClock().time + w.seconds, 0, {}, {}};
+    wait = {WaitKind::Scaled, Clock().time + w.seconds, 0, {}, {}};
     return {};
   }
   Suspend<WaitForSecondsRealtime> await_transform(WaitForSecondsRealtime w) {
-    wait = {WaitKind::Realtime, CurrentRoutineClock().realtime + w.seconds, 0, {}, {}};
+    wait = {WaitKind::Realtime, Clock().realtime + w.seconds, 0, {}, {}};
     return {};
   }
   Suspend<NextFrame> await_transform(NextFrame) {
-    wait = {WaitKind::Frame, 0, CurrentRoutineClock().frame, {}, {}};
+    wait = {WaitKind::Frame, 0, Clock().frame, {}, {}};
     return {};
   }
   Suspend<WaitUntil> await_transform(WaitUntil w) {

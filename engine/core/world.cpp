@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 #include "engine/core/reflection.h"
 #include "engine/core/scene_file.h"
@@ -11,12 +12,28 @@ namespace engine {
 namespace {
 
 constexpr double kEps = 1e-9;
+// A repeating call whose rate is far below the frame time stops catching up here.
+constexpr int kMaxInvokeRuns = 1000;
+// Destroys queued by OnDestroy (which may queue more) are followed this many rounds a frame.
+constexpr int kMaxDestroyRounds = 16;
 // Worlds alive, newest last; they need not die in the order they were made (a test replacing
 // its world makes the new one before the old one goes).
 std::vector<World*>& LiveWorlds() {
   static std::vector<World*> worlds;
   return worlds;
 }
+
+// Worlds inside Step, a load or their destructor, innermost last: engine facades called from
+// their components act on them even when a newer world lives.
+std::vector<World*>& RunningWorlds() {
+  static std::vector<World*> worlds;
+  return worlds;
+}
+
+struct Running {
+  explicit Running(World* w) { RunningWorlds().push_back(w); }
+  ~Running() { RunningWorlds().pop_back(); }
+};
 
 int OrderOf(const Component* c) { return c->Type() ? c->Type()->executionOrder : 0; }
 
@@ -32,11 +49,6 @@ void DestroyRoutineHandle(Routine::Handle h) {
 
 }  // namespace
 
-detail::RoutineClock& detail::CurrentRoutineClock() {
-  static RoutineClock clock;
-  return clock;
-}
-
 int Random::Range(int minInclusive, int maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
   return std::uniform_int_distribution<int>(minInclusive, maxExclusive - 1)(rng_);
@@ -48,6 +60,7 @@ float Random::Range(float minInclusive, float maxInclusive) {
 }
 
 World::World() {
+  context_.TakeFrom(ProcessContext());  // what was set up before this world is now its own
   LiveWorlds().push_back(this);
   activeScene_ = std::make_unique<Scene>("", Scene::Kind::Normal);
   activeScene_->live_ = true;
@@ -55,6 +68,7 @@ World::World() {
 }
 
 World::~World() {
+  Running running(this);
   // Everything says goodbye (OnDisable, OnDestroy) before anything is freed.
   for (Scene* s : {activeScene_.get(), &persistent_, &templates_}) DiscardScene(*s);
   for (auto& op : asyncOps_) {
@@ -66,10 +80,17 @@ World::~World() {
   for (auto& list : phases_) list.clear();
   while (!systems_.empty()) systems_.pop_back();  // newest first
   systemsByType_.clear();
+  context_.Clear();
   std::erase(LiveWorlds(), this);
 }
 
-World* World::Current() { return LiveWorlds().empty() ? nullptr : LiveWorlds().back(); }
+World::CurrentScope::CurrentScope(World& world) { RunningWorlds().push_back(&world); }
+World::CurrentScope::~CurrentScope() { RunningWorlds().pop_back(); }
+
+World* World::Current() {
+  if (!RunningWorlds().empty()) return RunningWorlds().back();
+  return LiveWorlds().empty() ? nullptr : LiveWorlds().back();
+}
 
 bool World::ByOrder::operator()(const Component* a, const Component* b) const {
   const int oa = OrderOf(a), ob = OrderOf(b);
@@ -80,22 +101,36 @@ bool World::ByOrder::operator()(const Component* a, const Component* b) const {
 // ---------------------------------------------------------------------------------------------
 // Calls
 
+namespace {
+
+void LogCallbackError(const Object* target, std::string_view callback, const char* kind, const char* what) {
+  Log::Error(std::string(kind) + " in " + std::string(callback) + " of " +
+             (target ? target->DebugName() : std::string("a listener")) + ": " + what);
+}
+
+}  // namespace
+
 bool World::SafeCall(const Object* target, std::string_view callback, const std::function<void()>& fn) {
   try {
     fn();
     return true;
   } catch (const NullReferenceError& e) {
-    Log::Error("NullReferenceException in " + std::string(callback) + " of " +
-               (target ? target->DebugName() : std::string("a listener")) + ": " + e.what());
+    LogCallbackError(target, callback, "NullReferenceException", e.what());
   } catch (const std::exception& e) {
-    Log::Error("Exception in " + std::string(callback) + " of " +
-               (target ? target->DebugName() : std::string("a listener")) + ": " + e.what());
+    LogCallbackError(target, callback, "Exception", e.what());
   }
   return false;
 }
 
 void World::CallLifecycle(Component& c, const char* name, void (Component::*fn)()) {
-  SafeCall(&c, name, [&] { (c.*fn)(); });
+  // SafeCall without the std::function: this runs once per component per frame phase.
+  try {
+    (c.*fn)();
+  } catch (const NullReferenceError& e) {
+    LogCallbackError(&c, name, "NullReferenceException", e.what());
+  } catch (const std::exception& e) {
+    LogCallbackError(&c, name, "Exception", e.what());
+  }
 }
 
 void World::ReportAuthoringError(const std::string& message) {
@@ -108,13 +143,17 @@ void World::ReportAuthoringError(const std::string& message) {
 
 void World::AttachComponent(GameObject& go, Component& c) {
   c.seq_ = nextSeq_++;
-  auto insert = [&](std::vector<Component*>& list) {
-    list.insert(std::upper_bound(list.begin(), list.end(), &c, ByOrder{}), &c);
-  };
-  if (c.callbacks_ & kHasUpdate) insert(updaters_);
-  if (c.callbacks_ & kHasFixedUpdate) insert(fixedUpdaters_);
-  if (c.callbacks_ & kHasLateUpdate) insert(lateUpdaters_);
+  const int order = OrderOf(&c);
+  if (c.callbacks_ & kHasUpdate) updaters_.Add(c, order);
+  if (c.callbacks_ & kHasFixedUpdate) fixedUpdaters_.Add(c, order);
+  if (c.callbacks_ & kHasLateUpdate) lateUpdaters_.Add(c, order);
+  index_.Attach(c);
   if (go.activeInHierarchy_) Wake(c);
+}
+
+void World::SetToldEnabled(Component& c, bool on) {
+  c.enabledCalled_ = on;
+  index_.SetEnabled(c, on);
 }
 
 void World::Wake(Component& c) {
@@ -125,11 +164,11 @@ void World::Wake(Component& c) {
     CallLifecycle(c, "Awake", &Component::Awake);
   }
   if (c.enabled_ && !c.enabledCalled_ && go.activeInHierarchy_ && !c.destroyQueued_) {
-    c.enabledCalled_ = true;
+    SetToldEnabled(c, true);
     CallLifecycle(c, "OnEnable", &Component::OnEnable);
     if (!c.started_ && !c.startQueued_) {
       c.startQueued_ = true;
-      pendingStarts_.push_back(&c);
+      pendingStarts_.push_back(c.Id());
     }
   }
 }
@@ -138,7 +177,7 @@ void World::OnComponentEnabledChanged(Component& c) {
   if (c.enabled_) {
     if (c.awoken_) Wake(c);
   } else if (c.enabledCalled_) {
-    c.enabledCalled_ = false;
+    SetToldEnabled(c, false);
     CallLifecycle(c, "OnDisable", &Component::OnDisable);
   }
 }
@@ -159,7 +198,7 @@ void World::RecomputeActive(GameObject& go, bool parentActive) {
       Component& c = *g->components_[i];
       StopRoutinesOf(c);
       if (c.enabledCalled_) {
-        c.enabledCalled_ = false;
+        SetToldEnabled(c, false);
         CallLifecycle(c, "OnDisable", &Component::OnDisable);
       }
     }
@@ -183,6 +222,22 @@ void World::SetSceneOf(GameObject& go, Scene* scene) {
 void World::OnReparented(GameObject& go, Scene* newScene) {
   if (go.scene_ != newScene) SetSceneOf(go, newScene);
   OnActiveChanged(go);
+}
+
+void World::RetagObject(GameObject& go, std::string tag) {
+  index_.UntagObject(go);
+  go.tag_ = std::move(tag);
+  if (!go.destroyQueued_) index_.TagObject(go);
+}
+
+void World::ForgetFreed(Component& c) {
+  detail::AssertFailed(__FILE__, __LINE__, "destroyed before freed", c.DebugName() + " was freed without being destroyed");
+  ForgetComponent(c);  // release builds: no list keeps a dangling pointer
+}
+
+void World::ForgetFreed(GameObject& go) {
+  detail::AssertFailed(__FILE__, __LINE__, "destroyed before freed", go.Path() + " was freed without being destroyed");
+  index_.UntagObject(go);
 }
 
 void World::ActivateScene(Scene& scene) {
@@ -216,6 +271,7 @@ GameObject& World::CreateIn(Scene& scene, std::string name, GameObject* parent) 
   ref.scene_ = &scene;
   ref.parent_ = parent;
   ref.activeInHierarchy_ = parent ? parent->activeInHierarchy_ : scene.live_;
+  index_.TagObject(ref);
   if (parent) parent->children_.push_back(std::move(go));
   else scene.roots_.push_back(std::move(go));
   return ref;
@@ -248,7 +304,7 @@ GameObject* World::CloneInto(const GameObject& original, GameObject* parent, con
   std::function<GameObject&(const GameObject&, GameObject*)> clone = [&](const GameObject& src,
                                                                         GameObject* dstParent) -> GameObject& {
     GameObject& dst = CreateIn(templates_, src.name_, dstParent);
-    dst.tag_ = src.tag_;
+    if (dst.tag_ != src.tag_) RetagObject(dst, src.tag_);
     dst.layer_ = src.layer_;
     dst.activeSelf_ = src.activeSelf_;
     dst.transform_.SetLocalPosition(src.transform_.LocalPosition());
@@ -297,26 +353,27 @@ GameObject* World::CloneInto(const GameObject& original, GameObject* parent, con
 
 void World::Destroy(GameObject* object, double delay) {
   if (!object) return;
+  ENGINE_CHECK(&object->world() == this, "Destroy: " + object->Path() + " belongs to another world");
   destroyQueue_.push_back({object->Id(), time_.time + std::max(0.0, delay)});
 }
 
 void World::Destroy(Component* component, double delay) {
   if (!component) return;
+  ENGINE_CHECK(&component->world() == this, "Destroy: " + component->DebugName() + " belongs to another world");
   destroyQueue_.push_back({component->Id(), time_.time + std::max(0.0, delay)});
 }
 
 void World::ForgetComponent(Component& c) {
-  auto drop = [&](std::vector<Component*>& list) {
-    auto it = std::find(list.begin(), list.end(), &c);
-    if (it != list.end()) list.erase(it);
-  };
-  drop(updaters_);
-  drop(fixedUpdaters_);
-  drop(lateUpdaters_);
-  drop(pendingStarts_);
-  std::replace(scratch_.begin(), scratch_.end(), &c, static_cast<Component*>(nullptr));
-  for (auto& inv : invokes_)
-    if (inv.target == c.Id()) inv.cancelled = true;
+  // O(1) each: unloading a scene of n components is linear in n.
+  const int order = OrderOf(&c);
+  updaters_.Remove(c, order, true);
+  fixedUpdaters_.Remove(c, order, true);
+  lateUpdaters_.Remove(c, order, true);
+  index_.Detach(c);
+  // Only while a pass walks its snapshot (a scene switched from inside a callback).
+  if (!scratch_.empty()) std::replace(scratch_.begin(), scratch_.end(), &c, static_cast<Component*>(nullptr));
+  // Its pending calls are dropped by the next RunInvokes; its id never resolves again.
+  if (c.invokeCount_ > 0) staleInvokes_ = true;
   StopRoutinesOf(c);
 }
 
@@ -329,23 +386,30 @@ void World::DestroyNow(GameObject& go) {
   // OnDisable for what was active, then OnDestroy for what was awake.
   for (GameObject* g : all) {
     g->activeInHierarchy_ = false;
-    for (const auto& c : g->components_) {
-      StopRoutinesOf(*c);
-      if (c->enabledCalled_) {
-        c->enabledCalled_ = false;
-        CallLifecycle(*c, "OnDisable", &Component::OnDisable);
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component& c = *g->components_[i];
+      StopRoutinesOf(c);
+      if (c.enabledCalled_) {
+        SetToldEnabled(c, false);
+        CallLifecycle(c, "OnDisable", &Component::OnDisable);
       }
     }
   }
+  // All of them are queued before the first OnDestroy, so none is found from another's.
   for (GameObject* g : all)
-    for (const auto& c : g->components_) {
-      c->destroyQueued_ = true;
-      if (c->awoken_) CallLifecycle(*c, "OnDestroy", &Component::OnDestroy);
+    for (const auto& c : g->components_) c->destroyQueued_ = true;
+  for (GameObject* g : all)
+    for (size_t i = 0; i < g->components_.size(); ++i) {
+      Component& c = *g->components_[i];
+      if (c.awoken_) CallLifecycle(c, "OnDestroy", &Component::OnDestroy);
     }
   if (!Object::Resolve(id)) return;
-  for (GameObject* g : all)
+  for (GameObject* g : all) {
+    index_.UntagObject(*g);
     for (const auto& c : g->components_) ForgetComponent(*c);
-  go.DetachFromOwner().reset();
+  }
+  std::unique_ptr<GameObject> doomed = go.DetachFromOwner();
+  ENGINE_ASSERT(doomed, go.Path() + " is not owned by its parent or scene");
 }
 
 void World::DestroyComponentNow(Component& c) {
@@ -353,7 +417,7 @@ void World::DestroyComponentNow(Component& c) {
   c.destroyQueued_ = true;
   StopRoutinesOf(c);
   if (c.enabledCalled_) {
-    c.enabledCalled_ = false;
+    SetToldEnabled(c, false);
     CallLifecycle(c, "OnDisable", &Component::OnDisable);
   }
   if (c.awoken_) CallLifecycle(c, "OnDestroy", &Component::OnDestroy);
@@ -369,11 +433,23 @@ void World::DestroyComponentNow(Component& c) {
 
 void World::FreeDestroyed() {
   // OnDestroy may destroy more; keep going until the queue holds only later deadlines.
-  for (int round = 0; round < 16; ++round) {
-    std::vector<PendingDestroy> due, later;
+  if (destroyQueue_.empty()) return;
+  std::vector<PendingDestroy> due, later;
+  for (int round = 0;; ++round) {
+    due.clear();
+    later.clear();
     for (const auto& p : destroyQueue_) (p.due <= time_.time + kEps ? due : later).push_back(p);
     if (due.empty()) break;
-    destroyQueue_ = std::move(later);
+    if (round == kMaxDestroyRounds) {
+      std::string what;
+      int named = 0;
+      for (const auto& p : due)
+        if (Object* o = Object::Resolve(p.target); o && named < 3) what += (named++ ? ", " : "") + o->DebugName();
+      Log::Error("Destroy: OnDestroy kept destroying more for " + std::to_string(kMaxDestroyRounds) +
+                 " rounds in one frame; " + std::to_string(due.size()) + " left for the next frame (" + what + ")");
+      break;
+    }
+    destroyQueue_.swap(later);
     for (const auto& p : due) {
       Object* o = Object::Resolve(p.target);
       if (!o) continue;
@@ -411,18 +487,23 @@ GameObject* World::FindPath(std::string_view path, bool includeInactive) const {
 }
 
 GameObject* World::FindWithTag(std::string_view tag) const {
-  GameObject* found = nullptr;
-  ForEachObject([&](GameObject& g) {
-    if (!found && g.tag_ == tag) found = &g;
-  }, false);
-  return found;
+  const ComponentIndex::ObjectList* list = index_.Tagged(tag);
+  if (!list) return nullptr;
+  GameObject* inPersistent = nullptr;
+  for (GameObject* g : list->Items()) {
+    if (!g || g->destroyQueued_ || !g->activeInHierarchy_) continue;
+    if (g->scene_ != &persistent_) return g;
+    if (!inPersistent) inPersistent = g;
+  }
+  return inPersistent;
 }
 
 std::vector<GameObject*> World::FindGameObjectsWithTag(std::string_view tag) const {
-  std::vector<GameObject*> out;
-  ForEachObject([&](GameObject& g) {
-    if (g.tag_ == tag) out.push_back(&g);
-  }, false);
+  std::vector<GameObject*> out, persistent;
+  if (const ComponentIndex::ObjectList* list = index_.Tagged(tag))
+    for (GameObject* g : list->Items())
+      if (g && !g->destroyQueued_ && g->activeInHierarchy_) (g->scene_ == &persistent_ ? persistent : out).push_back(g);
+  out.insert(out.end(), persistent.begin(), persistent.end());
   return out;
 }
 
@@ -442,42 +523,74 @@ void World::ForEachObject(const std::function<void(GameObject&)>& fn, bool inclu
 
 void World::ScheduleInvoke(Component& c, std::string name, std::function<void()> fn, double delay, double rate) {
   invokes_.push_back({c.Id(), std::move(name), std::move(fn), time_.time + std::max(0.0, delay), rate, invokeSeq_++});
+  ++c.invokeCount_;
+}
+
+void World::CancelEntry(Invocation& inv) {
+  if (inv.cancelled) return;
+  inv.cancelled = true;
+  ++cancelledInvokes_;
+  if (auto* c = static_cast<Component*>(Object::Resolve(inv.target))) {
+    ENGINE_ASSERT(c->invokeCount_ > 0, "scheduled-call count of " + c->DebugName() + " went below zero");
+    --c->invokeCount_;
+  }
 }
 
 void World::CancelInvokes(const Component& c, std::string_view name, bool all) {
+  if (c.invokeCount_ == 0) return;  // most components have none: no scan
   for (auto& inv : invokes_)
-    if (inv.target == c.Id() && (all || inv.name == name)) inv.cancelled = true;
+    if (!inv.cancelled && inv.target == c.Id() && (all || inv.name == name)) CancelEntry(inv);
 }
 
 bool World::HasInvoke(const Component& c, std::string_view name, bool any) const {
+  if (c.invokeCount_ == 0) return false;
   for (const auto& inv : invokes_)
     if (!inv.cancelled && inv.target == c.Id() && (any || inv.name == name)) return true;
   return false;
 }
 
 void World::RunInvokes() {
+  if (invokes_.empty()) return;
   const double now = time_.time + kEps;
-  std::vector<std::pair<double, uint64_t>> due;
-  for (const auto& inv : invokes_)
-    if (!inv.cancelled && inv.due <= now) due.emplace_back(inv.due, inv.seq);
-  std::sort(due.begin(), due.end());
-  for (const auto& [when, seq] : due) {
-    for (int guard = 0; guard < 1000; ++guard) {
-      auto it = std::find_if(invokes_.begin(), invokes_.end(), [seq = seq](const Invocation& i) { return i.seq == seq; });
-      if (it == invokes_.end() || it->cancelled || it->due > now) break;
-      auto* target = static_cast<Component*>(Object::Resolve(it->target));
+  // What is due now, by due time then by order made; found by position, so the pass is
+  // linear (calls made during it only append, and the list is compacted after it).
+  struct Due {
+    double due;
+    uint64_t seq;
+    size_t at;
+  };
+  std::vector<Due> due;
+  for (size_t i = 0; i < invokes_.size(); ++i)
+    if (!invokes_[i].cancelled && invokes_[i].due <= now) due.push_back({invokes_[i].due, invokes_[i].seq, i});
+  std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+  for (const Due& d : due) {
+    for (int runs = 0;; ++runs) {
+      Invocation& inv = invokes_[d.at];  // read afresh: the list may have grown
+      if (inv.cancelled || inv.due > now) break;
+      auto* target = static_cast<Component*>(Object::Resolve(inv.target));
       if (!target || target->destroyQueued_) {
-        it->cancelled = true;
+        CancelEntry(inv);
         break;
       }
-      const std::function<void()> fn = it->fn;  // the list may grow while it runs
-      const std::string name = it->name;
-      if (it->rate > 0) it->due += it->rate;
-      else it->cancelled = true;
+      if (runs == kMaxInvokeRuns) {
+        Log::Error("InvokeRepeating \"" + inv.name + "\" of " + target->DebugName() + " came due " +
+                   std::to_string(kMaxInvokeRuns) + " times in one frame (every " + std::to_string(inv.rate) +
+                   " s); the rest wait for the next frame");
+        break;
+      }
+      const std::function<void()> fn = inv.fn;  // the list may grow while it runs
+      const std::string name = inv.name;
+      if (inv.rate > 0) inv.due += inv.rate;
+      else CancelEntry(inv);
       SafeCall(target, name, fn);
     }
   }
-  std::erase_if(invokes_, [](const Invocation& i) { return i.cancelled; });
+  if (cancelledInvokes_ > 0 || staleInvokes_) {
+    const bool stale = staleInvokes_;
+    std::erase_if(invokes_, [stale](const Invocation& i) { return i.cancelled || (stale && !Object::Resolve(i.target)); });
+    cancelledInvokes_ = 0;
+    staleInvokes_ = false;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -505,8 +618,8 @@ bool World::StepHandle(Routine::Handle h, const Object* owner) {
   }
   for (;;) {
     wait.kind = detail::WaitKind::None;
-    auto& clock = detail::CurrentRoutineClock();
-    clock = {time_.time, time_.unscaledTime, time_.frameCount};
+    routineClock_ = {time_.time, time_.unscaledTime, time_.frameCount};
+    h.promise().clock = &routineClock_;
     h.resume();
     if (h.promise().error) {
       auto err = std::exchange(h.promise().error, nullptr);
@@ -530,12 +643,10 @@ RoutineId World::StartRoutine(Component& c, Routine routine) {
     h.destroy();
     return 0;
   }
-  routines_.push_back({id, c.Id(), h});
-  if (StepHandle(h, &c)) {
-    // Finished before its first wait. The entry may have moved; find it by id.
-    for (auto& r : routines_)
-      if (r.id == id) r.finished = true;
-  }
+  const size_t at = routines_.size();
+  routines_.push_back({id, c.Id(), h, c.routineEpoch_});
+  // Finished before its first wait. Entries are only appended meanwhile: `at` still names it.
+  if (StepHandle(h, &c)) routines_[at].finished = true;
   return id;
 }
 
@@ -544,9 +655,8 @@ void World::StopRoutine(RoutineId id) {
     if (r.id == id) r.finished = true;
 }
 
-void World::StopRoutinesOf(const Component& c) {
-  for (auto& r : routines_)
-    if (r.owner == c.Id()) r.finished = true;
+void World::StopRoutinesOf(Component& c) {
+  ++c.routineEpoch_;  // O(1): its entries are dropped when next looked at
 }
 
 void World::RunRoutines() {
@@ -555,16 +665,13 @@ void World::RunRoutines() {
     if (routines_[i].finished) continue;
     const ObjectId owner = routines_[i].owner;
     auto* c = static_cast<Component*>(Object::Resolve(owner));
-    if (!c || c->destroyQueued_ || !c->owner_->activeInHierarchy_) {
+    if (!c || c->destroyQueued_ || !c->owner_->activeInHierarchy_ || c->routineEpoch_ != routines_[i].epoch) {
       routines_[i].finished = true;
       continue;
     }
     Routine::Handle h = routines_[i].handle;
     if (!WaitDone(h.promise().wait)) continue;
-    const RoutineId id = routines_[i].id;
-    if (StepHandle(h, c))
-      for (auto& r : routines_)
-        if (r.id == id) r.finished = true;
+    if (StepHandle(h, c)) routines_[i].finished = true;  // only appends happen meanwhile
   }
   CollectRoutines();
 }
@@ -572,8 +679,13 @@ void World::RunRoutines() {
 void World::CollectRoutines() {
   std::vector<Routine::Handle> dead;
   std::erase_if(routines_, [&](const RoutineEntry& r) {
-    if (r.finished) dead.push_back(r.handle);
-    return r.finished;
+    bool over = r.finished;
+    if (!over) {
+      auto* c = static_cast<Component*>(Object::Resolve(r.owner));
+      over = !c || c->routineEpoch_ != r.epoch;
+    }
+    if (over) dead.push_back(r.handle);
+    return over;
   });
   for (auto h : dead) DestroyRoutineHandle(h);
 }
@@ -631,8 +743,9 @@ void World::TellSystemsUnloading(Scene& scene) {
   for (auto& s : systems_) SafeCall(nullptr, s->Name(), [&] { s->OnSceneUnloading(scene); });
 }
 
-void World::RunList(std::vector<Component*>& list, const char* name, void (Component::*fn)()) {
-  scratch_ = list;
+template <uint32_t Component::*Slot>
+void World::RunList(const CallList<Slot>& list, const char* name, void (Component::*fn)()) {
+  list.Snapshot(scratch_);
   for (size_t i = 0; i < scratch_.size(); ++i) {
     Component* c = scratch_[i];
     if (!c || !c->enabledCalled_ || !c->started_ || c->destroyQueued_) continue;
@@ -643,8 +756,11 @@ void World::RunList(std::vector<Component*>& list, const char* name, void (Compo
 
 void World::RunStarts() {
   if (pendingStarts_.empty()) return;
+  std::vector<ObjectId> queued;
+  queued.swap(pendingStarts_);
   std::vector<Component*> batch;
-  batch.swap(pendingStarts_);
+  for (const ObjectId& id : queued)
+    if (auto* c = static_cast<Component*>(Object::Resolve(id))) batch.push_back(c);
   std::stable_sort(batch.begin(), batch.end(), ByOrder{});
   std::vector<ObjectId> ids;
   for (Component* c : batch) ids.push_back(c->Id());
@@ -659,6 +775,7 @@ void World::RunStarts() {
 }
 
 void World::Step(double realDt) {
+  Running running(this);
   if (realDt < 0) realDt = 0;
   ++time_.frameCount;
   time_.unscaledDeltaTime = realDt;
@@ -731,10 +848,7 @@ bool World::SceneExists(std::string_view name) const {
 }
 
 bool World::LoadScene(std::string_view name) {
-  if (!SceneExists(name)) {
-    Log::Error("Scene '" + std::string(name) + "' couldn't be loaded: it is not in the content");
-    return false;
-  }
+  ENGINE_CHECK_V(SceneExists(name), false, "Scene '" + std::string(name) + "' couldn't be loaded: it is not in the content");
   pendingScene_ = std::string(name);
   pendingSceneSet_ = true;
   return true;
@@ -748,10 +862,8 @@ void World::RetireActiveScene() {
 }
 
 bool World::LoadSceneNow(std::string_view name) {
-  if (!SceneExists(name)) {
-    Log::Error("Scene '" + std::string(name) + "' couldn't be loaded: it is not in the content");
-    return false;
-  }
+  ENGINE_CHECK_V(SceneExists(name), false, "Scene '" + std::string(name) + "' couldn't be loaded: it is not in the content");
+  Running running(this);
   const std::string sceneName(name);
   RetireActiveScene();
   auto scene = std::make_unique<Scene>(sceneName, Scene::Kind::Normal);
@@ -770,7 +882,13 @@ bool World::LoadSceneNow(std::string_view name) {
   buildTarget_ = nullptr;
   ActivateScene(*raw);
   TellSystemsLoaded(*raw);
+  NoteLoadEnded();
   return true;
+}
+
+void World::NoteLoadEnded() {
+  ++scenesLoaded_;
+  lastLoadEnded_ = std::chrono::steady_clock::now();
 }
 
 void World::DiscardScene(Scene& scene) {
@@ -844,6 +962,7 @@ void World::ActivateAsync(AsyncOperation& op) {
     // Objects were built into the pending scene; they now belong to the live one.
     ActivateScene(*activeScene_);
     TellSystemsLoaded(*activeScene_);
+    NoteLoadEnded();
   }
   op.progress_ = 1;
   op.done_ = true;

@@ -13,10 +13,28 @@
 //   7. routines         each due routine resumed once, in start order
 //   8. LateUpdate, then [Late]
 //   9. [Render]         real dt
-//  10. end of frame     objects destroyed this frame are freed; a requested scene switch happens
-// Each pass walks a snapshot: what is added during a pass first runs on the next pass.
+//  10. end of frame     objects destroyed this frame are freed (OnDestroy may destroy more: up to
+//                       16 rounds, then logged); a requested scene switch happens
+// Each pass walks a snapshot: what is added during a pass first runs on the next pass. A
+// repeating call runs at most 1,000 times a frame (then logged, the rest wait).
+//
+// What a world owns, so that a fresh World is a fresh game:
+//   - its objects' ids (object.h): a slot table per world; a Ref into a dead world reads null;
+//   - its systems (system.h), destroyed after its scenes, newest first;
+//   - its engine state (context.h): the application facade, preferences, data folder, audio
+//     pause, quality level, ad network, analytics... taken over from the process at creation,
+//     destroyed last; engine::ResetProcessState() is the one reset point of the rest;
+//   - its index (component_index.h): per-type lists of components and per-tag lists of objects,
+//     kept as they attach, detach, enable and disable. FindObjectsOfType, the tag lookups,
+//     ForEachEnabled (the renderer, the minimap, trigger and contact tests) read them, so no
+//     lookup walks the tree and unloading a scene is linear in its size.
+// Time: the headless loop steps a fixed dt; the window loop steps real time through FrameClock,
+// which starts the frame after a scene load from the end of the load (no catch-up steps).
+// A game sets a world up through one boot (game/boot.h).
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -30,6 +48,8 @@
 #include <vector>
 
 #include "engine/core/component.h"
+#include "engine/core/component_index.h"
+#include "engine/core/context.h"
 #include "engine/core/game_object.h"
 #include "engine/core/input.h"
 #include "engine/core/system.h"
@@ -78,8 +98,22 @@ class World {
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
-  // The world of this process's frame loop: the newest one still alive.
+  // The world engine facades act on: the one running a frame, loading a scene or being
+  // destroyed, if any; else the newest one still alive.
   static World* Current();
+
+  // This world's engine state (context.h): made with the world from what the process held,
+  // destroyed with it after its scenes and systems.
+  ContextStore& context() { return context_; }
+
+  // While one lives, `world` is Current(): set-up code aimed at a world that is not the newest.
+  class CurrentScope {
+   public:
+    explicit CurrentScope(World& world);
+    ~CurrentScope();
+    CurrentScope(const CurrentScope&) = delete;
+    CurrentScope& operator=(const CurrentScope&) = delete;
+  };
 
   // ---- systems (system.h): owned by the world, one per type, destroyed with it after its
   // scenes (newest first), so components can still reach them in OnDestroy ----
@@ -115,6 +149,10 @@ class World {
   Scene& ActiveScene() { return *activeScene_; }
   Scene& PersistentScene() { return persistent_; }
   void DontDestroyOnLoad(GameObject& root);
+  // Scenes made active so far, and when the last of them finished loading (FrameClock starts
+  // the next frame from there).
+  uint64_t ScenesLoaded() const { return scenesLoaded_; }
+  std::chrono::steady_clock::time_point LastLoadEnded() const { return lastLoadEnded_; }
 
   // ---- objects ----
   GameObject& CreateGameObject(std::string name, GameObject* parent = nullptr);
@@ -130,13 +168,29 @@ class World {
   GameObject* Find(std::string_view nameOrPath) const;
   // Inactive objects too; the scripts' expect-active needs to see switched-off panels.
   GameObject* FindPath(std::string_view path, bool includeInactive = true) const;
+  void ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = true) const;
+
+  // ---- lookups read from the per-type and per-tag index (component_index.h), never a tree
+  // walk. They see the active scene and the persistent root (not prefab templates, not a scene
+  // still being built), the active scene first, each in the order things were attached. ----
+  // Active objects with the tag.
   GameObject* FindWithTag(std::string_view tag) const;
   std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;
+  // Components that are a T (derived types and implementers of an interface T included), on
+  // active objects unless includeInactive; queued for destruction ones are left out.
   template <class T>
   T* FindObjectOfType(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
-  void ForEachObject(const std::function<void(GameObject&)>& fn, bool includeInactive = true) const;
+  // fn(T&) for each T that is enabled on an active object (it heard OnEnable and not yet
+  // OnDisable): what the renderer draws, what physics steps, what triggers test. With several
+  // concrete types under T, each type's components come in a block. fn may change the world
+  // (what it removes is skipped, what it adds is first seen by the next walk) but must not
+  // load a scene.
+  template <class T, class Fn>
+  void ForEachEnabled(Fn&& fn) const;
+  template <class T>
+  std::vector<T*> EnabledComponents() const;
 
   // ---- the loop ----
   void Step(double realDeltaSeconds);
@@ -152,16 +206,21 @@ class World {
   void ReportAuthoringError(const std::string& message);
 
   // ---- engine-internal (component plumbing) ----
+  SlotTable& Slots() { return slots_; }
   void AttachComponent(GameObject& go, Component& c);
   void ScheduleInvoke(Component& c, std::string name, std::function<void()> fn, double delay, double rate);
   void CancelInvokes(const Component& c, std::string_view name, bool all);
   bool HasInvoke(const Component& c, std::string_view name, bool any) const;
   RoutineId StartRoutine(Component& c, Routine routine);
   void StopRoutine(RoutineId id);
-  void StopRoutinesOf(const Component& c);
+  void StopRoutinesOf(Component& c);
   void OnComponentEnabledChanged(Component& c);
   void OnActiveChanged(GameObject& go);
   void OnReparented(GameObject& go, Scene* newScene);
+  void RetagObject(GameObject& go, std::string tag);
+  // A component freed without DestroyNow (a broken invariant): leaves every list.
+  void ForgetFreed(Component& c);
+  void ForgetFreed(GameObject& go);
   // A prefab file under the content root, built once as a hidden template for Instantiate.
   GameObject* LoadTemplate(const std::string& contentPath);
   void ActivateScene(Scene& scene);  // wakes a fully built scene
@@ -184,6 +243,7 @@ class World {
     RoutineId id;
     ObjectId owner;
     Routine::Handle handle;
+    uint32_t epoch;  // the owner's routine epoch at the start; a later one means stopped
     bool finished = false;
   };
   struct ByOrder {  // execution order, then creation order
@@ -196,8 +256,15 @@ class World {
 
   void Wake(Component& c);
   void RecomputeActive(GameObject& go, bool parentActive);
+  void SetToldEnabled(Component& c, bool on);  // enabledCalled_ and the enabled index together
+  bool InLiveScene(const GameObject& go) const { return go.scene_ == activeScene_.get() || go.scene_ == &persistent_; }
+  // The walk behind the index lookups; fn returns false to stop.
+  template <class T, class Fn>
+  void WalkIndexed(bool enabledOnly, bool includeInactive, Fn&& fn) const;
+  void CancelEntry(Invocation& inv);
   void CallLifecycle(Component& c, const char* name, void (Component::*fn)());
-  void RunList(std::vector<Component*>& list, const char* name, void (Component::*fn)());
+  template <uint32_t Component::*Slot>
+  void RunList(const CallList<Slot>& list, const char* name, void (Component::*fn)());
   void RunStarts();
   void RunInvokes();
   void RunRoutines();
@@ -218,9 +285,12 @@ class World {
   void ForgetComponent(Component& c);
   static void SetSceneOf(GameObject& go, Scene* scene);  // the object and its subtree
   void SwitchScene();
+  void NoteLoadEnded();
   void AdvanceAsync();
   GameObject* FindIn(const Scene& s, std::string_view path, bool includeInactive) const;
 
+  SlotTable slots_;  // first made, last gone: every object of this world has its id here
+  ContextStore context_;
   Time time_;
   Input input_;
   std::vector<std::unique_ptr<System>> systems_;  // creation order
@@ -240,16 +310,24 @@ class World {
   std::vector<std::shared_ptr<AsyncOperation>> asyncOps_;
 
   uint64_t nextSeq_ = 1;
-  std::vector<Component*> updaters_, fixedUpdaters_, lateUpdaters_;
-  std::vector<Component*> pendingStarts_;
-  std::vector<Component*> scratch_;
+  mutable ComponentIndex index_;  // lookups make their type queries on first use
+  CallList<&Component::updateSlot_> updaters_;
+  CallList<&Component::fixedSlot_> fixedUpdaters_;
+  CallList<&Component::lateSlot_> lateUpdaters_;
+  std::vector<ObjectId> pendingStarts_;  // ids: a component freed meanwhile is skipped
+  std::vector<Component*> scratch_;      // the snapshot a RunList pass walks
   std::vector<Invocation> invokes_;
   uint64_t invokeSeq_ = 1;
+  size_t cancelledInvokes_ = 0;
+  bool staleInvokes_ = false;  // some target was freed with calls pending
   std::vector<RoutineEntry> routines_;
+  detail::RoutineClock routineClock_;  // what awaits read while this world resumes a routine
   RoutineId nextRoutine_ = 1;
   std::vector<PendingDestroy> destroyQueue_;
   std::map<std::string, GameObject*, std::less<>> templateCache_;
   double fixedAccumulator_ = 0;
+  uint64_t scenesLoaded_ = 0;
+  std::chrono::steady_clock::time_point lastLoadEnded_{};
   bool appPaused_ = false;
   int authoringErrors_ = 0;
 };
@@ -264,21 +342,88 @@ T& World::AddSystem(Args&&... args) {
   return ref;
 }
 
-template <class T>
-T* World::FindObjectOfType(bool includeInactive) const {
-  T* found = nullptr;
-  ForEachObject([&](GameObject& go) {
-    if (!found) found = go.GetComponent<T>();
-  }, includeInactive);
-  return found;
+template <class T, class Fn>
+void World::WalkIndexed(bool enabledOnly, bool includeInactive, Fn&& fn) const {
+  const detail::TypeQuery& query = index_.QueryFor<T>();
+  struct Walk {
+    ComponentIndex& index;
+    explicit Walk(ComponentIndex& i) : index(i) { ++index.walks; }
+    ~Walk() { --index.walks; }
+  } walk(index_);
+  auto cast = [](Component* c) -> T* {
+    if constexpr (std::is_base_of_v<Component, T>) return static_cast<T*>(c);
+    else return dynamic_cast<T*>(c);
+  };
+  std::vector<ObjectId> persistent;  // after the active scene's
+  const size_t buckets = query.buckets.size();
+  for (size_t b = 0; b < buckets; ++b) {
+    const detail::TypeBucket& bucket = *query.buckets[b];
+    const std::vector<Component*>& items = enabledOnly ? bucket.enabled.Items() : bucket.all.Items();
+    const size_t n = items.size();
+    for (size_t i = 0; i < n; ++i) {
+      Component* c = items[i];
+      if (!c || c->destroyQueued_) continue;
+      const GameObject& go = *c->owner_;
+      if (go.destroyQueued_) continue;
+      if (!enabledOnly && !(includeInactive ? InLiveScene(go) : go.activeInHierarchy_)) continue;
+      if (go.scene_ == &persistent_) {
+        persistent.push_back(c->Id());
+        continue;
+      }
+      if (!fn(*cast(c))) return;
+    }
+  }
+  for (const ObjectId& id : persistent) {
+    auto* c = static_cast<Component*>(Object::Resolve(id));
+    if (c && !c->destroyQueued_ && !fn(*cast(c))) return;
+  }
 }
 
 template <class T>
 std::vector<T*> World::FindObjectsOfType(bool includeInactive) const {
   std::vector<T*> out;
-  ForEachObject([&](GameObject& go) {
-    for (T* t : go.GetComponents<T>()) out.push_back(t);
-  }, includeInactive);
+  WalkIndexed<T>(false, includeInactive, [&](T& t) {
+    out.push_back(&t);
+    return true;
+  });
+  // Several concrete types: back into one attach order, the active scene's first.
+  if (index_.QueryFor<T>().buckets.size() > 1)
+    std::stable_sort(out.begin(), out.end(), [this](const T* a, const T* b) {
+      const Component* ca = dynamic_cast<const Component*>(a);
+      const Component* cb = dynamic_cast<const Component*>(b);
+      const bool pa = ca->owner_->scene_ == &persistent_, pb = cb->owner_->scene_ == &persistent_;
+      if (pa != pb) return pb;
+      return ca->CreationOrder() < cb->CreationOrder();
+    });
+  return out;
+}
+
+template <class T>
+T* World::FindObjectOfType(bool includeInactive) const {
+  if (index_.QueryFor<T>().buckets.size() > 1) {
+    auto all = FindObjectsOfType<T>(includeInactive);
+    return all.empty() ? nullptr : all.front();
+  }
+  T* found = nullptr;
+  WalkIndexed<T>(false, includeInactive, [&](T& t) {
+    found = &t;
+    return false;
+  });
+  return found;
+}
+
+template <class T, class Fn>
+void World::ForEachEnabled(Fn&& fn) const {
+  WalkIndexed<T>(true, false, [&](T& t) {
+    fn(t);
+    return true;
+  });
+}
+
+template <class T>
+std::vector<T*> World::EnabledComponents() const {
+  std::vector<T*> out;
+  ForEachEnabled<T>([&](T& t) { out.push_back(&t); });
   return out;
 }
 

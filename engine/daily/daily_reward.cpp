@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+
+#include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/platform/file_io.h"
 
@@ -16,10 +18,8 @@ struct ClockState {
   bool set = false;
   TimePoint now;
 };
-ClockState& TheClock() {
-  static ClockState state;
-  return state;
-}
+// The world's (context.h): a test's set clock ends with its world.
+ClockState& TheClock() { return Context<ClockState>(); }
 
 constexpr std::size_t kMaxStateBytes = 4096;
 

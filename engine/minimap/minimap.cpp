@@ -42,13 +42,12 @@ std::vector<MiniMap::Marker> MiniMap::Markers() const {
   // Drawn every frame: the centre and heading are read once, not once per marker.
   const glm::vec3 centre = t->transform().Position();
   const float heading = Heading();
-  for (const MiniMapItem* item : world().FindObjectsOfType<MiniMapItem>()) {
-    if (!item->enabled()) continue;
-    const Transform& tr = item->gameObject().transform();
+  world().ForEachEnabled<MiniMapItem>([&](const MiniMapItem& item) {
+    const Transform& tr = item.gameObject().transform();
     const glm::vec2 p = Project(tr.Position() - centre, heading);
-    const float angle = item->rotateWithObject ? YawOf(tr) - heading : 0;
-    out.push_back({item, p, angle, std::abs(p.x) <= 1 && std::abs(p.y) <= 1});
-  }
+    const float angle = item.rotateWithObject ? YawOf(tr) - heading : 0;
+    out.push_back({&item, p, angle, std::abs(p.x) <= 1 && std::abs(p.y) <= 1});
+  });
   return out;
 }
 

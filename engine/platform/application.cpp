@@ -11,7 +11,9 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/context.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/file_io.h"
 
@@ -32,12 +34,17 @@ struct ApplicationState {
   std::vector<std::string> openedUrls;
   bool openUrls = true;
   int memoryOverrideMB = 0;
+
+  ~ApplicationState() {
+    for (pid_t pid : openers) {
+      int status = 0;
+      ::waitpid(pid, &status, WNOHANG);  // what is still running is the system's now
+    }
+  }
 };
 
-ApplicationState& State() {
-  static ApplicationState state;
-  return state;
-}
+// The world's (context.h): a fresh world starts with no quit request and default settings.
+ApplicationState& State() { return Context<ApplicationState>(); }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -193,16 +200,7 @@ bool Application::isMobilePlatform() {
 
 std::string Application::PersistentDataPath() { return DataFolder::Path().string(); }
 
-void Application::ResetForTests() {
-  ApplicationState& s = State();
-  s.quitRequested = false;
-  s.targetFrameRate = -1;
-  s.sleepTimeout = SleepTimeout::SystemSetting;
-  s.identifier = kDefaultIdentifier;
-  s.opener.clear();
-  s.openedUrls.clear();
-  s.openUrls = true;
-  s.memoryOverrideMB = 0;
-}
+void ApplicationSystem::OnCreated() { world().RunIn(*this, Phase::FrameStart); }
+void ApplicationSystem::Run(Phase, double) { Application::ReapOpeners(); }
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 
 #include <string>
 #include <string_view>
+
+#include "engine/core/system.h"
 #include <vector>
 
 namespace engine {
@@ -13,6 +15,8 @@ struct SleepTimeout {
   static constexpr int SystemSetting = -2;
 };
 
+// Its settings belong to the current world (engine/core/context.h): a fresh world starts with
+// no quit request, the default settings and opener, nothing recorded.
 class Application {
  public:
   // Asks the frame loop to stop after the current frame.
@@ -60,9 +64,14 @@ class Application {
 
   // The data folder as text.
   static std::string PersistentDataPath();
+};
 
-  // Back to the start-up values: no quit request, default settings and opener.
-  static void ResetForTests();
+// Reaps the URL openers that finished, once a frame, so none lingers as a zombie.
+class ApplicationSystem final : public System {
+ public:
+  std::string_view Name() const override { return "Application"; }
+  void OnCreated() override;
+  void Run(Phase phase, double dt) override;
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/core/context.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -17,10 +18,8 @@ struct DataFolderState {
   std::optional<std::filesystem::path> override;
 };
 
-DataFolderState& State() {
-  static DataFolderState state;
-  return state;
-}
+// The world's (context.h): the --data-dir of its run.
+DataFolderState& State() { return Context<DataFolderState>(); }
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);

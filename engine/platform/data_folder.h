@@ -7,7 +7,8 @@
 namespace engine {
 
 // Resolution order: an explicit override (the --data-dir flag), then $BUSWAY_DATA_DIR,
-// then $XDG_DATA_HOME/busway, then ~/.local/share/busway.
+// then $XDG_DATA_HOME/busway, then ~/.local/share/busway. The override belongs to the current
+// world (engine/core/context.h): the boot sets it from its options.
 class DataFolder {
  public:
   // An empty path clears the override.

@@ -4,6 +4,8 @@
 #include <limits>
 #include <map>
 
+
+#include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/file_io.h"
@@ -20,10 +22,8 @@ struct PrefsState {
   std::map<std::string, int> values;
 };
 
-PrefsState& State() {
-  static PrefsState state;
-  return state;
-}
+// The world's (context.h): read from its data folder on first use.
+PrefsState& State() { return Context<PrefsState>(); }
 
 std::string Damaged(const std::filesystem::path& file, const std::string& why) {
   return "Preferences file " + file.string() + " is damaged (" + why + "); reading it as empty";

@@ -3,13 +3,19 @@
 
 #include <algorithm>
 
+
+#include "engine/core/context.h"
 #include "engine/core/world.h"
 
 namespace engine {
 
 namespace {
-int g_qualityLevel = 1;  // QualitySettings' class-wide level
-}
+struct Quality {
+  int level = 1;
+};
+// The world's (context.h), like the rest of a run's settings.
+int& Level() { return Context<Quality>().level; }
+}  // namespace
 
 Camera* Camera::main(World& world) {
   for (GameObject* go : world.FindGameObjectsWithTag("MainCamera")) {
@@ -20,13 +26,8 @@ Camera* Camera::main(World& world) {
 }
 
 RenderSettings* RenderSettings::Find(World& world) {
-  RenderSettings* found = nullptr;
-  world.ForEachObject([&](GameObject& go) {
-    if (found) return;
-    auto* rs = go.GetComponent<RenderSettings>();
-    if (rs && rs->isActiveAndEnabled()) found = rs;
-  }, false);
-  return found;
+  const std::vector<RenderSettings*> enabled = world.EnabledComponents<RenderSettings>();
+  return enabled.empty() ? nullptr : enabled.front();
 }
 
 void RenderSettings::SetSkybox(World& world, const SkyMaterial& sky) {
@@ -35,9 +36,9 @@ void RenderSettings::SetSkybox(World& world, const SkyMaterial& sky) {
   rs->skybox = sky;
 }
 
-int QualitySettings::GetQualityLevel() { return g_qualityLevel; }
+int QualitySettings::GetQualityLevel() { return Level(); }
 
-void QualitySettings::SetQualityLevel(int level) { g_qualityLevel = std::clamp(level, 0, kLevels - 1); }
+void QualitySettings::SetQualityLevel(int level) { Level() = std::clamp(level, 0, kLevels - 1); }
 
 const char* QualitySettings::Name(int level) {
   static const char* names[kLevels] = {"Low", "Medium", "High"};

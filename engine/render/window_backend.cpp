@@ -61,7 +61,7 @@ bool WindowBackend::Open(World& world, const WindowBackendConfig& config) {
   // Clicks and touches reach the widgets right after the frame's input phase, before Update.
   hookedWorld_ = &world;
   world.AddSystem<WindowPointerSystem>().backend = this;
-  started_ = false;
+  clock_.Restart();
   return true;
 }
 
@@ -143,10 +143,7 @@ bool WindowBackend::Screenshot(World& world, const std::filesystem::path& path) 
 }
 
 bool WindowBackend::Frame(World& world) {
-  const auto now = std::chrono::steady_clock::now();
-  lastFrameSeconds_ = started_ ? std::chrono::duration<double>(now - lastFrame_).count() : 1.0 / 60.0;
-  lastFrame_ = now;
-  started_ = true;
+  lastFrameSeconds_ = clock_.Tick(world);  // a scene load's duration is not replayed
   if (!PumpEvents(world)) return false;
   world.Step(lastFrameSeconds_);
   overlay_.RecordFrame(lastFrameSeconds_);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/frame_clock.h"
 #include "engine/core/system.h"
 #include "engine/render/canvas_renderer.h"
 #include "engine/render/dev_overlay.h"
@@ -65,8 +66,8 @@ class WindowBackend {
   // Draws the current state, saves it as a PNG and shows it. False (logged) on failure.
   bool Screenshot(World& world, const std::filesystem::path& path);
 
-  // One whole frame: PumpEvents, world.Step with the real time since the last frame, RenderWorld,
-  // Present. False once the window was asked to close.
+  // One whole frame: PumpEvents, world.Step with the real time since the last frame (or since
+  // the last scene load ended), RenderWorld, Present. False once the window was asked to close.
   bool Frame(World& world);
   double LastFrameSeconds() const { return lastFrameSeconds_; }
 
@@ -90,8 +91,7 @@ class WindowBackend {
   PointerInput pointer_;
   ImGuiContext* imgui_ = nullptr;
   World* hookedWorld_ = nullptr;
-  std::chrono::steady_clock::time_point lastFrame_{};
-  bool started_ = false;
+  FrameClock clock_;
   double lastFrameSeconds_ = 1.0 / 60.0;
 };
 

@@ -65,82 +65,87 @@ std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& rendere
   std::vector<CameraParams> cameras;
   for (auto& [key, road] : roads_) road.seen = false;
 
-  world.ForEachObject([&](GameObject& go) {
-    for (const auto& c : go.components()) {
-      if (!c->enabled()) continue;
-      Component* comp = c.get();
-      if (auto* mr = dynamic_cast<MeshRenderer*>(comp)) {
-        DrawItem d;
-        d.mesh = renderer.Primitive(ToPrimitive(mr->mesh));
-        d.model = FromEngineMatrix(go.transform().LocalToWorldMatrix());
-        d.material = {mr->color.ToVec4(), Texture(world, renderer, mr->texture), mr->tiling, mr->unlit};
-        d.castShadows = mr->castShadows;
-        d.layer = LayerBit(go);
-        renderer.Submit(d);
-      } else if (auto* rr = dynamic_cast<RoadRenderer*>(comp)) {
-        Road& road = roads_[Key(*rr)];
-        road.seen = true;
-        const std::size_t h = RoadHash(*rr);
-        if (!road.mesh || road.hash != h) {
-          const MeshData data = MakeRoadStrip(rr->points, rr->width, rr->vPerMetre);
-          if (road.mesh) renderer.UpdateMesh(road.mesh, data);
-          else road.mesh = renderer.CreateMesh(data);
-          road.hash = h;
-        }
-        DrawItem d;
-        d.mesh = road.mesh;
-        d.model = FromEngineMatrix(go.transform().LocalToWorldMatrix());
-        d.material = {rr->color.ToVec4(), Texture(world, renderer, rr->texture), {1, 1}, false};
-        d.castShadows = false;  // flat on the ground
-        d.layer = LayerBit(go);
-        renderer.Submit(d);
-      } else if (auto* sr = dynamic_cast<SpriteRenderer*>(comp)) {
-        SpriteItem s;
-        s.model = glm::scale(FromEngineMatrix(go.transform().LocalToWorldMatrix()), glm::vec3(sr->size, 1.0f));
-        s.color = sr->color.ToVec4();
-        s.texture = Texture(world, renderer, sr->sprite);
-        s.layer = LayerBit(go);
-        renderer.Submit(s);
-      } else if (auto* tm = dynamic_cast<TextMesh*>(comp)) {
-        TextItem t;
-        t.text = tm->text;
-        t.model = FromEngineMatrix(go.transform().LocalToWorldMatrix());
-        t.lineHeight = tm->characterSize * kTextMeshLineHeight;
-        t.color = tm->color.ToVec4();
-        t.align = TextAlign::Center;
-        t.layer = LayerBit(go);
-        renderer.Submit(t);
-      } else if (auto* light = dynamic_cast<Light*>(comp)) {
-        if (!env.light.enabled) {
-          env.light.enabled = true;
-          env.light.direction = DirectionFromEngine(go.transform().Forward());
-          env.light.color = Rgb(light->color);
-          env.light.intensity = light->intensity;
-          lightShadows = light->shadows;
-        }
-      } else if (auto* cam = dynamic_cast<Camera*>(comp)) {
-        CameraParams p;
-        p.view = ViewFromEngine(go.transform().Position(), go.transform().Rotation());
-        p.orthographic = cam->orthographic;
-        p.fieldOfView = cam->fieldOfView;
-        p.orthographicSize = cam->orthographicSize;
-        p.nearPlane = cam->nearClipPlane;
-        p.farPlane = cam->farClipPlane;
-        p.viewport = cam->rect;
-        p.depth = static_cast<int>(std::lround(cam->depth * 1000.0f));  // keeps fractional depths ordered
-        switch (cam->clearFlags) {
-          case CameraClearFlags::Skybox: p.clear = CameraParams::Clear::Sky; break;
-          case CameraClearFlags::SolidColor: p.clear = CameraParams::Clear::SolidColor; break;
-          case CameraClearFlags::Depth: p.clear = CameraParams::Clear::DepthOnly; break;
-          case CameraClearFlags::Nothing: p.clear = CameraParams::Clear::Nothing; break;
-        }
-        p.clearColor = cam->backgroundColor.ToVec4();
-        if (auto* sky = go.GetComponent<Skybox>(); sky && sky->enabled()) p.sky = ToGradient(sky->material);
-        p.cullingMask = static_cast<std::uint32_t>(cam->cullingMask);
-        cameras.push_back(p);
-      }
+  // Read from the world's index of enabled components: no walk over the scene tree.
+  world.ForEachEnabled<MeshRenderer>([&](MeshRenderer& mr) {
+    const GameObject& go = mr.gameObject();
+    DrawItem d;
+    d.mesh = renderer.Primitive(ToPrimitive(mr.mesh));
+    d.model = FromEngineMatrix(go.transform().LocalToWorldMatrix());
+    d.material = {mr.color.ToVec4(), Texture(world, renderer, mr.texture), mr.tiling, mr.unlit};
+    d.castShadows = mr.castShadows;
+    d.layer = LayerBit(go);
+    renderer.Submit(d);
+  });
+  world.ForEachEnabled<RoadRenderer>([&](RoadRenderer& rr) {
+    const GameObject& go = rr.gameObject();
+    Road& road = roads_[Key(rr)];
+    road.seen = true;
+    const std::size_t h = RoadHash(rr);
+    if (!road.mesh || road.hash != h) {
+      const MeshData data = MakeRoadStrip(rr.points, rr.width, rr.vPerMetre);
+      if (road.mesh) renderer.UpdateMesh(road.mesh, data);
+      else road.mesh = renderer.CreateMesh(data);
+      road.hash = h;
     }
-  }, false);
+    DrawItem d;
+    d.mesh = road.mesh;
+    d.model = FromEngineMatrix(go.transform().LocalToWorldMatrix());
+    d.material = {rr.color.ToVec4(), Texture(world, renderer, rr.texture), {1, 1}, false};
+    d.castShadows = false;  // flat on the ground
+    d.layer = LayerBit(go);
+    renderer.Submit(d);
+  });
+  world.ForEachEnabled<SpriteRenderer>([&](SpriteRenderer& sr) {
+    const GameObject& go = sr.gameObject();
+    SpriteItem s;
+    s.model = glm::scale(FromEngineMatrix(go.transform().LocalToWorldMatrix()), glm::vec3(sr.size, 1.0f));
+    s.color = sr.color.ToVec4();
+    s.texture = Texture(world, renderer, sr.sprite);
+    s.layer = LayerBit(go);
+    renderer.Submit(s);
+  });
+  world.ForEachEnabled<TextMesh>([&](TextMesh& tm) {
+    const GameObject& go = tm.gameObject();
+    TextItem t;
+    t.text = tm.text;
+    t.model = FromEngineMatrix(go.transform().LocalToWorldMatrix());
+    t.lineHeight = tm.characterSize * kTextMeshLineHeight;
+    t.color = tm.color.ToVec4();
+    t.align = TextAlign::Center;
+    t.layer = LayerBit(go);
+    renderer.Submit(t);
+  });
+  world.ForEachEnabled<Light>([&](Light& light) {
+    if (env.light.enabled) return;  // the first light lights the scene
+    const GameObject& go = light.gameObject();
+    env.light.enabled = true;
+    env.light.direction = DirectionFromEngine(go.transform().Forward());
+    env.light.color = Rgb(light.color);
+    env.light.intensity = light.intensity;
+    lightShadows = light.shadows;
+  });
+  world.ForEachEnabled<Camera>([&](Camera& cam) {
+    const GameObject& go = cam.gameObject();
+    CameraParams p;
+    p.view = ViewFromEngine(go.transform().Position(), go.transform().Rotation());
+    p.orthographic = cam.orthographic;
+    p.fieldOfView = cam.fieldOfView;
+    p.orthographicSize = cam.orthographicSize;
+    p.nearPlane = cam.nearClipPlane;
+    p.farPlane = cam.farClipPlane;
+    p.viewport = cam.rect;
+    p.depth = static_cast<int>(std::lround(cam.depth * 1000.0f));  // keeps fractional depths ordered
+    switch (cam.clearFlags) {
+      case CameraClearFlags::Skybox: p.clear = CameraParams::Clear::Sky; break;
+      case CameraClearFlags::SolidColor: p.clear = CameraParams::Clear::SolidColor; break;
+      case CameraClearFlags::Depth: p.clear = CameraParams::Clear::DepthOnly; break;
+      case CameraClearFlags::Nothing: p.clear = CameraParams::Clear::Nothing; break;
+    }
+    p.clearColor = cam.backgroundColor.ToVec4();
+    if (auto* sky = go.GetComponent<Skybox>(); sky && sky->enabled()) p.sky = ToGradient(sky->material);
+    p.cullingMask = static_cast<std::uint32_t>(cam.cullingMask);
+    cameras.push_back(p);
+  });
 
   if (!lightShadows)
     for (auto& c : cameras) c.shadows = false;

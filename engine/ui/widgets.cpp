@@ -131,11 +131,12 @@ void Walk(GameObject& go, const UiPlacement& here, glm::vec2 point, glm::vec2 la
 
 std::vector<Canvas*> RootCanvasesInDrawOrder(World& world) {
   std::vector<Canvas*> canvases;
-  // A nested canvas is walked with its parent.
-  world.ForEachObject([&](GameObject& g) {
-    auto* c = g.GetComponent<Canvas>();
-    if (c && c->enabled() && !(g.parent() && CanvasOf(*g.parent()))) canvases.push_back(c);
-  }, false);
+  // A nested canvas is walked with its parent. The index gives the active scene's canvases
+  // first, then the persistent root's, each in the order they were made.
+  world.ForEachEnabled<Canvas>([&](Canvas& c) {
+    const GameObject& g = c.gameObject();
+    if (g.GetComponent<Canvas>() == &c && !(g.parent() && CanvasOf(*g.parent()))) canvases.push_back(&c);
+  });
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
   return canvases;

@@ -1,6 +1,7 @@
 // The unlock operations: save record changes, the save, and the preference keys the menus read.
 #include "game/core/helper.h"
 
+#include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/platform/player_prefs.h"
 #include "game/core/game_manager.h"
@@ -27,9 +28,16 @@ void UnlockPlayers(SaveData& save) {
   for (PlayerSaveableAttributes& player : save.players) player.Locked = false;
 }
 
+// The world's (engine/core/context.h), installed by the boot.
+struct RemoveAdsHook {
+  std::function<void()> call;
+};
+
 }  // namespace
 
-void Helper::SetRemoveAdvertisements(std::function<void()> remove) { removeAdvertisements = std::move(remove); }
+void Helper::SetRemoveAdvertisements(std::function<void()> remove) {
+  engine::Context<RemoveAdsHook>().call = std::move(remove);
+}
 
 void Helper::MarkUnlocked(const std::string& key, bool saved) {
   // A key without the saved unlock behind it would hide the button while the next run
@@ -62,7 +70,7 @@ void Helper::UnlockEverything() {
   UnlockLevels(*save);
   UnlockPlayers(*save);
   save->RemoveAds = true;
-  if (removeAdvertisements) removeAdvertisements();
+  if (const auto& remove = engine::Context<RemoveAdsHook>().call) remove();
   MarkUnlocked(UnlockAllEverything_str, ZRK_SaveLoad::SaveProgress());
 }
 

@@ -19,13 +19,12 @@ class Helper {
   static void UnlockAllPlayers();
   static void UnlockEverything();
 
-  // How UnlockEverything reaches the ads facade (which lives above this layer); the services
-  // module installs ZRK_AdsManager::RemoveAdvertisements.
+  // How UnlockEverything reaches the ads facade (which lives above this layer), for the
+  // current world; the boot installs ZRK_AdsManager::RemoveAdvertisements.
   static void SetRemoveAdvertisements(std::function<void()> removeAdvertisements);
 
  private:
   static void MarkUnlocked(const std::string& key, bool saved);
-  static inline std::function<void()> removeAdvertisements;
 };
 
 }  // namespace game

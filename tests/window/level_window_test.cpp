@@ -7,14 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "app/game_app.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/platform/data_folder.h"
-#include "engine/platform/player_prefs.h"
 #include "engine/render/window_backend.h"
 #include "game/core/game_manager.h"
-#include "game/services/services.h"
+#include "game/boot.h"
 #include "tests/engine/platform/platform_test_support.h"
 #include "window_fixture.h"
 
@@ -36,28 +33,24 @@ class LevelWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* why = engine::test::NoDisplayReason()) GTEST_SKIP() << why;
-    engine::DataFolder::SetOverride(dir_.path());
-    engine::PlayerPrefs::Reload();
-    busway::RegisterAllTypes();
-    game::GameManager::ResetForTests();
-    ASSERT_TRUE(game::StartServices(dir_.path(), {true, {}}));
-    started_ = true;
+    game::ResetProcessState();
   }
   void TearDown() override {
     backend_.reset();
     world_.reset();
-    if (started_) game::StopServices();
-    game::GameManager::ResetForTests();
-    engine::DataFolder::SetOverride({});
-    engine::PlayerPrefs::Reload();
+    game::ResetProcessState();
   }
 
   // The level `level` with bus `player`, after a second of frames, as the window shows it.
   engine::RgbaImage Shot(int level, int player) {
     backend_.reset();
+    world_.reset();
     world_ = std::make_unique<engine::World>();
-    world_->SetContentRoot(BUSWAY_CONTENT_DIR);
-    game::AttachServices(*world_);
+    game::BootOptions boot;  // a window to draw in, but the null mixer and headless ads
+    boot.contentRoot = BUSWAY_CONTENT_DIR;
+    boot.dataFolder = dir_.path();
+    boot.houseAdView = false;
+    EXPECT_TRUE(game::BootWorld(*world_, boot));
     backend_ = std::make_unique<engine::WindowBackend>();
     engine::WindowBackendConfig config;
     config.window.vsync = false;
@@ -83,7 +76,6 @@ class LevelWindowTest : public ::testing::Test {
 
   engine::LogCapture log_;
   engine::testing::TempDir dir_;
-  bool started_ = false;
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<engine::WindowBackend> backend_;
 };

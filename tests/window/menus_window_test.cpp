@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "app/game_app.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
@@ -16,7 +15,7 @@
 #include "engine/ui/widgets.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_data.h"
-#include "game/services/services.h"
+#include "game/boot.h"
 #include "tests/engine/platform/platform_test_support.h"
 #include "window_fixture.h"
 
@@ -30,17 +29,13 @@ class MenusWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* why = engine::test::NoDisplayReason()) GTEST_SKIP() << why;
-    engine::DataFolder::SetOverride(dir_.path());
-    engine::PlayerPrefs::Reload();
-    engine::Application::SetUrlOpeningEnabled(false);
-    busway::RegisterAllTypes();
-    game::GameManager::ResetForTests();
-    game::SaveData::SetInstance(nullptr);
-    ASSERT_TRUE(game::StartServices(dir_.path(), {true, {}}));
-    started_ = true;
+    game::ResetProcessState();
     world_ = std::make_unique<engine::World>();
-    world_->SetContentRoot(BUSWAY_CONTENT_DIR);
-    game::AttachServices(*world_);
+    game::BootOptions boot;  // a window to draw in, but the null mixer, headless ads, URLs only recorded
+    boot.contentRoot = BUSWAY_CONTENT_DIR;
+    boot.dataFolder = dir_.path();
+    boot.houseAdView = false;
+    ASSERT_TRUE(game::BootWorld(*world_, boot));
     backend_ = std::make_unique<engine::WindowBackend>();
     engine::WindowBackendConfig config;
     config.window.vsync = false;
@@ -50,12 +45,7 @@ class MenusWindowTest : public ::testing::Test {
   void TearDown() override {
     backend_.reset();
     world_.reset();
-    if (started_) game::StopServices();
-    game::SaveData::SetInstance(nullptr);
-    game::GameManager::ResetForTests();
-    engine::Application::ResetForTests();
-    engine::DataFolder::SetOverride({});
-    engine::PlayerPrefs::Reload();
+    game::ResetProcessState();
   }
 
   void Frames(int n) {
@@ -93,7 +83,6 @@ class MenusWindowTest : public ::testing::Test {
 
   engine::LogCapture log_;
   engine::testing::TempDir dir_;
-  bool started_ = false;
   std::unique_ptr<engine::World> world_;
   std::unique_ptr<engine::WindowBackend> backend_;
 };

@@ -285,5 +285,29 @@ TEST_F(WindowBackendTest, TheQualityLevelReachesTheRenderer) {
   EXPECT_TRUE(backend.renderer().Profile().shadows);
 }
 
+// A synchronous load that takes 400 ms: the next window frame is timed from the end of the load,
+// so the new scene does not start with a burst of catch-up fixed steps.
+TEST_F(WindowBackendTest, TheFrameAfterASlowSceneLoadIsAnOrdinaryFrame) {
+  struct Steps : Component {
+    int fixed = 0;
+    void FixedUpdate() override { ++fixed; }
+  };
+  auto& keeper = world.CreateGameObject("Keeper");
+  auto& steps = keeper.AddComponent<Steps>();
+  world.DontDestroyOnLoad(keeper);
+  world.RegisterScene("Slow", [](World& w) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    w.CreateGameObject("Main Camera").AddComponent<Camera>();
+  });
+  for (int i = 0; i < 3; ++i) backend.Frame(world);
+  ASSERT_TRUE(world.LoadScene("Slow"));
+  backend.Frame(world);  // the load ends this frame's step
+  ASSERT_EQ(world.ActiveSceneName(), "Slow");
+  steps.fixed = 0;
+  backend.Frame(world);
+  EXPECT_LT(backend.LastFrameSeconds(), 0.2);
+  EXPECT_LE(steps.fixed, 10) << "a frame of drawing, not the 400 ms of the load (20 steps, capped at 16)";
+}
+
 }  // namespace
 }  // namespace engine::test

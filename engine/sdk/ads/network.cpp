@@ -8,7 +8,10 @@
 #include <map>
 #include <random>
 
+
+#include "engine/core/context.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/sdk/ads/banner_view.h"
 #include "engine/sdk/ads/full_screen_ad.h"
 
@@ -60,10 +63,8 @@ struct State {
   bool ticking = false;
 };
 
-State& S() {
-  static State state;
-  return state;
-}
+// The world's (context.h): a fresh world has a fresh network.
+State& S() { return Context<State>(); }
 
 // Survive resets so that ads and views from before a reset never match a new one.
 std::uint64_t& GenerationCounter() {
@@ -443,5 +444,8 @@ std::vector<BannerState> Network::Banners() {
   for (auto& [id, entry] : S().banners) out.push_back(entry.state);
   return out;
 }
+
+void NetworkSystem::OnCreated() { world().RunIn(*this, Phase::FrameStart); }
+void NetworkSystem::Run(Phase, double realSeconds) { Network::Tick(realSeconds); }
 
 }  // namespace engine::ads

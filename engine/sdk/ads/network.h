@@ -1,4 +1,5 @@
-// The offline ad network: one per process, driven by the frame loop, serving our own house ads.
+// The offline ad network: one per world (its state lives in the world's context, so a fresh
+// world has a fresh network), ticked by NetworkSystem, serving our own house ads.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/system.h"
 #include "engine/sdk/ads/ad_types.h"
 #include "engine/sdk/ads/ads_settings.h"
 
@@ -99,6 +101,14 @@ class Network {
   static void UnregisterBanner(int id);
   static void LoadBanner(int id);
   static void SetBannerVisible(int id, bool visible);
+};
+
+// Ticks the world's network at the start of each frame with the real seconds elapsed.
+class NetworkSystem final : public System {
+ public:
+  std::string_view Name() const override { return "AdNetwork"; }
+  void OnCreated() override;
+  void Run(Phase phase, double realSeconds) override;
 };
 
 }  // namespace engine::ads

@@ -4,7 +4,10 @@
 #include <memory>
 #include <vector>
 
+
+#include "engine/core/context.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 
 namespace engine::analytics {
 namespace {
@@ -16,10 +19,8 @@ struct State {
   bool warnedNotStarted = false;
 };
 
-State& S() {
-  static State state;
-  return state;
-}
+// The world's (context.h): its store closes with the world.
+State& S() { return Context<State>(); }
 
 DependencyStatus CurrentStatus() {
   const State& s = S();
@@ -101,5 +102,8 @@ void Analytics::LogEvent(std::string_view name, std::string_view parameterName, 
   if (!Ready("LogEvent") || !S().collectionEnabled) return;
   S().store->LogEvent(name, parameterName, parameterValue);
 }
+
+void AnalyticsSystem::OnCreated() { world().RunIn(*this, Phase::FrameStart); }
+void AnalyticsSystem::Run(Phase, double) { Analytics::Tick(); }
 
 }  // namespace engine::analytics

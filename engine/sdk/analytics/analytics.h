@@ -1,10 +1,12 @@
-// The analytics SDK: one per process, recording events and user properties into the event store.
+// The analytics SDK: one per world (its store lives in the world's context and closes with it),
+// recording events and user properties into the event store.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <string_view>
 
+#include "engine/core/system.h"
 #include "engine/sdk/analytics/event_store.h"
 
 namespace engine::analytics {
@@ -49,6 +51,14 @@ class Analytics {
 
   static void SetUserProperty(std::string_view name, std::string_view value);
   static void LogEvent(std::string_view name, std::string_view parameterName, std::string_view parameterValue);
+};
+
+// Resolves pending dependency checks at the start of each frame.
+class AnalyticsSystem final : public System {
+ public:
+  std::string_view Name() const override { return "Analytics"; }
+  void OnCreated() override;
+  void Run(Phase phase, double dt) override;
 };
 
 }  // namespace engine::analytics

@@ -1,6 +1,10 @@
 // Time: scaling, fixed steps, scheduled calls and their cadence.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
+#include "engine/core/frame_clock.h"
 #include "probe.h"
 
 using namespace engine;
@@ -103,6 +107,59 @@ TEST_F(TimeFixture, LongStallsAreCappedAndUnscaledClockCountsRealTime) {
   EXPECT_NEAR(world.time().deltaTime, world.time().maximumDeltaTime, 1e-12);
   EXPECT_NEAR(world.time().unscaledTime, 5.0, 1e-12);
   EXPECT_EQ(world.time().frameCount, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The wall-clock loop of the window build, with a scene whose building takes 300 ms.
+TEST(FrameClockAfterALoad, TheFrameAfterASlowLoadRunsNoCatchUpStepsForTheLoad) {
+  World world;
+  auto& keeper = world.CreateGameObject("Keeper");
+  auto& counter = keeper.AddComponent<Counter>();
+  world.DontDestroyOnLoad(keeper);
+  world.RegisterScene("Slow", [](World& w) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    w.CreateGameObject("Scenery");
+  });
+  FrameClock clock;
+  auto frame = [&] { world.Step(clock.Tick(world)); };
+  frame();
+  frame();
+  // The clock is real: a stall that is not a load does count (capped by maximumDeltaTime).
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  counter.fixed = 0;
+  frame();
+  EXPECT_GE(counter.fixed, 4) << "100 ms of real time is five fixed steps";
+
+  ASSERT_TRUE(world.LoadScene("Slow"));
+  frame();  // the load runs at the end of this frame
+  ASSERT_EQ(world.ActiveSceneName(), "Slow");
+  counter.fixed = 0;
+  const double dt = clock.Tick(world);
+  world.Step(dt);
+  EXPECT_LT(dt, 0.1) << "measured from the end of the load, not from the frame before it";
+  EXPECT_LE(counter.fixed, 1) << "not the 15 steps of the 300 ms the load took";
+}
+
+// The headless clock is a fixed dt: a load changes nothing of its timing.
+TEST(FrameClockAfterALoad, HeadlessFixedStepsKeepTheirExactCadenceAcrossALoad) {
+  World world;
+  auto& keeper = world.CreateGameObject("Keeper");
+  auto& counter = keeper.AddComponent<Counter>();
+  world.DontDestroyOnLoad(keeper);
+  world.RegisterScene("Slow", [](World& w) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    w.CreateGameObject("Scenery");
+  });
+  world.Step(1.0 / 60);
+  counter.fixed = 0;
+  for (int i = 0; i < 60; ++i) {
+    if (i == 20) world.LoadScene("Slow");
+    world.Step(1.0 / 60);
+  }
+  EXPECT_EQ(counter.fixed, 50);
 }
 
 }  // namespace

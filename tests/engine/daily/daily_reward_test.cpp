@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "tests/engine/platform/platform_test_support.h"
 
 namespace {
@@ -96,6 +97,7 @@ TEST_F(DailyRewardTest, NothingIsPaidWhenTheStateCannotBeWritten) {
 }
 
 TEST(DailyClock, ParsesTimesAndDurations) {
+  engine::World world;  // a set clock is this world's
   EXPECT_EQ(ParseIsoTime("2024-03-01T00:00:00Z")->time_since_epoch(), std::chrono::seconds(1709251200));
   EXPECT_EQ(ParseIsoTime("2024-03-01T02:00+02:00")->time_since_epoch(), std::chrono::seconds(1709251200));
   EXPECT_EQ(engine::daily::LocalDayNumber(*ParseIsoTime("2024-03-01T23:30")) -

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "platform_test_support.h"
 
 namespace engine {
@@ -56,10 +57,10 @@ class FakeOpener {
   std::filesystem::path script_;
 };
 
+// The application's settings belong to a world: each case has a fresh one.
 class ApplicationTest : public ::testing::Test {
  protected:
-  void SetUp() override { Application::ResetForTests(); }
-  void TearDown() override { Application::ResetForTests(); }
+  World world_;
 };
 
 TEST_F(ApplicationTest, UrlSchemeTable) {
@@ -195,7 +196,7 @@ TEST_F(ApplicationTest, WithOpeningOffAddressesAreRecordedAndNoOpenerStarts) {
   EXPECT_EQ(Application::OpenedURLs(), std::vector<std::string>{"https://example.com/rate"});
   EXPECT_EQ(Application::ReapOpeners(), 0);
   EXPECT_FALSE(opener.Ran());
-  Application::ResetForTests();
+  World next;  // the next run's world records nothing yet
   EXPECT_TRUE(Application::OpenedURLs().empty());
 }
 

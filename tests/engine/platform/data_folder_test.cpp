@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/platform/application.h"
 #include "platform_test_support.h"
 
@@ -17,6 +18,7 @@ using testing::ScopedEnv;
 using testing::TempDir;
 
 TEST(DataFolder, ResolutionOrder) {
+  World world;  // the override is this world's
   using Opt = std::optional<std::string>;
   struct Case {
     const char* name;
@@ -52,7 +54,7 @@ TEST(DataFolder, MadeOnFirstUseAndHoldsTheLog) {
   TempDir dir;
   auto folder = dir / "a" / "b" / "busway";
   ScopedEnv busway("BUSWAY_DATA_DIR", folder.string());
-  DataFolder::SetOverride({});
+  World world;  // no override
   EXPECT_FALSE(std::filesystem::exists(folder));
   EXPECT_EQ(DataFolder::Path(), folder);
   EXPECT_TRUE(std::filesystem::is_directory(folder));
@@ -77,12 +79,12 @@ TEST(DataFolder, MadeOnFirstUseAndHoldsTheLog) {
 
 TEST(DataFolder, FolderThatCannotBeMadeIsLogged) {
   TempDir dir;
+  World world;
   testing::WriteText(dir / "file", "x");
   DataFolder::SetOverride(dir / "file" / "busway");
   LogCapture log;
   DataFolder::Path();
   EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot create the data folder"));
-  DataFolder::SetOverride({});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/platform/data_folder.h"
 #include "platform_test_support.h"
 
@@ -16,12 +17,9 @@ using testing::WriteText;
 
 class PlayerPrefsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    DataFolder::SetOverride(dir_.path());
-    PlayerPrefs::Reload();
-  }
-  void TearDown() override { DataFolder::SetOverride({}); }
+  void SetUp() override { DataFolder::SetOverride(dir_.path()); }
   TempDir dir_;
+  World world_;  // the store and its data folder are this world's
 };
 
 TEST_F(PlayerPrefsTest, EveryChangeSurvivesAReload) {

@@ -53,7 +53,6 @@ TEST_F(SceneComponentsTest, TheQualityLevelIsClampedToTheThreeLevels) {
     EXPECT_EQ(QualitySettings::GetQualityLevel(), c.expect) << c.set;
     EXPECT_STREQ(QualitySettings::Name(QualitySettings::GetQualityLevel()), c.name);
   }
-  QualitySettings::SetQualityLevel(1);
 }
 
 TEST_F(SceneComponentsTest, FieldsReadFromSceneJson) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/sdk/ads/banner_view.h"
 #include "engine/sdk/ads/network.h"
 
@@ -20,9 +21,10 @@ class AdsBannerTest : public ::testing::Test {
     Settings s;
     s.initLatencySeconds = 0.1;
     s.loadLatencySeconds = 0.5;
-    Network::Reset(s);
+    Network::Configure(s);
   }
-  void TearDown() override { Network::Reset(); }
+
+  engine::World world_;  // the network's state is its: each case starts from a fresh one
 
   static void Advance(double seconds) {
     for (int i = 0; i < static_cast<int>(seconds * 100 + 0.5); ++i) Network::Tick(0.01);

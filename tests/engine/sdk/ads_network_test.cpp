@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/sdk/ads/full_screen_ad.h"
 #include "engine/sdk/ads/network.h"
 #include "sdk_test_support.h"
@@ -30,8 +31,9 @@ Settings TestSettings() {
 
 class AdsNetworkTest : public ::testing::Test {
  protected:
-  void SetUp() override { Network::Reset(TestSettings()); }
-  void TearDown() override { Network::Reset(); }
+  void SetUp() override { Network::Configure(TestSettings()); }
+
+  engine::World world_;  // the network's state is its: each case starts from a fresh one
 
   void Configure(const std::function<void(Settings&)>& change) {
     Settings s = Network::CurrentSettings();

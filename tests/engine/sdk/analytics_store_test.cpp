@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/sdk/analytics/analytics.h"
 #include "engine/sdk/analytics/event_store.h"
 #include "analytics_rows.h"
@@ -36,7 +37,6 @@ class AnalyticsTest : public ::testing::Test {
     db_ = dir_.Path() / "analytics.db";
     Analytics::Start(db_, {true, SteppingClock()});
   }
-  void TearDown() override { Analytics::Stop(); }
 
   // What the game's one reporting call does.
   static void Event(const std::string& name, const std::string& identifier, const std::string& value) {
@@ -49,6 +49,7 @@ class AnalyticsTest : public ::testing::Test {
   engine::LogCapture log_;
   sdk_test::TempDir dir_;
   std::filesystem::path db_;
+  engine::World world_;  // the SDK's state is its; the store closes with it, before dir_ goes
 };
 
 TEST_F(AnalyticsTest, EventsAndUserPropertiesAreReadBackFromTheStore) {
@@ -187,6 +188,7 @@ TEST_F(AnalyticsTest, DependencyCheckReportsOnceFromTheNextTick) {
 }
 
 TEST(AnalyticsUnavailableTest, AStoreThatCannotOpenIsReportedAndCallsDoNothing) {
+  engine::World world;
   engine::LogCapture log;
   sdk_test::TempDir dir;
   struct Case {
@@ -224,8 +226,8 @@ TEST(AnalyticsUnavailableTest, AStoreThatCannotOpenIsReportedAndCallsDoNothing) 
 }
 
 TEST(AnalyticsNotStartedTest, CallsBeforeStartWarnOnceAndTheCheckSaysMissing) {
+  engine::World world;  // a fresh world: nothing started
   engine::LogCapture log;
-  Analytics::Stop();
   Analytics::LogEvent("main_menu_started", "main_menu_started", "started");
   Analytics::SetUserProperty("main_menu_started", "started");
   EXPECT_EQ(log.Count(LogLevel::Warning), 1);

@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "game/core/scenes.h"
 #include "engine/core/world.h"
+#include "game/boot.h"
 
 namespace game {
 namespace {
@@ -23,10 +24,10 @@ struct FakeLevelController : ILevelController {
 class GameManagerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    GameManager::ResetForTests();
+    game::ResetProcessState();
     GameManager::SetLevelControllerLocator([this] { return &controller_; });
   }
-  void TearDown() override { GameManager::ResetForTests(); }
+  void TearDown() override { game::ResetProcessState(); }
   FakeLevelController controller_;
 };
 
@@ -152,7 +153,7 @@ class TaggedController : public engine::Component, public game::ILevelController
 };
 
 TEST(GameManagerRelays, FindTheControllerThroughTheGameControllerTag) {
-  game::GameManager::ResetForTests();
+  game::ResetProcessState();
   engine::World world;
   auto& go = world.CreateGameObject("LevelController");
   auto& ctrl = go.AddComponent<TaggedController>();
@@ -166,7 +167,7 @@ TEST(GameManagerRelays, FindTheControllerThroughTheGameControllerTag) {
   EXPECT_EQ(ctrl.checks, std::vector<int>{0});
   EXPECT_TRUE(ctrl.paused);
   EXPECT_EQ(gm.Objectives, 0);
-  game::GameManager::ResetForTests();
+  game::ResetProcessState();
 }
 
 }  // namespace

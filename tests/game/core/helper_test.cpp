@@ -8,8 +8,10 @@
 #include <memory>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
+#include "game/boot.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
@@ -24,9 +26,11 @@ using engine::PlayerPrefs;
 class HelperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::DataFolder::SetOverride(dir_.path());
-    PlayerPrefs::Reload();
-    GameManager::ResetForTests();
+    game::ResetProcessState();
+    game::BootOptions boot;  // the save file's folder and nothing else
+    boot.dataFolder = dir_.path();
+    boot.services = false;
+    game::BootWorld(world_, boot);
     SaveData::SetInstance(std::make_unique<SaveData>());
     SaveData& d = *SaveData::Instance();
     d.CityLevel = 4;
@@ -36,13 +40,7 @@ class HelperTest : public ::testing::Test {
     d.players = {{"City Bus", false}, {"Coach", true}, {"Double Decker", true}};
     Helper::SetRemoveAdvertisements([this] { ++adsRemoved_; });
   }
-  void TearDown() override {
-    Helper::SetRemoveAdvertisements(nullptr);
-    SaveData::SetInstance(nullptr);
-    GameManager::ResetForTests();
-    engine::DataFolder::SetOverride({});
-    PlayerPrefs::Reload();
-  }
+  void TearDown() override { game::ResetProcessState(); }
 
   // The record and keys as the next run reads them from disk.
   SaveData Reloaded() {
@@ -54,6 +52,7 @@ class HelperTest : public ::testing::Test {
   static int Key(const std::string& key) { return PlayerPrefs::GetInt(key, 0); }
 
   engine::testing::TempDir dir_;
+  engine::World world_;  // after dir_: the run ends before its folder goes
   int adsRemoved_ = 0;
 };
 

@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/sha256.h"
+#include "game/boot.h"
 #include "game/core/game_manager.h"
 #include "game/core/initialize_game.h"
 #include "tests/engine/platform/platform_test_support.h"
@@ -55,15 +57,13 @@ std::string DefaultFileText(const std::string& digest = "927cdb66abe23d98cd71b2b
 class SaveFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::DataFolder::SetOverride(dir_.path());
-    GameManager::ResetForTests();
-    SaveData::SetInstance(nullptr);
+    game::ResetProcessState();
+    game::BootOptions boot;  // the save file's folder and nothing else
+    boot.dataFolder = dir_.path();
+    boot.services = false;
+    game::BootWorld(world_, boot);
   }
-  void TearDown() override {
-    engine::DataFolder::SetOverride({});
-    SaveData::SetInstance(nullptr);
-    GameManager::ResetForTests();
-  }
+  void TearDown() override { game::ResetProcessState(); }
 
   // As a new process would: nothing in memory, then the bootstrap.
   void Restart() {
@@ -110,6 +110,7 @@ class SaveFileTest : public ::testing::Test {
   }
 
   TempDir dir_;
+  engine::World world_;  // after dir_: the run ends before its folder goes
   LogCapture quiet_;  // keeps the expected lines of the set-up steps off stderr
 };
 

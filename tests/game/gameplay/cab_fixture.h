@@ -18,6 +18,7 @@
 #include "engine/render/scene_components.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "game/boot.h"
 #include "game/core/game_manager.h"
 #include "game/core/initialize_game.h"
 #include "game/core/save_data.h"
@@ -34,29 +35,20 @@ class CabTest : public ::testing::Test {
   static constexpr double kDt = 1.0 / 60;
 
   void SetUp() override {
-    engine::DataFolder::SetOverride(dir_.path());
-    game::GameManager::ResetForTests();
-    game::SaveData::SetInstance(nullptr);
-    engine::AudioListener::SetPause(false);
-    engine::QualitySettings::SetQualityLevel(1);
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    engine::RegisterVehicleTypes();
-    game::RegisterGameplayTypes();
+    game::ResetProcessState();
     world_ = std::make_unique<engine::World>();
-    world().SetContentRoot(BUSWAY_CONTENT_DIR);
-    world().AddSystem<engine::AudioSystem>(engine::Mixer::Mode::NullDevice);
+    game::BootOptions boot;  // the null mixer, no ad network or analytics: the cab needs neither
+    boot.contentRoot = BUSWAY_CONTENT_DIR;
+    boot.dataFolder = dir_.path();
+    boot.services = false;
+    ASSERT_TRUE(game::BootWorld(world(), boot));
     // A level in play: one objective open, so nothing counts as decided.
     gm().Objectives = 1;
   }
 
   void TearDown() override {
     world_.reset();
-    game::SaveData::SetInstance(nullptr);
-    game::GameManager::ResetForTests();
-    engine::AudioListener::SetPause(false);
-    engine::QualitySettings::SetQualityLevel(1);
-    engine::DataFolder::SetOverride({});
+    game::ResetProcessState();
   }
 
   engine::World& world() { return *world_; }

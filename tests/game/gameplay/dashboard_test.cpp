@@ -23,7 +23,6 @@ class DashboardTest : public CabTest {
  protected:
   void SetUp() override {
     CabTest::SetUp();
-    engine::RegisterAnimTypes();
     Load([this](engine::World& w) { Make(w); });
   }
 
@@ -325,7 +324,6 @@ class RadioTest : public DashboardTest {
  protected:
   void SetUp() override {
     CabTest::SetUp();
-    engine::RegisterAnimTypes();
     Load([this](engine::World& w) {
       Make(w);
       GameObject& root = Ui(w, "Radio", nullptr);

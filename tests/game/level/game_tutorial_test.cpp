@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
+#include "game/boot.h"
 #include "game/core/game_manager.h"
 #include "game/level/game_tutorial.h"
 #include "game/level/zrk_game_controller.h"
@@ -18,11 +19,11 @@ struct CountingController : game::ILevelController {
 class Tutorial : public ::testing::Test {
  protected:
   void SetUp() override {
-    game::GameManager::ResetForTests();
+    game::ResetProcessState();
     game::RegisterLevelTypes();
     game::GameManager::SetLevelControllerLocator([this] { return &controller; });
   }
-  void TearDown() override { game::GameManager::ResetForTests(); }
+  void TearDown() override { game::ResetProcessState(); }
 
   game::GameTutorial& Make(int messages) {
     auto& panel = world.CreateGameObject("MsgPanel");

@@ -34,25 +34,13 @@
 #include "game/world/start_cam_follow.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/services/my_ads_manager.h"
+#include "game/boot.h"
 #include "game/services/services.h"
 #include "tests/engine/platform/platform_test_support.h"
 
 namespace level_test {
 
 using engine::Json;
-
-inline void RegisterAllTypes() {
-  engine::RegisterUiTypes();
-  engine::RegisterAudioTypes();
-  engine::RegisterRenderTypes();
-  engine::RegisterVehicleTypes();
-  engine::RegisterMinimapTypes();
-  engine::RegisterAnimTypes();
-  game::RegisterWorldTypes();
-  game::RegisterGameplayTypes();
-  game::RegisterLevelTypes();
-  game::RegisterServicesTypes();
-}
 
 inline Json ReadJson(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -64,36 +52,21 @@ inline int ModeOf(int level) { return (level - 1) / game::kLevelsPerModeBlock; }
 class LevelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::DataFolder::SetOverride(dir_.path());
-    engine::PlayerPrefs::Reload();
-    game::GameManager::ResetForTests();
-    game::SaveData::SetInstance(nullptr);
-    game::MyAdsManager::Instance.Reset();
-    engine::AudioListener::SetPause(false);
-    RegisterAllTypes();
+    game::ResetProcessState();
     world_ = std::make_unique<engine::World>();
-    world().SetContentRoot(BUSWAY_CONTENT_DIR);
-    world().AddSystem<engine::AudioSystem>(engine::Mixer::Mode::NullDevice);
-    ASSERT_TRUE(game::StartServices(dir_.path(), {true, {}}));
-    engine::ads::Settings ads = engine::ads::Network::CurrentSettings();
-    ads.headlessShowSeconds = 1;
-    engine::ads::Network::Configure(ads);
-    game::AttachServices(world());
+    game::BootOptions boot;
+    boot.contentRoot = BUSWAY_CONTENT_DIR;
+    boot.dataFolder = dir_.path();
+    boot.houseAdView = false;
+    boot.tuneAds = [](engine::ads::Settings& ads) { ads.headlessShowSeconds = 1; };
+    ASSERT_TRUE(game::BootWorld(world(), boot));
     // The menu is another subsystem's scene: an empty stand-in keeps these runs on the level.
     world().RegisterScene("MainMenu", [](engine::World&) {});
   }
 
   void TearDown() override {
     world_.reset();
-    game::StopServices();
-    engine::ads::Network::Reset();
-    game::MyAdsManager::Instance.Reset();
-    game::MyAdsManager::onRewardedVideoCompleteEvent = nullptr;
-    game::SaveData::SetInstance(nullptr);
-    game::GameManager::ResetForTests();
-    engine::AudioListener::SetPause(false);
-    engine::DataFolder::SetOverride({});
-    engine::PlayerPrefs::Reload();
+    game::ResetProcessState();
   }
 
   engine::World& world() { return *world_; }

@@ -29,6 +29,7 @@
 #include "game/core/zrk_save_load.h"
 #include "game/menus/menus.h"
 #include "game/services/my_ads_manager.h"
+#include "game/boot.h"
 #include "game/services/services.h"
 #include "tests/engine/platform/platform_test_support.h"
 #include "tests/engine/sdk/analytics_rows.h"
@@ -69,47 +70,25 @@ inline Json& ComponentIn(Json& object, const std::string& type) {
 class MenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::DataFolder::SetOverride(dir_.path());
-    engine::PlayerPrefs::Reload();
-    engine::Application::ResetForTests();
-    engine::Application::SetUrlOpeningEnabled(false);
-    engine::daily::Clock::Set(*engine::daily::ParseIsoTime("2024-03-01T10:00:00"));
-    game::GameManager::ResetForTests();
-    game::SaveData::SetInstance(nullptr);
-    game::MyAdsManager::Instance.Reset();
-    engine::AudioListener::SetPause(false);
-    engine::QualitySettings::SetQualityLevel(1);
-    engine::RegisterUiTypes();
-    engine::RegisterAudioTypes();
-    engine::RegisterRenderTypes();
-    game::RegisterMenusTypes();
-    game::RegisterServicesTypes();
+    game::ResetProcessState();
     world_ = std::make_unique<engine::World>();
-    world().SetContentRoot(BUSWAY_CONTENT_DIR);
-    world().AddSystem<engine::AudioSystem>(engine::Mixer::Mode::NullDevice);
-    ASSERT_TRUE(game::StartServices(dir_.path(), {true, {}}));
-    engine::ads::Settings ads = engine::ads::Network::CurrentSettings();
-    ads.headlessShowSeconds = 1;
-    ads.loadLatencySeconds = 0.1;
-    engine::ads::Network::Configure(ads);
-    game::AttachServices(world());
+    game::BootOptions boot;  // headless: URL opening off (recorded only), a fast offline ad network
+    boot.contentRoot = BUSWAY_CONTENT_DIR;
+    boot.dataFolder = dir_.path();
+    boot.houseAdView = false;
+    boot.tuneAds = [](engine::ads::Settings& ads) {
+      ads.headlessShowSeconds = 1;
+      ads.loadLatencySeconds = 0.1;
+    };
+    ASSERT_TRUE(game::BootWorld(world(), boot));
+    engine::daily::Clock::Set(*engine::daily::ParseIsoTime("2024-03-01T10:00:00"));
     // The level is another subsystem's: an empty stand-in keeps these runs in the menus.
     world().RegisterScene("GamePlay", [](engine::World&) {});
   }
 
   void TearDown() override {
     world_.reset();
-    game::StopServices();
-    engine::ads::Network::Reset();
-    game::MyAdsManager::Instance.Reset();
-    game::MyAdsManager::onRewardedVideoCompleteEvent = nullptr;
-    game::SaveData::SetInstance(nullptr);
-    game::GameManager::ResetForTests();
-    engine::daily::Clock::UseSystemClock();
-    engine::Application::ResetForTests();
-    engine::AudioListener::SetPause(false);
-    engine::DataFolder::SetOverride({});
-    engine::PlayerPrefs::Reload();
+    game::ResetProcessState();
   }
 
   engine::World& world() { return *world_; }

@@ -224,9 +224,7 @@ TEST_F(AdsManagerTest, RemoveAdsGatesBannersAndInterstitialsButNotRewardedVideos
     // HideBanner is never gated.
     ZRK_AdsManager::HideBanner();
     EXPECT_FALSE(Banner(manager)->visible);
-    world_ = std::make_unique<engine::World>();
-    game::AttachServices(world());
-    ads::Network::Reset(services_test::FastSettings());
+    NewWorld();
   }
 }
 

@@ -25,7 +25,8 @@ class AnalyticsReporterTest : public services_test::ServicesTest {
   void SetUp() override {
     ServicesTest::SetUp();
     db_ = dir_.path() / "analytics.db";
-    ASSERT_TRUE(game::StartServices(dir_.path(), {}));
+    NewWorld([](game::BootOptions& boot) { boot.analytics = true; });
+    ASSERT_TRUE(boot_ok_);
   }
   Rows Events() { return Query(db_, "SELECT name, parameter, value FROM events ORDER BY id"); }
   Rows Properties() { return Query(db_, "SELECT name, value FROM user_properties ORDER BY name"); }

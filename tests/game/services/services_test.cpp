@@ -21,29 +21,32 @@ class StartServicesTest : public services_test::ServicesTest {};
 
 TEST_F(StartServicesTest, AdsSettingsComeFromTheDataFolderThenTheFlags) {
   std::ofstream(dir_.path() / "ads.json") << R"({"fillRate": 0.25, "loadLatencySeconds": 2, "rewardType": "gems"})";
-  game::ServicesOptions options;
-  options.headless = true;
-  options.adsFlags = {{"loadLatencySeconds", "0.75"}, {"rewardType", "123"}, {"failShow", "true"}};
-  EXPECT_TRUE(game::StartServices(dir_.path(), options));
+  NewWorld([](game::BootOptions& boot) {
+    boot.adsFlags = {{"loadLatencySeconds", "0.75"}, {"rewardType", "123"}, {"failShow", "true"}};
+    boot.tuneAds = nullptr;
+    boot.analytics = true;
+  });
+  EXPECT_TRUE(boot_ok_);
   const ads::Settings& s = ads::Network::CurrentSettings();
   EXPECT_DOUBLE_EQ(s.fillRate, 0.25);
   EXPECT_DOUBLE_EQ(s.loadLatencySeconds, 0.75);
   EXPECT_EQ(s.rewardType, "123");  // a text setting keeps digits as text
   EXPECT_TRUE(s.failShow);
-  EXPECT_TRUE(s.headless);
+  EXPECT_TRUE(s.headless) << "a boot without a window";
   EXPECT_TRUE(engine::analytics::Analytics::IsRecording());
   EXPECT_TRUE(std::filesystem::exists(dir_.path() / "analytics.db"));
 }
 
 TEST_F(StartServicesTest, BadFlagsAreReportedAndTheRestApplies) {
-  game::ServicesOptions options;
-  options.adsFlags = {{"fillRat", "0"}, {"fillRate", "lots"}, {"headlessShowSeconds", "3"}};
-  EXPECT_FALSE(game::StartServices(dir_.path(), options));
+  NewWorld([](game::BootOptions& boot) {
+    boot.adsFlags = {{"fillRat", "0"}, {"fillRate", "lots"}, {"headlessShowSeconds", "3"}};
+    boot.tuneAds = nullptr;
+  });
+  EXPECT_FALSE(boot_ok_);
   EXPECT_TRUE(log_.Contains(LogLevel::Error, "unknown ad network setting \"fillRat\""));
   EXPECT_TRUE(log_.Contains(LogLevel::Error, "bad value for the ad network setting \"fillRate\": lots"));
   EXPECT_DOUBLE_EQ(ads::Network::CurrentSettings().fillRate, 1.0);
   EXPECT_DOUBLE_EQ(ads::Network::CurrentSettings().headlessShowSeconds, 3.0);
-  EXPECT_FALSE(ads::Network::CurrentSettings().headless);
 }
 
 TEST_F(StartServicesTest, RewardedCoinsAreAddedAndSaved) {

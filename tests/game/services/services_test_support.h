@@ -16,6 +16,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/save_data.h"
 #include "game/services/my_ads_manager.h"
+#include "game/boot.h"
 #include "game/services/services.h"
 #include "tests/engine/platform/platform_test_support.h"
 
@@ -37,28 +38,26 @@ inline engine::ads::Settings FastSettings() {
 class ServicesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine::DataFolder::SetOverride(dir_.path());
-    engine::PlayerPrefs::Reload();
-    game::GameManager::ResetForTests();
+    game::ResetProcessState();
+    NewWorld();
     game::SaveData::SetInstance(std::make_unique<game::SaveData>());
-    engine::ads::Network::Reset(FastSettings());
-    game::MyAdsManager::Instance.Reset();
-    game::MyAdsManager::onRewardedVideoCompleteEvent = nullptr;
-    game::RegisterServicesTypes();
-    world_ = std::make_unique<engine::World>();
-    game::AttachServices(*world_);
   }
   void TearDown() override {
     world_.reset();
-    engine::Log::SetEnabled(true);  // live mode switches it off
-    engine::ads::Network::Reset();
-    engine::analytics::Analytics::Stop();
-    game::MyAdsManager::Instance.Reset();
-    game::MyAdsManager::onRewardedVideoCompleteEvent = nullptr;
-    game::SaveData::SetInstance(nullptr);
-    game::GameManager::ResetForTests();
-    engine::DataFolder::SetOverride({});
-    engine::PlayerPrefs::Reload();
+    game::ResetProcessState();
+  }
+
+  // A fresh booted world in place of the current one: what the old one held is gone with it.
+  void NewWorld(const std::function<void(game::BootOptions&)>& change = {}) {
+    world_.reset();
+    world_ = std::make_unique<engine::World>();
+    game::BootOptions boot;
+    boot.dataFolder = dir_.path();
+    boot.analytics = false;  // the reporter's tests open the store themselves
+    boot.houseAdView = false;
+    boot.tuneAds = [](engine::ads::Settings& s) { s = FastSettings(); };
+    if (change) change(boot);
+    boot_ok_ = game::BootWorld(*world_, boot);
   }
 
   engine::World& world() { return *world_; }
@@ -90,6 +89,7 @@ class ServicesTest : public ::testing::Test {
   engine::LogCapture log_;
   engine::testing::TempDir dir_;
   std::unique_ptr<engine::World> world_;
+  bool boot_ok_ = false;
 };
 
 }  // namespace services_test

@@ -1,0 +1,111 @@
+// The boot: what a run installs, and two booted worlds one after the other sharing nothing (the
+// second run of a process starts as fresh as the first, with no hand resets between them).
+#include "game/boot.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/audio/audio_source.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/daily/daily_reward.h"
+#include "engine/platform/application.h"
+#include "engine/platform/data_folder.h"
+#include "engine/platform/player_prefs.h"
+#include "engine/render/scene_components.h"
+#include "engine/sdk/ads/network.h"
+#include "engine/sdk/analytics/analytics.h"
+#include "tests/engine/platform/platform_test_support.h"
+#include "tests/engine/sdk/analytics_rows.h"
+
+namespace {
+
+using engine::Application;
+using engine::PlayerPrefs;
+using engine::analytics::Analytics;
+namespace ads = engine::ads;
+
+class Boot : public ::testing::Test {
+ protected:
+  void SetUp() override { game::ResetProcessState(); }
+  void TearDown() override { game::ResetProcessState(); }
+
+  static game::BootOptions Options(const std::filesystem::path& data) {
+    game::BootOptions boot;
+    boot.contentRoot = BUSWAY_CONTENT_DIR;
+    boot.dataFolder = data;
+    boot.houseAdView = false;
+    boot.tuneAds = [](ads::Settings& s) { s.initLatencySeconds = 0.1; };
+    return boot;
+  }
+  static std::vector<std::string> Names(const engine::World& world, engine::Phase phase) {
+    std::vector<std::string> out;
+    for (const engine::System* s : world.SystemsIn(phase)) out.emplace_back(s->Name());
+    return out;
+  }
+
+  engine::LogCapture log_;
+  engine::testing::TempDir first_, second_;
+};
+
+TEST_F(Boot, InstallsTheRunsSystemsInFrameStartOrderAndItsContent) {
+  engine::World world;
+  ASSERT_TRUE(game::BootWorld(world, Options(first_.path())));
+  EXPECT_EQ(Names(world, engine::Phase::FrameStart),
+            (std::vector<std::string>{"Audio", "Application", "AdNetwork", "Analytics"}));
+  EXPECT_TRUE(world.SceneExists("MainMenu"));
+  EXPECT_EQ(engine::DataFolder::Path(), first_.path());
+  EXPECT_TRUE(Analytics::IsRecording());
+  EXPECT_TRUE(ads::Network::CurrentSettings().headless) << "no window: shown ads close by themselves";
+  EXPECT_TRUE(world.LoadSceneNow("MainMenu")) << "every type the content names is registered";
+  EXPECT_EQ(world.AuthoringErrors(), 0);
+}
+
+TEST_F(Boot, WithoutServicesTheDataFolderIsNotTouched) {
+  const auto folder = first_.path() / "never";
+  engine::testing::ScopedEnv env("BUSWAY_DATA_DIR", folder.string());
+  engine::World world;
+  game::BootOptions boot;
+  boot.contentRoot = BUSWAY_CONTENT_DIR;
+  boot.services = false;  // the validator
+  ASSERT_TRUE(game::BootWorld(world, boot));
+  EXPECT_TRUE(world.LoadSceneNow("MainMenu"));
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(Boot, TwoBootedWorldsOneAfterTheOtherShareNothing) {
+  {
+    engine::World world;
+    ASSERT_TRUE(game::BootWorld(world, Options(first_.path())));
+    PlayerPrefs::SetInt("IsFirsttime", 1);
+    Application::Quit();
+    EXPECT_TRUE(Application::OpenURL("https://example.com/rate"));  // headless: recorded only
+    engine::QualitySettings::SetQualityLevel(2);
+    engine::AudioListener::SetPause(true);
+    engine::daily::Clock::Set(*engine::daily::ParseIsoTime("2024-03-01T10:00:00"));
+    bool initialised = false;
+    ads::MobileAds::Initialize([&](const ads::InitializationStatus&) { initialised = true; });
+    for (int i = 0; i < 12; ++i) world.Step(1.0 / 60);
+    ASSERT_TRUE(initialised);
+    Analytics::LogEvent("first_run", "run", "1");
+    ASSERT_TRUE(ads::Network::IsInitialized());
+    ASSERT_EQ(Application::OpenedURLs().size(), 1u);
+  }
+  engine::World world;
+  ASSERT_TRUE(game::BootWorld(world, Options(second_.path())));
+  EXPECT_EQ(engine::DataFolder::Path(), second_.path());
+  EXPECT_FALSE(PlayerPrefs::HasKey("IsFirsttime"));
+  EXPECT_FALSE(Application::QuitRequested());
+  EXPECT_TRUE(Application::OpenedURLs().empty());
+  EXPECT_EQ(engine::QualitySettings::GetQualityLevel(), 1);
+  EXPECT_FALSE(engine::AudioListener::Paused());
+  EXPECT_FALSE(engine::daily::Clock::IsSet());
+  EXPECT_FALSE(ads::Network::IsInitialized());
+  EXPECT_TRUE(ads::Network::Banners().empty());
+  Analytics::LogEvent("second_run", "run", "2");
+  EXPECT_EQ(sdk_test::Query(first_.path() / "analytics.db", "SELECT name FROM events"), (sdk_test::Rows{{"first_run"}}));
+  EXPECT_EQ(sdk_test::Query(second_.path() / "analytics.db", "SELECT name FROM events"),
+            (sdk_test::Rows{{"second_run"}}));
+  EXPECT_EQ(PlayerPrefs::GetInt("IsFirsttime", -1), -1);
+}
+
+}  // namespace
