@@ -24,6 +24,7 @@
 #include "game/level/stop_chain_check.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/services/services.h"
+#include "game/world/start_cam_follow.h"
 
 #ifndef BUSWAY_DEFAULT_CONTENT_DIR
 #define BUSWAY_DEFAULT_CONTENT_DIR "content"
@@ -235,9 +236,13 @@ int RunValidate(const Options& o) {
   std::sort(scenes.begin(), scenes.end());
   int total = 0;
   for (const auto& s : scenes) {
-    const int errors = engine::ValidateSceneFile(world, s);
+    int warnings = 0;
+    const int errors = engine::ValidateSceneFile(world, s, [&](const engine::Scene& built) {
+      warnings += game::WarnAboutIntros(built, s.stem().string());
+    });
     total += errors;
-    std::cout << s.stem().string() << ": " << (errors ? std::to_string(errors) + " authoring error(s)" : "ok") << "\n";
+    std::cout << s.stem().string() << ": " << (errors ? std::to_string(errors) + " authoring error(s)" : "ok")
+              << (warnings ? ", " + std::to_string(warnings) + " warning(s)" : "") << "\n";
   }
   total += CheckLevelContent(world, scenes);
   std::cout << scenes.size() << " scenes, " << total << " authoring error(s)\n";

@@ -3,6 +3,7 @@
 #include "app/menus_commands.h"
 #include "app/script.h"
 #include "app/services_commands.h"
+#include "app/vehicle_commands.h"
 
 namespace busway {
 
@@ -10,6 +11,7 @@ void RegisterGameCommands(ScriptCommands& commands) {
   RegisterServicesCommands(commands);
   RegisterLevelCommands(commands);
   RegisterMenusCommands(commands);
+  RegisterVehicleCommands(commands);
 }
 
 }  // namespace busway

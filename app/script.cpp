@@ -2,6 +2,7 @@
 #include "app/script.h"
 
 #include "app/field_commands.h"
+#include "app/vehicle_commands.h"
 
 #include <cmath>
 #include <iostream>
@@ -9,9 +10,11 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/traffic/traffic.h"
 #include "engine/ui/widgets.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_data.h"
+#include "game/world/pedistrian_controller.h"
 
 namespace busway {
 
@@ -248,12 +251,24 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                    if (l.find(a[0]) != std::string::npos) return (e = "logged: " + l, false);
                                  return true;
                                }});
-  c.Register("dump-state", {"dump-state", "print GameManager and the save record as one JSON object", false,
-                            [](ScriptContext& ctx, const auto&, std::string&) {
+  c.Register("dump-state", {"dump-state",
+                            "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
+                            "traffic (cars alive, the nearest one's distance to the bus) and the bus (position, km/h, engine, "
+                            "kinematic, autopilot, the stop it is parked in) as one JSON object",
+                            false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
                               j["GameManager"] = GameManagerJson();
                               const game::SaveData* save = game::SaveData::Instance();
                               j["SaveData"] = save ? save->ToJson() : nlohmann::ordered_json(nullptr);
+                              const game::PedestrianCounts people = game::CountPedestrians(ctx.world);
+                              j["Pedestrians"] = {{"alive", people.alive}, {"movedInLastSecond", people.movedInLastSecond}};
+                              nlohmann::ordered_json traffic = {{"alive", 0}, {"nearestDistance", nullptr}};
+                              if (const auto* t = ctx.world.GetSystem<engine::TrafficSystem>()) {
+                                traffic["alive"] = t->VehicleCount();
+                                if (auto d = t->NearestDistance()) traffic["nearestDistance"] = std::round(double(*d) * 100) / 100;
+                              }
+                              j["Traffic"] = traffic;
+                              j["Bus"] = BusJson(ctx.world);
                               ctx.out << j.dump() << std::endl;
                               return true;
                             }});

@@ -12,14 +12,20 @@
 #include "engine/core/world.h"
 #include "engine/dolly/dolly.h"
 #include "engine/minimap/minimap.h"
+#include "engine/nav/nav_components.h"
+#include "engine/nav/nav_world.h"
+#include "engine/physics/physics_world.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
 #include "engine/render/scene_components.h"
 #include "engine/sdk/ads/ads_settings.h"
 #include "engine/sdk/ads/network.h"
 #include "engine/sdk/analytics/analytics.h"
+#include "engine/traffic/traffic.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "engine/vehicle/vehicle_scene_manager.h"
+#include "engine/vehicle/vehicle_settings.h"
 #include "game/core/game_manager.h"
 #include "game/core/helper.h"
 #include "game/core/save_data.h"
@@ -30,6 +36,7 @@
 #include "game/services/my_ads_manager.h"
 #include "game/services/services.h"
 #include "game/services/zrk_ads_manager.h"
+#include "game/world/world_types.h"
 
 namespace game {
 namespace {
@@ -39,14 +46,18 @@ void RegisterAllTypes() {
   engine::RegisterUiTypes();
   engine::RegisterAudioTypes();
   engine::RegisterRenderTypes();
+  engine::RegisterPhysicsTypes();
   engine::RegisterVehicleTypes();
   engine::RegisterMinimapTypes();
   engine::RegisterAnimTypes();
   engine::RegisterDollyTypes();
+  engine::RegisterNavTypes();
+  engine::RegisterTrafficTypes();
   RegisterMenusTypes();
   RegisterServicesTypes();
   RegisterGameplayTypes();
   RegisterLevelTypes();
+  RegisterWorldTypes();
 }
 
 // content/config.json: settings that ship with the game (the package identifier).
@@ -95,6 +106,14 @@ bool BootWorld(engine::World& world, const BootOptions& options) {
   // pointer, which the window backend adds when it opens).
   world.AddSystem<engine::AudioSystem>(options.window ? engine::Mixer::Mode::Device : engine::Mixer::Mode::NullDevice);
   world.AddSystem<engine::ApplicationSystem>();
+  // Driving: the physics world (its fixed step and trigger events), the player's vehicle, the
+  // control scheme. Components would make them on first use; the boot makes them in this order.
+  world.AddSystem<engine::PhysicsWorld>();
+  world.AddSystem<engine::VehicleSceneManager>();
+  world.AddSystem<engine::VehicleSettings>();
+  // Update-phase order after the components' Update: pedestrians' crowd, then the traffic.
+  world.AddSystem<engine::NavWorld>();
+  world.AddSystem<engine::TrafficSystem>();
   if (!options.services) return true;
   world.AddSystem<engine::ads::NetworkSystem>();
   world.AddSystem<engine::analytics::AnalyticsSystem>();

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Gives each bus template in content/prefabs/buses/ its look out of primitives and the rig the game
-drives: the body's renderer, an "Exterior" group (windows, windscreen, lamps, doors that swing,
-wipers, a luggage hatch, bumpers, arches), a tyre and hub under each wheel, and the rig of
-BusHandler: the cockpit "Interior" with its lamps and displays, six seated passengers, the walking
-paths around the front door, the conductor and the stop camera. Everything else in the template
-(names, tags, other components, the wheel and body transforms the game and the physics use) is left
-as it is. Run it again after changing a look or the rig."""
+"""Gives each bus template in content/prefabs/buses/ its look out of primitives, its physics rig and
+the rig the game drives, all from the same measurements: the body's renderer, an "Exterior" group
+(windows, windscreen, lamps, doors that swing, wipers, a luggage hatch, bumpers, arches) and a tyre
+and hub under each wheel; a Rigidbody, a chassis box collider the size of the body, a WheelCollider
+on each wheel and the driving tuning of its VehicleController; and the rig of BusHandler: the
+cockpit "Interior" with its lamps and displays, six seated passengers, the walking paths around the
+front door, the conductor and the stop camera. Everything else in the template (names, tags, other
+components, the wheel and body transforms) is left as it is. Run it again after changing a look, a
+tuning or the rig."""
 import os
 import sys
 
@@ -45,6 +47,23 @@ LOOKS = {
         "windows": [(1.45, 2.45), (3.05, 4.25)], "doors": [0.4], "stripe_at": 2.75,
     },
 }
+
+
+# Per bus: mass (kg), centre of mass above the ground (a real bus's sits low: batteries, engine,
+# axles) and the driving tuning. Measured by tests/engine/vehicle/vehicle_driving_test.cpp: a city
+# bus reaches 50 km/h in 8-10 s on the flat, stops from 50 in 25-35 m, and stays upright in a
+# normal turn at 40 km/h.
+PHYSICS = {
+    "city_bus.json": {"mass": 12000, "com_y": 1.0, "engineForce": 21000, "brakeForce": 40000},
+    "coach_bus.json": {"mass": 14000, "com_y": 1.1, "engineForce": 25500, "brakeForce": 46000},
+    "double_decker.json": {"mass": 13000, "com_y": 1.1, "engineForce": 22000, "brakeForce": 43000},
+}
+TUNING = {
+    "handbrakeForce": 30000, "reverseSpeed": 12, "maxSteerAngle": 35, "steerFalloffSpeed": 25, "steerSpeed": 2.5,
+    "rollingResistance": 0.012, "airDrag": 3.5, "suspensionStiffness": 30, "suspensionCompression": 4,
+    "suspensionDamping": 5, "suspensionTravel": 0.3, "frictionSlip": 1.6, "rollInfluence": 0.3,
+}
+SUSPENSION = 0.3  # rest length of each wheel's suspension, metres
 
 
 def mesh(kind, color, unlit=False):
@@ -285,7 +304,33 @@ def tyre(wheel, hw):
     ]
 
 
-def build(prefab, look):
+def rig(prefab, body, wheels, phys):
+    """The physics of the bus from its measurements, replacing what an earlier run wrote."""
+    comps = [c for c in prefab.get("components", []) if c["type"] not in ("Rigidbody", "BoxCollider")]
+    controller = next((c for c in comps if c["type"] == "VehicleController"), None)
+    if controller is None:
+        controller = {"type": "VehicleController"}
+        comps.insert(0, controller)
+    # The bus's own settings stay; the tuning is written afresh (a renamed setting leaves nothing behind).
+    kept = {k: v for k, v in controller.items() if k in ("type", "maximumSpeed", "fuelTank", "engineRunning")}
+    controller.clear()
+    controller.update(kept)
+    for k in ("engineForce", "brakeForce"):
+        controller[k] = phys[k]
+    controller.update(TUNING)
+    rb = {"type": "Rigidbody", "mass": phys["mass"], "drag": 0, "angularDrag": 0.3, "interpolation": "Interpolate",
+          "centerOfMass": [0, phys["com_y"], 0]}
+    chassis = {"type": "BoxCollider", "center": body["position"], "size": body["scale"]}
+    at = comps.index(controller) + 1
+    prefab["components"] = comps[:at] + [rb, chassis] + comps[at:]
+    for w in wheels:
+        front = w.get("tag") in ("FL", "FR")
+        w["components"] = [c for c in w.get("components", []) if c["type"] != "WheelCollider"] + [
+            {"type": "WheelCollider", "radius": TYRE_RADIUS, "suspensionDistance": SUSPENSION, "steer": front,
+             "drive": not front}]
+
+
+def build(prefab, look, phys):
     children = prefab["children"]
     body = next(c for c in children if c["name"] == "Body")
     wheels = [c for c in children if c["name"].startswith("Wheel_")]
@@ -298,13 +343,14 @@ def build(prefab, look):
     prefab["children"] = [c for c in children if c["name"] not in ("Exterior",) + RIG] + [
         exterior(body, wheels, look)] + parts
     prefab["components"] = [c for c in prefab.get("components", []) if c["type"] != "BusHandler"] + [handler]
+    rig(prefab, body, wheels, phys)
 
 
 def main():
     for name, look in LOOKS.items():
         path = os.path.join(BUSES, name)
         prefab = scene_json.load(path)
-        build(prefab, look)
+        build(prefab, look, PHYSICS[name])
         scene_json.save(path, prefab)
         print("wrote", os.path.normpath(path))
 

@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
-"""Writes the look of each level prefab in content/prefabs/levels/ out of primitives: the ground,
-a road along the level's route (spawn point, then the route points in order, corners rounded),
-markings, roadside buildings, trees, fields or hills by mode, and a bus stop model under each finish
-point. Only the generated groups are replaced (under "Scenery", "StopModel" under each stop and
-"Look" under each prop); the level's gameplay data (definition, spawn point, route, stops, camera
-points, items) is read, never changed. The layout is seeded by the level's name, so a rerun writes
-the same files."""
+"""Writes the look and the physics of each level prefab in content/prefabs/levels/ out of
+primitives: the ground, a road along the level's route (spawn point, then the route points in
+order, corners rounded), markings and kerbs, roadside buildings, trees, fields or hills by mode,
+rotating props (rooftop signs, wind turbines, a windpump), a bus stop model under each finish
+point, and the colliders of all of them (the road's own ribbon, the ground's plane, boxes, capsules
+and spheres for the scenery). City levels also get their pavements as walkable surfaces for the
+navigation mesh (area "Test", none beside a stop's bay, trees on them as obstacles) and 10 to 30
+pedestrians on them. From the same layout it writes the autopilot's route, "Route/Waypoints": the
+lane along the road, out of the way of the level's items, straight into each stop's box along its
+heading; and each stop's parking box, a trigger. Only the generated parts are replaced (under
+"Scenery", "Pedestrians", "Route/Waypoints", "StopModel" under each stop, its trigger box, "Look"
+and the body of each prop); the level's gameplay data (definition, spawn point, route points,
+stops, camera points, items) is read, never changed. The layout is seeded by the level's name, so
+a rerun writes the same files."""
 import math
 import os
 import random
@@ -43,7 +50,30 @@ MODES = {
 }
 
 WINDOWS = "textures/windows.png"
-GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside")
+# Where the autopilot drives: metres right of the road's centre line, by mode.
+LANE = {"city": 3.0, "highway": 2.4, "offroad": 0.0}
+WAYPOINT_SPACING = 6.0
+# A stop's parking box, in the stop's frame: the bus parks when all four wheels are inside it. The
+# painted bay shows the same box.
+STOP_BOX = {"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, 0], "size": [4.6, 3, 15]}
+BAY_WIDTH, BAY_LENGTH = 4.6, 15
+KERB = [0.8, 0.8, 0.78, 1]
+# Colliders of the generated parts, by the part's name (a prefix before "_" counts).
+BOX_PARTS = {"Block", "Tower", "House", "Barn", "Rail", "Kerb", "Platform", "BackWall", "SideWall", "Post",
+             "SignPole", "Bench"}
+SPHERE_PARTS = {"Hill", "Ridge", "Rock"}
+# The ground plane's own surface as two triangles (the engine's Plane primitive is 10 x 10 m): the
+# wheels' suspension rays meet triangles exactly, where a huge flat box is imprecise.
+PLANE_COLLIDER = {"type": "MeshCollider", "vertices": [[-5, 0, -5], [5, 0, -5], [5, 0, 5], [-5, 0, 5]],
+                  "triangles": [0, 1, 2, 0, 2, 3]}
+GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside", "Rotators", "Walkways", "Lanes")
+# Traffic lanes: how far from the middle of the road, by mode (no traffic off-road); by a city stop
+# the lane on its side squeezes in to keep its cars out of the stop's bay.
+LANE_OFFSET = {"city": 3.3, "highway": 6.45}
+BAY_LANE_OFFSET = 1.6
+# Pavement slabs for the navigation mesh: their top just above the verge ribbon they lie on.
+WALK_TOP, WALK_THICK = 0.03, 0.1
+WALK_AREA = "Test"
 
 
 # ---------------------------------------------------------------------------------------------
@@ -329,8 +359,9 @@ def stop_model(stop, centre_line, cfg, rng):
     elif cfg["bay"]:
         # Bay markings on the road where the bus pulls in.
         lane = add(c, away, min(across, half - 1.8) if across > 0.5 else half - 1.8)
-        for k, (u, v, sx, sz) in enumerate(((0, -1.5, 0.18, 13), (0, 1.5, 0.18, 13), (-6.5, 0, 3.0, 0.18),
-                                            (6.5, 0, 3.0, 0.18))):
+        hw, hl = BAY_WIDTH / 2, BAY_LENGTH / 2
+        for k, (u, v, sx, sz) in enumerate(((0, -hw, 0.18, BAY_LENGTH), (0, hw, 0.18, BAY_LENGTH),
+                                            (-hl, 0, BAY_WIDTH, 0.18), (hl, 0, BAY_WIDTH, 0.18))):
             w = add(add(lane, fwd, u), rgt, v)
             lp = local_of(w, sp, syaw)
             parts.append(prim("BayLine_%d" % (k + 1), (lp[0], Y_BAY, lp[1]), (sx, 0.01, sz), cfg["bay"], yaw=lyaw))
@@ -343,7 +374,41 @@ def local_of(w, sp, syaw):
     return (d[0] * sr[0] + d[1] * sr[1], d[0] * sf[0] + d[1] * sf[1])
 
 
-def city_scenery(line, placer, rng, cfg, out):
+def rotator(axis, speed, start=None):
+    c = {"type": "ObjectRotator", "RotateAxis": axis, "RotarSpeed": R(speed, 1)}
+    if start is not None:
+        c["rotateDegree"] = R(start, 1)
+    return c
+
+
+def roof_sign(rng, top):
+    """A mast on a roof with a two-faced advertising board that turns about it."""
+    colour = rng.choice(([0.9, 0.2, 0.15, 1], [0.15, 0.45, 0.85, 1], [0.95, 0.75, 0.1, 1], [0.2, 0.65, 0.35, 1]))
+    board = prim("RoofSign", (0, top + 3.2, 0), (0.25, 2.2, 5.5), colour, unlit=True)
+    board["components"].append(rotator("Y", rng.choice((-1, 1)) * rng.uniform(25, 45), rng.uniform(0, 360)))
+    return [prim("SignMast", (0, top + 1.1, 0), (0.3, 1.1, 0.3), [0.55, 0.56, 0.58, 1], "Cylinder"), board]
+
+
+def turbine(name, p, yaw, height, blade, colour, blades=3, speed=40.0, rng=None):
+    """A tower with a rotor that turns about its own Z axis, which points along the nacelle."""
+    hub_y = height
+    rotor = {"name": "Rotor", "position": [0, R(hub_y, 2), R(-blade * 0.12, 2)],
+             "components": [rotator("Z", speed, rng.uniform(0, 360) if rng else None)],
+             "children": [prim("Hub", (0, 0, 0), (blade * 0.14, blade * 0.14, blade * 0.14), colour, "Sphere")]}
+    for k in range(blades):
+        a = math.radians(360.0 * k / blades)
+        # The blade's root at the hub, its length along its local Y, turned about Z.
+        centre = (-math.sin(a) * blade / 2, math.cos(a) * blade / 2, 0)
+        rotor["children"].append(prim("Blade_%d" % (k + 1), centre, (blade * 0.07, blade, blade * 0.025), colour,
+                                      tilt=[0, 0, R(360.0 * k / blades, 1)]))
+    parts = [prim("Tower", (0, height / 2, 0), (blade * 0.09, height / 2, blade * 0.09), colour, "Cylinder"),
+             prim("Nacelle", (0, hub_y, blade * 0.1), (blade * 0.12, blade * 0.12, blade * 0.3), colour), rotor]
+    g = group(name, parts, R((p[0], 0, p[1]), 2))
+    g["rotation"] = [0, R(yaw % 360, 1), 0]
+    return g
+
+
+def city_scenery(line, placer, rng, cfg, out, prng):
     half = cfg["width"] / 2
     front = half + cfg["verge_width"] / 2 + 3.0  # building fronts stand back from the pavement
     buildings, trees = [], []
@@ -373,6 +438,8 @@ def city_scenery(line, placer, rng, cfg, out):
                               texture=WINDOWS, tiling=R([d * 0.84 / 3.2, gh / 3.4], 2))]
                 if h > 18:
                     parts.append(prim("Top", (0, h + 0.6, 0), (d * 0.5, 1.2, w * 0.5), [0.45, 0.45, 0.47, 1]))
+                    if prng.random() < 0.35:
+                        parts.extend(roof_sign(prng, h + 1.2))
                 bld = group("Building_%d" % i, parts, R((centre[0], 0, centre[1]), 2))
                 if abs(yaw) > 1e-3:
                     bld["rotation"] = [0, R(yaw % 360, 1), 0]
@@ -401,7 +468,7 @@ def city_scenery(line, placer, rng, cfg, out):
     out.append(group("Trees", trees))
 
 
-def highway_scenery(line, placer, rng, cfg, out):
+def highway_scenery(line, placer, rng, cfg, out, prng):
     half = cfg["width"] / 2
     fields, trees, houses, rails = [], [], [], []
     colours = ([0.8, 0.7, 0.36], [0.5, 0.66, 0.3], [0.5, 0.4, 0.27], [0.62, 0.72, 0.34], [0.33, 0.5, 0.24])
@@ -452,6 +519,16 @@ def highway_scenery(line, placer, rng, cfg, out):
             m = add(mid, right_of(t), side * (half + 1.2))
             rails.append(prim("Rail_%d" % (len(rails) + 1), (m[0], 0.75, m[1]), (0.12, 0.3, piece - 0.6),
                               [0.78, 0.8, 0.82, 1], yaw=yaw_of(t)))
+    # Wind turbines on the far side of the fields, facing the prevailing wind.
+    turbines = []
+    for p, t in samples(line, 330, prng.uniform(80, 200)):
+        side = prng.choice((1, -1))
+        centre = add(p, right_of(t), side * prng.uniform(90, 150))
+        if placer.fits(centre, 14, road_clear=half + 60):
+            placer.take(centre, 14)
+            turbines.append(turbine("WindTurbine_%d" % (len(turbines) + 1), centre, 200 + prng.uniform(-10, 10),
+                                    prng.uniform(30, 38), prng.uniform(13, 16), [0.93, 0.94, 0.95, 1],
+                                    speed=prng.uniform(30, 45), rng=prng))
     # Low hills on the horizon.
     hills = []
     for p, t in samples(line, 240, rng.uniform(0, 100)):
@@ -461,10 +538,10 @@ def highway_scenery(line, placer, rng, cfg, out):
         hills.append(prim("Hill_%d" % (len(hills) + 1), (centre[0], -size[1] * 0.1, centre[1]), size,
                           shade(rng, [0.34, 0.5, 0.28], 0.04), "Sphere", yaw=rng.uniform(0, 180)))
     out.extend([group("Fields", fields), group("Trees", trees), group("Buildings", houses),
-                group("Roadside", rails), group("Hills", hills)])
+                group("Roadside", rails), group("Hills", hills), group("Rotators", turbines)])
 
 
-def offroad_scenery(line, placer, rng, cfg, out):
+def offroad_scenery(line, placer, rng, cfg, out, prng):
     half = cfg["width"] / 2
     hills, trees, rocks = [], [], []
     for side in (1, -1):
@@ -498,7 +575,142 @@ def offroad_scenery(line, placer, rng, cfg, out):
             size = (rng.uniform(160, 240), rng.uniform(50, 90), rng.uniform(120, 200))
             hills.append(prim("Ridge_%d" % (len(hills) + 1), (centre[0], -size[1] * 0.2, centre[1]), size,
                               shade(rng, [0.38, 0.44, 0.3], 0.04), "Sphere", yaw=rng.uniform(0, 180)))
-    out.extend([group("Hills", hills), group("Trees", trees), group("Roadside", rocks)])
+    # A farm windpump or two in the open, its wheel of many vanes turning fast.
+    pumps = []
+    for p, t in samples(line, 60, prng.uniform(40, 100)):
+        if len(pumps) >= 2:
+            break
+        side = prng.choice((1, -1))
+        centre = add(p, right_of(t), side * prng.uniform(16, 34))
+        if placer.fits(centre, 2.5, road_clear=half + 8, stop_clear=14):
+            placer.take(centre, 2.5)
+            pumps.append(turbine("Windpump_%d" % (len(pumps) + 1), centre, yaw_of(t) + 90 * side, 9, 2.6,
+                                 [0.62, 0.6, 0.56, 1], blades=12, speed=90 * prng.choice((1, -1)), rng=prng))
+    out.extend([group("Hills", hills), group("Trees", trees), group("Roadside", rocks), group("Rotators", pumps)])
+
+
+def walkways(line, stops, cfg, out):
+    """Both pavements as slabs (the verge ribbon beyond the kerb) for the navigation mesh; none
+    within 14 m of a stop on its side, so nobody walks through a bay or a shelter. Trees standing
+    on a pavement are obstacles."""
+    half, pave = cfg["width"] / 2, cfg["verge_width"] / 2
+    at_stops = []
+    for s in stops:
+        _, _, off, along = nearest(line, flat(s["position"]))
+        at_stops.append((1 if off >= -0.5 else -1, along))
+    slabs = []
+    for side in (1, -1):
+        # Along the pavement's own centre line, so slabs on the outside of a bend stay joined.
+        edge = offset_line(line, side * (half + pave / 2))
+        along = 0.0
+        for i in range(len(line) - 1):
+            along += length(sub(line[i + 1], line[i])) / 2
+            a, b = edge[i], edge[i + 1]
+            seg = length(sub(b, a))
+            near_stop = any(sd == side and abs(along - st) < 14 + seg / 2 for sd, st in at_stops)
+            along += length(sub(line[i + 1], line[i])) / 2
+            if seg < 0.3 or near_stop:
+                continue
+            t = norm(sub(b, a))
+            c = add(a, t, seg / 2)
+            slabs.append({"name": "Walk_%s_%d" % ("R" if side > 0 else "L", i + 1),
+                          "position": R((c[0], WALK_TOP - WALK_THICK / 2, c[1]), 2),
+                          "rotation": [0, R(yaw_of(t) % 360, 1), 0],
+                          "scale": R((pave, WALK_THICK, seg + 0.6), 2),  # a little overlap closes the joints
+                          "components": [{"type": "NavMeshSurface", "area": WALK_AREA}]})
+    trees = next((g for g in out if g["name"] == "Trees"), {"children": []})
+    for k, tr in enumerate(trees["children"]):
+        p = tr["position"]
+        if abs(nearest(line, (p[0], p[2]))[2]) < half + pave + 1:
+            slabs.append({"name": "TreeGuard_%d" % (k + 1), "position": [p[0], 1.0, p[2]], "scale": [0.9, 2, 0.9],
+                          "components": [{"type": "NavMeshSurface", "area": "Not Walkable"}]})
+    return group("Walkways", slabs)
+
+
+def offset_point(poly, i, d):
+    """Point i of the polyline moved sideways by d (right positive), mitred like offset_line."""
+    p = poly[i]
+    tin = norm(sub(p, poly[i - 1])) if i > 0 else norm(sub(poly[1], p))
+    tout = norm(sub(poly[i + 1], p)) if i + 1 < len(poly) else tin
+    side = right_of(norm(add(tin, tout)))
+    cos_half = max(0.5, side[0] * right_of(tout)[0] + side[1] * right_of(tout)[1])
+    return add(p, side, d / cos_half)
+
+
+def lanes(line, stops, mode):
+    """One traffic lane each way, right-hand traffic: the right lane runs with the route, the left
+    one against it."""
+    off = LANE_OFFSET[mode]
+    at_stops = []
+    for s in stops:
+        _, _, o, along = nearest(line, flat(s["position"]))
+        at_stops.append((1 if o >= -0.5 else -1, along))
+    out = []
+    for side in (1, -1):
+        pts, along = [], 0.0
+        for i in range(len(line)):
+            if i > 0:
+                along += length(sub(line[i], line[i - 1]))
+            o = off
+            if mode == "city":
+                for sd, st in at_stops:
+                    if sd == side:
+                        ease = max(0.0, min(1.0, (abs(along - st) - 18) / 15))
+                        o = min(o, BAY_LANE_OFFSET + (off - BAY_LANE_OFFSET) * ease)
+            q = offset_point(line, i, side * o)
+            pts.append([R(q[0], 2), Y_ROAD, R(q[1], 2)])
+        if side < 0:
+            pts.reverse()
+        out.append({"name": "Lane_%s" % ("R" if side > 0 else "L"),
+                    "components": [{"type": "TrafficLane", "speed": 9 if mode == "city" else 19, "points": pts}]})
+    return group("Lanes", out)
+
+
+COATS = ([0.8, 0.25, 0.22], [0.25, 0.45, 0.8], [0.3, 0.6, 0.35], [0.85, 0.7, 0.3], [0.55, 0.3, 0.6],
+         [0.9, 0.9, 0.88], [0.2, 0.22, 0.25], [0.7, 0.45, 0.25])
+
+
+def walk_animator(speed):
+    """"Walk" set, the model bobs and sways two steps a second at a normal pace."""
+    return {"type": "Animator", "defaultState": "Idle", "parameters": [{"name": "Walk"}],
+            "states": [{"name": "Idle"},
+                       {"name": "Walk", "clip": {"preset": "Walk", "target": "Model", "offset": [0, 0.05, 0],
+                                                 "angle": 3, "seconds": R(1.1 / speed, 2)}}],
+            "transitions": [{"to": "Walk", "conditions": [{"parameter": "Walk", "value": True}]},
+                            {"to": "Idle", "conditions": [{"parameter": "Walk", "value": False}]}]}
+
+
+def pedestrians(walks, rng):
+    """10 to 30 people on the pavements, a few metres apart, by the length of pavement there is."""
+    slabs = [w for w in walks["children"] if w["name"].startswith("Walk_")]
+    total = sum(w["scale"][2] for w in slabs)
+    count = max(10, min(30, int(total / 40)))
+    people, taken, tries = [], [], 0
+    while len(people) < count and tries < 5000 and slabs:
+        tries += 1
+        w = rng.choice(slabs)
+        yaw = w["rotation"][1]
+        f, r = forward_of(yaw), right_of(forward_of(yaw))
+        p = add(add((w["position"][0], w["position"][2]), f, rng.uniform(-0.4, 0.4) * w["scale"][2]), r,
+                rng.uniform(-0.25, 0.25) * w["scale"][0])
+        if any(length(sub(p, q)) < 5 for q in taken):
+            continue
+        taken.append(p)
+        speed = R(rng.uniform(0.9, 1.5), 2)
+        coat = shade(rng, rng.choice(COATS), 0.05)
+        legs = shade(rng, rng.choice(([0.2, 0.22, 0.3], [0.3, 0.28, 0.25], [0.15, 0.15, 0.17])), 0.03)
+        skin = shade(rng, rng.choice(([0.93, 0.76, 0.62], [0.76, 0.56, 0.42], [0.5, 0.35, 0.25])), 0.03)
+        tall = rng.uniform(0.92, 1.08)
+        model = group("Model", [prim("Legs", (0, 0.45 * tall, 0), (0.34, 0.45 * tall, 0.3), legs, "Capsule"),
+                                prim("Body", (0, 1.18 * tall, 0), (0.5, 0.42 * tall, 0.36), coat, "Capsule"),
+                                prim("Head", (0, 1.72 * tall, 0), (0.3, 0.32, 0.3), skin, "Sphere")])
+        people.append({"name": "Pedestrian_%d" % (len(people) + 1), "position": R((p[0], WALK_TOP, p[1]), 2),
+                       "rotation": [0, R(rng.uniform(0, 360), 1), 0],
+                       "components": [{"type": "NavMeshAgent", "radius": 0.3, "height": 1.8, "angularSpeed": 360},
+                                      {"type": "PedistrianController", "walkSpeed": speed},
+                                      walk_animator(speed)],
+                       "children": [model]})
+    return people
 
 
 def prop_look(prop):
@@ -513,6 +725,138 @@ def prop_look(prop):
                 prim("Leg_L", (-0.4, 0.2, 0), (0.04, 0.4, 0.6), [0.3, 0.3, 0.3, 1]),
                 prim("Leg_R", (0.4, 0.2, 0), (0.04, 0.4, 0.6), [0.3, 0.3, 0.3, 1])]
     return []
+
+
+def ramp(s, a, b, c, d):
+    """0 before a, rising to 1 at b, 1 until c, falling to 0 at d."""
+    if s <= a or s >= d:
+        return 0.0
+    if s < b:
+        return (s - a) / (b - a)
+    if s <= c:
+        return 1.0
+    return (d - s) / (d - c)
+
+
+def driving_line(centre, stops, items, mode, cfg):
+    """The autopilot's waypoints along the centre line: in the lane, clear of the items, and into
+    each stop's box along its heading."""
+    half = cfg["width"] / 2
+    lane = LANE[mode]
+    bus_half, clearance = 1.25, 1.0
+    keep_in = max(half - bus_half - 0.3, 0.0)
+    total = total_length(centre)
+    marks = []
+    for st in stops:
+        sp = flat(st["position"])
+        _, _, off, along = nearest(centre, sp)
+        marks.append((along, off, sp, forward_of(float(st.get("rotation", [0, 0, 0])[1]))))
+    dodge = []
+    for it in items:
+        _, _, off, along = nearest(centre, it)
+        dodge.append((along, off))
+
+    def free_offset(s, want):
+        near = [o for a, o in dodge if abs(a - s) < 12]
+        ok = [k * 0.25 - keep_in for k in range(int(keep_in * 8) + 1)]
+        ok = [o for o in ok if all(abs(o - n) >= bus_half + clearance for n in near)] or [want]
+        return min(ok, key=lambda o: abs(o - want))
+
+    def offset_at(s):
+        o = lane * min(1.0, s / 30.0)  # from the spawn point on the centre line into the lane
+        for a, off, _, _ in marks:
+            o += (off - o) * ramp(s, a - 60, a - 25, a + 10, a + 40)
+        for a, _ in dodge:
+            o += (free_offset(a, o) - o) * ramp(s, a - 35, a - 12, a + 12, a + 30)
+        return o
+
+    out = []
+    s = 0.0
+    while s <= total:
+        near = next(((a, sp, f) for a, _, sp, f in marks if a - 20 <= s < a + 8), None)
+        if near:
+            # Straight along the stop's heading through its centre, which is a waypoint itself.
+            a, sp, f = near
+            if not any(abs(a - q) < 1e-6 for q, _ in out):
+                for d in (-20, -15, -10, -5, 0, 5):
+                    out.append((a + d, add(sp, f, d)))
+            s = a + 8 + WAYPOINT_SPACING / 2
+            continue
+        p, t = point_at(centre, s)
+        out.append((s, add(p, right_of(t), offset_at(s))))
+        s += WAYPOINT_SPACING
+    out.sort(key=lambda e: e[0])
+    kept = []
+    for e in out:  # a regular point that crowds a stop's approach adds nothing
+        if kept and length(sub(e[1], kept[-1][1])) < 2.0:
+            if any(abs(e[0] - a) < 1e-6 for a, _, _, _ in marks):
+                kept[-1] = e  # the stop's own centre stays
+            continue
+        kept.append(e)
+    out = kept
+    return [{"name": "W_%03d" % (i + 1), "position": [R(p[0], 2), 0, R(p[1], 2)]} for i, (_, p) in enumerate(out)]
+
+
+def kerbs(line, stops, cfg):
+    """Low kerbs along both edges of each straight stretch, with a gap where a bay leaves the road."""
+    half = cfg["width"] / 2
+    gaps = []
+    for st in stops:
+        sp = flat(st["position"])
+        _, _, off, along = nearest(line, sp)
+        if abs(off) > half - 1.5:
+            gaps.append((along - 14, along + 10, 1 if off > 0 else -1))
+    runs, start = [], 0
+    for i in range(1, len(line) - 1):
+        a, b = norm(sub(line[i], line[i - 1])), norm(sub(line[i + 1], line[i]))
+        if a[0] * b[0] + a[1] * b[1] < 0.9998:
+            runs.append((start, i))
+            start = i
+    runs.append((start, len(line) - 1))
+    out, along = [], [0.0]
+    for i in range(1, len(line)):
+        along.append(along[-1] + length(sub(line[i], line[i - 1])))
+    for i, j in runs:
+        s0, s1 = along[i], along[j]
+        if s1 - s0 < 8:
+            continue
+        t = norm(sub(line[j], line[i]))
+        for side in (1, -1):
+            pieces = [(s0, s1)]
+            for g0, g1, gs in gaps:
+                if gs != side:
+                    continue
+                pieces = [q for a, b in pieces for q in ((a, min(b, g0)), (max(a, g1), b)) if q[1] - q[0] > 2]
+            for a, b in pieces:
+                mid = add(line[i], t, (a + b) / 2 - s0)
+                c = add(mid, right_of(t), side * (half + 0.15))
+                out.append(prim("Kerb_%d" % (len(out) + 1), (c[0], 0.075, c[1]), (0.3, 0.15, b - a), KERB,
+                                yaw=yaw_of(t)))
+    return out
+
+
+def add_colliders(obj):
+    """Colliders for the generated parts that have bodies, by their names."""
+    kind = obj["name"].split("_")[0]
+    comps = obj.get("components", [])
+    if comps and not any(c["type"].endswith("Collider") for c in comps):
+        if kind in BOX_PARTS:
+            comps.append({"type": "BoxCollider"})
+        elif kind in SPHERE_PARTS:
+            comps.append({"type": "SphereCollider"})
+        elif kind == "Trunk":
+            comps.append({"type": "CapsuleCollider"})
+        elif kind in ("Road", "Bay"):
+            comps.append({"type": "MeshCollider", "source": "Road"})
+    for c in obj.get("children", []):
+        add_colliders(c)
+
+
+PROP_BODIES = {
+    "Cone": ({"type": "Rigidbody", "mass": 6}, {"type": "BoxCollider", "center": [0, 0.5, 0], "size": [1, 1, 1]}),
+    "RoadWorks": ({"type": "Rigidbody", "mass": 40},
+                  {"type": "BoxCollider", "center": [0, 0.45, 0], "size": [1, 0.9, 0.6]}),
+}
 
 
 def build(prefab, filename):
@@ -531,34 +875,64 @@ def build(prefab, filename):
     zs = [p[1] for p in line]
     cx, cz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
     size = max(max(xs) - min(xs), max(zs) - min(zs)) + 1000  # past the fog on every side
-    out.append(prim("Ground", (cx, 0, cz), (size / 10, 1, size / 10), cfg["ground"], "Plane", castShadows=False))
+    ground = prim("Ground", (cx, 0, cz), (size / 10, 1, size / 10), cfg["ground"], "Plane", castShadows=False)
+    ground["components"].append(PLANE_COLLIDER)
+    out.append(ground)
 
     roads = [road("Verge", line, cfg["width"] + cfg["verge_width"], cfg["verge"], Y_VERGE),
              road("Road", line, cfg["width"], cfg["road"], Y_ROAD)]
     for k, (off, w, colour) in enumerate(cfg["marks"]):
         roads.append(road("Marking_%d" % (k + 1), offset_line(line, off) if off else line, w, colour, Y_MARK))
+    if mode != "offroad":
+        roads.extend(kerbs(line, stops, cfg))
     out.append(group("Roads", roads))
 
     stop_points = [flat(s["position"]) for s in stops]
     placer = Placer([line], stop_points, half + cfg["verge_width"] / 2)
-    {"city": city_scenery, "highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out)
+    # New kinds of prop draw from their own stream, so adding one leaves the rest of the layout be.
+    prng = random.Random(prefab["name"] + ":props")
+    {"city": city_scenery, "highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out,
+                                                                                          prng)
 
+    if mode in LANE_OFFSET:
+        out.append(lanes(line, stops, mode))
+    if mode == "city":
+        out.append(walkways(line, stops, cfg, out))
+    for g in out:
+        add_colliders(g)
     scenery = child(prefab, "Scenery")
     kept = [c for c in scenery.get("children", []) if c["name"] not in GENERATED]
     scenery["children"] = kept + out
+    prefab["children"] = [c for c in prefab["children"] if c["name"] != "Pedestrians"]
+    if mode == "city":
+        walks = next(g for g in out if g["name"] == "Walkways")
+        prefab["children"].append(group("Pedestrians", pedestrians(walks, random.Random(prefab["name"] + ":people"))))
     for s in stops:
-        s["children"] = [c for c in s.get("children", []) if c["name"] != "StopModel"] + [
-            stop_model(s, line, cfg, rng)]
+        model = stop_model(s, line, cfg, rng)
+        add_colliders(model)
+        s["children"] = [c for c in s.get("children", []) if c["name"] != "StopModel"] + [model]
+        s["components"] = [c for c in s.get("components", []) if c["type"] != "BoxCollider"] + [dict(STOP_BOX)]
     props = child(prefab, "Props")
     for p in (props or {}).get("children", []):
         look = prop_look(p)
         if look:
             p["children"] = [c for c in p.get("children", []) if c["name"] != "Look"] + [group("Look", look)]
+        body = next((v for k, v in PROP_BODIES.items() if p["name"].startswith(k)), None)
+        if body:
+            p["components"] = [c for c in p.get("components", []) if c["type"] not in ("Rigidbody", "BoxCollider")] + [
+                dict(body[0]), dict(body[1])]
+
+    # The autopilot's way: the centre line from the spawn point, no run-out past the ends.
+    centre = densify(fillet(pts, 16 if mode != "highway" else 40), 5)
+    items = [flat(c["position"]) for c in (child(prefab, "ItemPoints") or {}).get("children", [])]
+    route = child(prefab, "Route")
+    route["children"] = [c for c in route["children"] if c["name"] != "Waypoints"] + [
+        {"name": "Waypoints", "children": driving_line(centre, stops, items, mode, cfg)}]
 
 
-def count(obj):
-    n = sum(1 for c in obj.get("components", []) if c["type"] in ("MeshRenderer", "RoadRenderer"))
-    return n + sum(count(c) for c in obj.get("children", []))
+def count(obj, types=("MeshRenderer", "RoadRenderer")):
+    n = sum(1 for c in obj.get("components", []) if c["type"] in types)
+    return n + sum(count(c, types) for c in obj.get("children", []))
 
 
 def main():
@@ -568,7 +942,9 @@ def main():
         prefab = scene_json.load(path)
         build(prefab, name)
         scene_json.save(path, prefab)
-        print("wrote %s: %d renderers" % (os.path.normpath(path), count(prefab)))
+        print("wrote %s: %d renderers, %d walkable surfaces, %d pedestrians, %d rotators" % (
+            os.path.normpath(path), count(prefab), count(prefab, ("NavMeshSurface",)),
+            count(prefab, ("PedistrianController",)), count(prefab, ("ObjectRotator",))))
 
 
 if __name__ == "__main__":

@@ -264,8 +264,10 @@ def garage_scene(data, templates):
             {"type": "MeshRenderer", "mesh": "Plane", "color": [0.3, 0.31, 0.34, 1]}]},
         {"name": "Platform", "position": [0, 0.05, 0], "scale": [15, 0.1, 15], "components": [
             {"type": "MeshRenderer", "mesh": "Cylinder", "color": [0.52, 0.54, 0.58, 1]}]},
+        # The rotator spins Y from its rotateDegree, so that angle is where the display starts.
         {"name": "Turntable", "position": [0, 0.1, 0], "rotation": [0, 150, 0],
-         "components": [{"type": "Turntable", "DegreesPerSecond": 14}], "children": models}]
+         "components": [{"type": "ObjectRotator", "RotateAxis": "Y", "RotarSpeed": 14, "rotateDegree": 150}],
+         "children": models}]
     players = []
     for i, bus in enumerate(buses):
         entry = {k: bus[k] for k in ("Name", "Info")}

@@ -122,11 +122,15 @@ def build(prefab, filename):
                    "Passengers": ["@./Passengers/" + n for n in names]}
         stop["components"] = [c for c in stop.get("components", []) if c["type"] != "PassengersTriggerHandler"] + [
             handler]
-        # Child 2 is shown while the stop waits for the bus: a marker over the bay.
+        # Child 2 is shown while the stop waits for the bus: a marker over its box (the bay).
+        box = next((c for c in stop.get("components", []) if c["type"] == "BoxCollider" and c.get("isTrigger")),
+                   {"center": [0, 0, 0], "size": [3.4, 1, 12.5]})
+        cx, _, cz = box.get("center", [0, 0, 0])
+        sx, _, sz = box["size"]
         waiting = stop["children"][2]
         waiting.pop("scale", None)
         waiting["position"] = [0, 0, 0]
-        waiting["children"] = [part("BayMarker", (0, 0.09, 0), (3.4, 0.04, 12.5), MARKER, unlit=True),
+        waiting["children"] = [part("BayMarker", (cx, 0.09, cz), (sx - 0.4, 0.04, sz - 0.4), MARKER, unlit=True),
                                part("Beacon", (0, 4.5, 0), (0.6, 0.6, 0.6), MARKER[:3] + [0.8], "Sphere", unlit=True)]
     people = []
     for stop, k, name, stay_level, n in walkers:

@@ -8,12 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/game_app.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
-#include "engine/platform/data_folder.h"
-#include "engine/platform/player_prefs.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/gameplay/passengers_trigger_handler.h"
@@ -73,12 +70,13 @@ void BM_StopBoardingSixWalkers(benchmark::State& state) {
   int walkFrames = 0;
   for (auto _ : state) {
     game::ResetProcessState();
-    game::GameManager::Instance().CurrentLevel = 1;
     engine::World world;
     game::BootOptions boot;
     boot.contentRoot = BUSWAY_CONTENT_DIR;
     boot.dataFolder = data;
+    boot.houseAdView = false;
     game::BootWorld(world, boot);
+    game::GameManager::Instance().CurrentLevel = 1;
     world.RegisterScene("GamePlaySix", SixWalkerScene);
     world.LoadSceneNow("GamePlaySix");
     for (int i = 0; i < 150; ++i) world.Step(kDt);  // the bus spawned, the first stop in play

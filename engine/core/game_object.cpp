@@ -63,6 +63,8 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
   if (worldPositionStays) {
     transform_.SetPosition(pos);
     transform_.SetRotation(rot);
+  } else {
+    transform_.SetLocalPosition(transform_.LocalPosition());  // the world pose moved: count it as a change
   }
   world_->OnReparented(*this, target);
 }

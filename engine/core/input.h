@@ -42,6 +42,10 @@ class Input {
   // Device acceleration in g, as a phone reports it lying flat: (0, 0, -1). Zero without a sensor.
   glm::vec3 Acceleration() const { return acceleration_; }
   bool HasTiltSensor() const { return hasTilt_; }
+  // The window's size in pixels, for turning pointer and touch positions into canvas space; the
+  // canvas's reference size (1280x720) when no window has said.
+  glm::vec2 ScreenSize() const { return screenSize_; }
+  void SetScreenSize(glm::vec2 size) { screenSize_ = size; }
 
   // --- fed by backends; applied at the next frame's input phase ---
   void QueueKey(std::string_view name, bool down);
@@ -79,6 +83,7 @@ class Input {
   std::unordered_map<std::string, float> gamepadAxes_;
   glm::vec3 acceleration_{0.0f};
   bool hasTilt_ = false;
+  glm::vec2 screenSize_{1280.0f, 720.0f};
 };
 
 }  // namespace engine

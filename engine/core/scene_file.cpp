@@ -309,7 +309,7 @@ void SceneBuild::SetDocument(Json doc) {
   for (auto& o : doc_["objects"]) ExpandObject(o, fileLabel_, 0);
 }
 
-int ValidateSceneFile(World& world, const std::filesystem::path& file) {
+int ValidateSceneFile(World& world, const std::filesystem::path& file, const std::function<void(const Scene&)>& inspect) {
   Scene scratch("validate", Scene::Kind::Templates);
   const int before = world.AuthoringErrors();
   {
@@ -317,6 +317,7 @@ int ValidateSceneFile(World& world, const std::filesystem::path& file) {
     build.Parse();
     build.Build();
   }
+  if (inspect) inspect(scratch);
   world.DiscardScene(scratch);
   return world.AuthoringErrors() - before;
 }

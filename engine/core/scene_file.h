@@ -54,7 +54,10 @@ class SceneBuild {
   std::vector<std::function<void()>> deferred_;
 };
 
-// Builds a scene file without waking anything; returns the number of authoring errors.
-int ValidateSceneFile(World& world, const std::filesystem::path& file);
+// Builds a scene file without waking anything; returns the number of authoring errors. `inspect`,
+// if given, sees the built scene before it is discarded (for checks of content that loads but
+// plays badly, which warn instead of failing).
+int ValidateSceneFile(World& world, const std::filesystem::path& file,
+                      const std::function<void(const Scene&)>& inspect = {});
 
 }  // namespace engine

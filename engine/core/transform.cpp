@@ -75,11 +75,19 @@ glm::vec3 Transform::LossyScale() const {
 void Transform::SetPosition(const glm::vec3& p) {
   const Transform* par = parent();
   localPosition_ = par ? par->InverseTransformPoint(p) : p;
+  ++changes_;
 }
 
 void Transform::SetRotation(const glm::quat& q) {
   const Transform* par = parent();
   localRotation_ = glm::normalize(par ? glm::inverse(par->Rotation()) * q : q);
+  ++changes_;
+}
+
+uint32_t Transform::WorldChanges() const {
+  uint32_t n = changes_;
+  for (const Transform* p = parent(); p; p = p->parent()) n += p->changes_;
+  return n;
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
@@ -120,7 +128,7 @@ void Transform::Rotate(const glm::vec3& euler, bool worldSpace) {
   if (worldSpace)
     SetRotation(q * Rotation());
   else
-    localRotation_ = glm::normalize(localRotation_ * q);
+    SetLocalRotation(localRotation_ * q);
 }
 
 }  // namespace engine

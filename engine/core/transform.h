@@ -1,6 +1,8 @@
 // Position, rotation and scale of a GameObject, local to its parent; left-handed, +Z forward, +Y up.
 #pragma once
 
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -24,11 +26,25 @@ class Transform {
   const glm::vec3& LocalPosition() const { return localPosition_; }
   const glm::quat& LocalRotation() const { return localRotation_; }
   const glm::vec3& LocalScale() const { return localScale_; }
-  void SetLocalPosition(const glm::vec3& p) { localPosition_ = p; }
-  void SetLocalRotation(const glm::quat& q) { localRotation_ = glm::normalize(q); }
-  void SetLocalScale(const glm::vec3& s) { localScale_ = s; }
+  void SetLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    ++changes_;
+  }
+  void SetLocalRotation(const glm::quat& q) {
+    localRotation_ = glm::normalize(q);
+    ++changes_;
+  }
+  void SetLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    ++changes_;
+  }
   glm::vec3 LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
-  void SetLocalEulerAngles(const glm::vec3& degrees) { localRotation_ = QuatFromEuler(degrees); }
+  void SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
+
+  // Counts writes to this transform's local values, so a system can tell cheaply whether an object
+  // was moved since it last looked. WorldChanges adds the counts of every ancestor as well.
+  uint32_t LocalChanges() const { return changes_; }
+  uint32_t WorldChanges() const;
 
   glm::vec3 Position() const;
   glm::quat Rotation() const;
@@ -59,6 +75,7 @@ class Transform {
   glm::vec3 localPosition_{0};
   glm::quat localRotation_{1, 0, 0, 0};
   glm::vec3 localScale_{1};
+  uint32_t changes_ = 0;
 };
 
 }  // namespace engine

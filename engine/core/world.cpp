@@ -59,6 +59,15 @@ float Random::Range(float minInclusive, float maxInclusive) {
   return std::uniform_real_distribution<float>(minInclusive, maxInclusive)(rng_);
 }
 
+glm::vec3 Random::InsideUnitSphere() {
+  // Rejection from the cube: about two draws in three are kept, and the stream stays seeded.
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (;;) {
+    const glm::vec3 p(u(rng_), u(rng_), u(rng_));
+    if (glm::dot(p, p) <= 1.0f) return p;
+  }
+}
+
 World::World() {
   context_.TakeFrom(ProcessContext());  // what was set up before this world is now its own
   LiveWorlds().push_back(this);
@@ -729,7 +738,13 @@ void World::RunPhase(Phase phase, double dt) {
   // A system registered during the pass runs from the next one.
   phaseScratch_.assign(list.begin(), list.end());
   for (System* s : phaseScratch_) {
-    if (!SafeCall(nullptr, s->Name(), [&] { s->Run(phase, dt); }))
+    // One pointer captured: small enough for std::function to keep inline, so a frame allocates nothing.
+    struct Call {
+      System* system;
+      Phase phase;
+      double dt;
+    } call{s, phase, dt};
+    if (!SafeCall(nullptr, s->Name(), [c = &call] { c->system->Run(c->phase, c->dt); }))
       Log::Error(std::string("System ") + std::string(s->Name()) + " failed in phase " + PhaseName(phase));
   }
   phaseScratch_.clear();

@@ -26,7 +26,7 @@
 //     destroyed last; engine::ResetProcessState() is the one reset point of the rest;
 //   - its index (component_index.h): per-type lists of components and per-tag lists of objects,
 //     kept as they attach, detach, enable and disable. FindObjectsOfType, the tag lookups,
-//     ForEachEnabled (the renderer, the minimap, trigger and contact tests) read them, so no
+//     ForEachEnabled (the renderer, the minimap) read them, so no
 //     lookup walks the tree and unloading a scene is linear in its size.
 // Time: the headless loop steps a fixed dt; the window loop steps real time through FrameClock,
 // which starts the frame after a scene load from the end of the load (no catch-up steps).
@@ -67,6 +67,8 @@ class Random {
   int Range(int minInclusive, int maxExclusive);     // max <= min gives min
   float Range(float minInclusive, float maxInclusive);
   float Value() { return Range(0.0f, 1.0f); }
+  // Uniform over the ball of radius 1 (its inside and surface).
+  glm::vec3 InsideUnitSphere();
   std::mt19937_64& Engine() { return rng_; }
 
  private:
@@ -130,6 +132,10 @@ class World {
   std::vector<const System*> SystemsIn(Phase phase) const;
 
   Time& time() { return time_; }
+  // How far the clock has run into the next fixed step, 0..1: what render poses interpolate by.
+  double FixedStepFraction() const {
+    return time_.fixedDeltaTime > 0 ? std::clamp(fixedAccumulator_ / time_.fixedDeltaTime, 0.0, 1.0) : 0.0;
+  }
   Input& input() { return input_; }
   Random& random() { return random_; }
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/context.h"
 #include "engine/core/world.h"
+#include "engine/render/weather.h"
 
 namespace engine {
 
@@ -52,6 +53,7 @@ void RegisterRenderTypes() {
   RegisterComponent<RenderSettings>("RenderSettings");
   RegisterComponent<MeshRenderer>("MeshRenderer");
   RegisterComponent<RoadRenderer>("RoadRenderer");
+  RegisterWeatherTypes();
 }
 
 }  // namespace engine

@@ -27,6 +27,7 @@ void WindowPointerSystem::Run(Phase, double) {
 void WindowBackend::DispatchPointer(World& world) {
   if (overlay_.Visible() && ImGui::GetIO().WantCaptureMouse) return;  // the overlay has the pointer
   const glm::ivec2 size = window_.Size();
+  world.input().SetScreenSize(glm::vec2(size));
   pointer_.Process(world, glm::vec2(size));
 }
 

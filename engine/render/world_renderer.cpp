@@ -2,12 +2,14 @@
 #include "engine/render/world_renderer.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
 
 #include <functional>
 
 #include "engine/core/world.h"
 #include "engine/render/coords.h"
 #include "engine/render/scene_components.h"
+#include "engine/render/weather.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
@@ -124,8 +126,15 @@ std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& rendere
     env.light.intensity = light.intensity;
     lightShadows = light.shadows;
   });
+  // The camera that draws the view: the full-screen one drawn last (the minimap's is not).
+  const GameObject* viewCamera = nullptr;
+  float viewDepth = 0;
   world.ForEachEnabled<Camera>([&](Camera& cam) {
     const GameObject& go = cam.gameObject();
+    if (cam.rect.x <= 0 && cam.rect.y <= 0 && cam.rect.z >= 1 && cam.rect.w >= 1 && (!viewCamera || cam.depth >= viewDepth)) {
+      viewCamera = &go;
+      viewDepth = cam.depth;
+    }
     CameraParams p;
     p.view = ViewFromEngine(go.transform().Position(), go.transform().Rotation());
     p.orthographic = cam.orthographic;
@@ -149,6 +158,34 @@ std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& rendere
 
   if (!lightShadows)
     for (auto& c : cameras) c.shadows = false;
+  // An overcast sky over a rainy level: the first one on wins over the scene's sky.
+  SkyOverride* skyOverride = nullptr;
+  world.ForEachEnabled<SkyOverride>([&](SkyOverride& so) {
+    if (!skyOverride) skyOverride = &so;
+  });
+  if (skyOverride) {
+    env.sky = ToGradient(skyOverride->material);
+    if (skyOverride->overrideAmbient) env.ambient = Rgb(skyOverride->ambientLight);
+    if (skyOverride->overrideFog)
+      env.fog = {true, Rgb(skyOverride->fogColor), skyOverride->fogStartDistance, skyOverride->fogEndDistance};
+  }
+  if (viewCamera) {
+    world.ForEachEnabled<RainEffect>([&](RainEffect& rain) {
+      rain.StreakPositions(viewCamera->transform().Position(), world.time().time, QualitySettings::GetQualityLevel(),
+                           streaks_);
+      const glm::quat along = glm::rotation(glm::vec3(0, 1, 0), -rain.FallDirection());
+      const glm::vec3 size(rain.streakWidth, rain.streakLength, rain.streakWidth);
+      DrawItem d;
+      d.mesh = renderer.Primitive(PrimitiveMesh::Box);
+      d.material = {rain.color.ToVec4(), 0, {1, 1}, true};
+      d.castShadows = false;
+      d.layer = LayerBit(rain.gameObject());
+      for (const glm::vec3& p : streaks_) {
+        d.model = FromEngine(p, along, size);
+        renderer.Submit(d);
+      }
+    });
+  }
   for (auto it = roads_.begin(); it != roads_.end();) {
     if (it->second.seen) {
       ++it;

@@ -1,5 +1,6 @@
 // Turns a World's render components into renderer submissions: mesh and road renderers, world
-// sprites and texts, the light, the scene's render settings and every active camera.
+// sprites and texts, the light, the scene's render settings (or a sky override), rain around the
+// view's camera, and every active camera.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,7 @@ class WorldRenderer {
     bool seen = false;
   };
   std::unordered_map<std::uint64_t, Road> roads_;  // by component id
+  std::vector<glm::vec3> streaks_;                  // kept to spare the allocation each frame
 };
 
 }  // namespace engine

@@ -24,19 +24,28 @@ void VehicleCamera::SetTarget(GameObject* vehicle) {
   if (vehicle) SnapToTarget();
 }
 
+void VehicleCamera::SetCameraMode(CameraMode mode) {
+  cameraMode = mode;
+  SnapToTarget();
+}
+
 void VehicleCamera::SnapToTarget() {
   GameObject* vehicle = target.Get();
   if (!vehicle) return;
   followed_ = vehicle->Id();
+  shown_ = cameraMode;
   Follow(-1);
 }
 
 void VehicleCamera::LateUpdate() {
   GameObject* vehicle = target.Get();
   if (!vehicle) return;
-  // A target set through the field (a scene file, a copy) is met with a jump, like SetTarget.
-  Follow(vehicle->Id() == followed_ ? time().deltaTime : -1);
+  // A target or a mode set through the field (a scene file, a copy, game code) is met with a
+  // jump, like SetTarget and SetCameraMode.
+  const bool same = vehicle->Id() == followed_ && cameraMode == shown_;
+  Follow(same ? time().deltaTime : -1);
   followed_ = vehicle->Id();
+  shown_ = cameraMode;
 }
 
 // dt < 0 snaps.
@@ -47,10 +56,21 @@ void VehicleCamera::Follow(double dt) {
   if (glm::dot(flat, flat) > 1e-6f) heading_ = glm::normalize(flat);  // a vehicle on its nose keeps the last heading
 
   Transform& self = transform();
-  if (cameraMode != CameraMode::ThirdPerson) {
+  if (cameraMode == CameraMode::FirstPerson) {
     // The cockpit and wheel views ride with the vehicle: any lag would show it shaking.
-    self.SetPosition(t.TransformPoint(cameraMode == CameraMode::FirstPerson ? firstPersonOffset : wheelOffset));
+    self.SetPosition(t.TransformPoint(firstPersonOffset));
     self.SetRotation(t.Rotation());
+    return;
+  }
+  if (cameraMode == CameraMode::Wheel) {
+    glm::vec3 at = wheelOffset;
+    glm::quat turn(1, 0, 0, 0);
+    if (const GameObject* p = pivot.Get()) {
+      turn = p->transform().LocalRotation();
+      at = p->transform().LocalPosition() + turn * wheelOffset;
+    }
+    self.SetPosition(t.TransformPoint(at));
+    self.SetRotation(t.Rotation() * turn);
     return;
   }
   const glm::vec3 origin = t.Position();

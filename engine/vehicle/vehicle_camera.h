@@ -1,5 +1,7 @@
 // The driving camera: a chase view that follows the player vehicle from behind and above with
-// smoothing, a cockpit view and a wheel view fixed to the vehicle.
+// smoothing, a cockpit view and a wheel view fixed to the vehicle. It reads the vehicle's drawn
+// pose, which physics interpolates between fixed steps, so it moves smoothly at any frame rate.
+// A change of mode takes effect at once: the new view is taken without a glide.
 #pragma once
 
 #include <array>
@@ -34,10 +36,13 @@ class VehicleCamera : public Component {
   // Cockpit and wheel views: fixed poses in the target's frame, looking along its forward axis.
   glm::vec3 firstPersonOffset{-0.6f, 2.5f, 4.9f};
   glm::vec3 wheelOffset{1.9f, 0.9f, 1.5f};
+  // The wheel view hangs from this pivot: its local position and rotation are taken in the
+  // target's frame (the camera button swings it out to either side); none is the target itself.
+  Ref<GameObject> pivot;
 
   // Follows `vehicle` from now on, jumping straight to the view instead of flying over from afar.
   void SetTarget(GameObject* vehicle);
-  void SetCameraMode(CameraMode mode) { cameraMode = mode; }
+  void SetCameraMode(CameraMode mode);
   // Puts the camera at the current mode's pose at once.
   void SnapToTarget();
 
@@ -48,13 +53,15 @@ class VehicleCamera : public Component {
         .Field("distance", &VehicleCamera::distance).Field("height", &VehicleCamera::height)
         .Field("lookAtHeight", &VehicleCamera::lookAtHeight).Field("followSpeed", &VehicleCamera::followSpeed)
         .Field("turnSpeed", &VehicleCamera::turnSpeed).Field("firstPersonOffset", &VehicleCamera::firstPersonOffset)
-        .Field("wheelOffset", &VehicleCamera::wheelOffset).Method("SnapToTarget", &VehicleCamera::SnapToTarget);
+        .Field("wheelOffset", &VehicleCamera::wheelOffset).Field("pivot", &VehicleCamera::pivot)
+        .Method("SnapToTarget", &VehicleCamera::SnapToTarget);
   }
 
  private:
   void Follow(double dt);
 
   ObjectId followed_{};  // the target the camera last placed itself behind
+  CameraMode shown_ = CameraMode::ThirdPerson;  // the mode it last placed itself for
   glm::vec3 heading_{0, 0, 1};  // last usable flat forward of the target
 };
 

@@ -1,5 +1,5 @@
-// The vehicle package's settings: which on-screen control scheme a phone player drives with.
-// The keyboard and a gamepad always work; the scheme picks the touch controls shown beside them.
+// The driving settings of the vehicle package: which mobile control scheme the on-screen controls
+// offer (touch buttons, tilt, a steering wheel) and how tilt steers. Keyboard and gamepad always work.
 #pragma once
 
 #include <array>
@@ -10,10 +10,10 @@
 
 namespace engine {
 
-// The package's own values: the game's settings map their choices onto these.
-enum class MobileControllerType { TouchScreen = 0, Gyro = 1, SteeringWheel = 2 };
-constexpr auto EnumEntries(MobileControllerType) {
-  using M = MobileControllerType;
+// The package's own numbering, which the game's settings panel maps its choices onto.
+enum class MobileController { TouchScreen = 0, Gyro = 1, SteeringWheel = 2 };
+constexpr auto EnumEntries(MobileController) {
+  using M = MobileController;
   return std::array{std::pair{M::TouchScreen, "TouchScreen"}, std::pair{M::Gyro, "Gyro"},
                     std::pair{M::SteeringWheel, "SteeringWheel"}};
 }
@@ -22,14 +22,16 @@ class VehicleSettings : public System {
  public:
   // The world's settings, made on first use.
   static VehicleSettings& Of(World& world);
-
   std::string_view Name() const override { return "VehicleSettings"; }
 
-  MobileControllerType mobileController() const { return mobileController_; }
-  void SetMobileController(MobileControllerType type) { mobileController_ = type; }
+  MobileController mobileController = MobileController::TouchScreen;
+  // Tilt steering: full lock at this many g of sideways tilt, nothing below the dead zone.
+  float tiltFullLock = 0.5f;
+  float tiltDeadZone = 0.05f;
 
- private:
-  MobileControllerType mobileController_ = MobileControllerType::TouchScreen;
+  void SetMobileController(MobileController controller) { mobileController = controller; }
+  // From the package's number (0, 1, 2); anything else leaves the scheme as it is. False then.
+  bool SetMobileController(int value);
 };
 
 }  // namespace engine

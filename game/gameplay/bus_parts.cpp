@@ -1,7 +1,8 @@
-// The rig helpers over the animator package; the physics body plugs in with the physics package.
+// The rig helpers over the animator and physics packages.
 #include "game/gameplay/bus_parts.h"
 
 #include "engine/anim/animator.h"
+#include "engine/physics/rigidbody.h"
 
 namespace game::parts {
 
@@ -13,7 +14,13 @@ void PlayAnimatorState(engine::GameObject* go, std::string_view state) {
   if (auto* animator = go ? go->GetComponent<engine::Animator>() : nullptr) animator->Play(state);
 }
 
-void SetKinematic(engine::GameObject&, bool) {}
-bool IsKinematic(const engine::GameObject&) { return false; }
+void SetKinematic(engine::GameObject& bus, bool kinematic) {
+  if (auto* body = bus.GetComponent<engine::Rigidbody>()) body->SetKinematic(kinematic);
+}
+
+bool IsKinematic(const engine::GameObject& bus) {
+  const auto* body = bus.GetComponent<engine::Rigidbody>();
+  return body && body->isKinematic;
+}
 
 }  // namespace game::parts

@@ -16,7 +16,6 @@ void RegisterCabTypes() {
   engine::RegisterComponent<CustomCameraChange>("CustomCameraChange");
   engine::RegisterComponent<RadioUIHandler>("RadioUIHandler");
   engine::RegisterComponent<FuelHandler>("FuelHandler");
-  engine::RegisterComponent<TrafficData>("TrafficData");
   engine::RegisterComponent<MicUIHandler>("MicUIHandler");
   engine::RegisterComponent<SettingsUIHandler>("SettingsUIHandler");
 }

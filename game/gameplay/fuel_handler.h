@@ -59,7 +59,4 @@ class FuelHandler : public engine::Component {
   float currentFuel_ = 0;
 };
 
-// A marker the traffic package finds in the level scene; it has no fields and no behaviour.
-class TrafficData : public engine::Component {};
-
 }  // namespace game

@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/traffic/traffic.h"
 #include "engine/tween/tween.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/bus_handler.h"
@@ -83,6 +84,18 @@ void GamePlayManager::Awake() {
 
 void GamePlayManager::Start() {
   Invoke("GettingStartCamItems", [this] { GettingStartCamItems(); }, 0.5);
+  Invoke("StartTraffic", [this] { StartTraffic(); }, 5);
+}
+
+void GamePlayManager::StartTraffic() {
+  engine::TrafficManager* traffic = world().FindObjectOfType<engine::TrafficManager>();
+  if (!traffic) return;  // a scene without traffic
+  engine::VehicleController* bus = CurrentPlayerBus.Get();
+  if (!bus) {
+    engine::Log::Warning("There is no bus to start the traffic around; the level has no traffic");
+    return;
+  }
+  traffic->StartTraffic(bus->gameObject());
 }
 
 void GamePlayManager::GettingStartCamItems() {

@@ -51,6 +51,7 @@ class GamePlayManager : public engine::Component {
   engine::Ref<engine::Image> tankGauge;
 
   void Awake() override;
+  // Schedules the intro camera's path (0.5 s) and the traffic's start (5 s).
   void Start() override;
   void Update() override;
 
@@ -88,6 +89,8 @@ class GamePlayManager : public engine::Component {
  private:
   void ShowPassengerList();
   void GettingStartCamItems();
+  // The scene's traffic around the spawned bus; without a bus there is none, and the log says so.
+  void StartTraffic();
   engine::Routine BusConductor_Handler();
   engine::Routine WaitForHideGamePlayText();
   void SetMiniMap(bool shown);

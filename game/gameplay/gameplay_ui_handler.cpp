@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
+#include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/gameplay/bus_handler.h"
 #include "game/gameplay/bus_parts.h"
 #include "game/gameplay/gameplay_manager.h"
@@ -216,7 +217,10 @@ void GamePlayUIHandler::ShowBackMirror() {
 
 void GamePlayUIHandler::Start_KillEngine() {
   GamePlayManager* manager = Manager();
-  if (engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr) bus->StartEngine();
+  // The scene's player vehicle, the one the driving controls drive.
+  engine::VehicleController* bus = engine::VehicleSceneManager::Of(world()).activePlayerVehicle();
+  if (!bus && manager) bus = manager->CurrentPlayerBus.Get();
+  if (bus) bus->StartEngine();
   if (manager) manager->isFuelOn = true;
   if (engine::Button* b = StartOrKillEngine_Btn.Get()) b->gameObject().SetActive(false);
 }

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
+#include "engine/physics/collider.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/bus_handler.h"
 #include "game/gameplay/bus_parts.h"
@@ -67,6 +68,9 @@ bool PassengersTriggerHandler::IsPlayerWheel(const engine::GameObject& collider)
   engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr;
   return bus && collider.IsChildOf(bus->gameObject());
 }
+
+void PassengersTriggerHandler::OnTriggerEnter(engine::Collider& other) { WheelEntered(other.gameObject()); }
+void PassengersTriggerHandler::OnTriggerExit(engine::Collider& other) { WheelLeft(other.gameObject()); }
 
 void PassengersTriggerHandler::WheelEntered(engine::GameObject& collider) {
   if (isEnter || !IsPlayerWheel(collider)) return;

@@ -32,7 +32,10 @@ class PassengersTriggerHandler : public engine::Component {
   // Switched on again after a park: armed afresh.
   void OnEnable() override;
 
-  // Contacts of the parking box with another collider's object (the physics calls these).
+  // Contacts of the parking box, dispatched after the physics step.
+  void OnTriggerEnter(engine::Collider& other) override;
+  void OnTriggerExit(engine::Collider& other) override;
+  // The same by the other collider's object (tests and tools report contacts through these).
   void WheelEntered(engine::GameObject& collider);
   void WheelLeft(engine::GameObject& collider);
 

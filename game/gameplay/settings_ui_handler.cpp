@@ -19,9 +19,9 @@ constexpr engine::Color kRed{1, 0, 0, 1};
 constexpr engine::Color kGreen{0, 1, 0, 1};
 
 // Controls 0, 1, 2 (buttons, steering wheel, tilt) in the vehicle package's values.
-constexpr std::array kMobileControllerOf{engine::MobileControllerType::TouchScreen,
-                                         engine::MobileControllerType::SteeringWheel,
-                                         engine::MobileControllerType::Gyro};
+constexpr std::array kMobileControllerOf{engine::MobileController::TouchScreen,
+                                         engine::MobileController::SteeringWheel,
+                                         engine::MobileController::Gyro};
 constexpr std::array kQualityNames{"LOW", "MEDIUM", "HIGH"};
 constexpr std::array kControlsNames{"BUTTONS", "STEERING WHEEL", "TILT"};
 

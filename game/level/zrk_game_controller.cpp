@@ -10,6 +10,7 @@
 #include "engine/minimap/minimap.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/core/coins.h"
 #include "game/core/game_manager.h"
 #include "game/core/helper.h"
@@ -156,8 +157,14 @@ void ZRK_GameController::ActivateLevel() {
   for (size_t i = 0; i < Levels.size(); ++i) {
     engine::GameObject* root = Levels[i].LevelObject.Get();
     if (!root) continue;  // a level made of objectives alone has no scenery of its own
-    if (int(i) + 1 == currentLevel) root->SetActive(true);
-    else world().Destroy(root);
+    if (int(i) + 1 == currentLevel) {
+      root->SetActive(true);
+    } else {
+      // Off at once, gone at the end of the frame: what is built from the active scenery while
+      // the scene starts (the navigation mesh) sees the played level only.
+      root->SetActive(false);
+      world().Destroy(root);
+    }
   }
   GameManager::Instance().Objectives = int(L().Objectives.size());
   LevelTime = float(TimeLimit(L()));
@@ -207,7 +214,9 @@ void ZRK_GameController::SpawnPlayer() {
     return;
   }
   engine::GameObject* bus = world().Instantiate(*allPlayers[size_t(player)], spawn.Position(), spawn.Rotation());
-  GamePlayManager::gameplaymanager->CurrentPlayerBus = bus->GetComponent<engine::VehicleController>();
+  auto* vehicle = bus->GetComponent<engine::VehicleController>();
+  GamePlayManager::gameplaymanager->CurrentPlayerBus = vehicle;
+  engine::VehicleSceneManager::Of(world()).RegisterPlayerVehicle(vehicle);
   MiniMap->GetComponent<engine::MiniMap>()->target = bus;
   if (auto* cam = world().FindObjectOfType<engine::VehicleCamera>()) cam->SetTarget(bus);  // the driving view
 }

@@ -4,7 +4,7 @@
 namespace game {
 
 // Registers ConsentScript, ZRK_SplashScreen, ZRK_MainMenu, ZRK_PlayerSelection,
-// ZRK_LevelSelection, DailyRewardPanel and Turntable.
+// ZRK_LevelSelection and DailyRewardPanel (the garage's turntable is the world's ObjectRotator).
 void RegisterMenusTypes();
 
 }  // namespace game

@@ -100,7 +100,8 @@ void HouseAdView::LateUpdate() {
     }
   }
   size_t used = 0;
-  for (const auto& b : engine::ads::Network::Banners()) {
+  engine::ads::Network::Banners(shown_);
+  for (const auto& b : shown_) {
     if (!b.loaded || !b.visible) continue;
     GameObject* go = used < banners_.size() ? banners_[used].Get() : MakeBanner();
     if (!go) continue;

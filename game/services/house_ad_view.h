@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/reflection.h"
+#include "engine/sdk/ads/network.h"
 
 namespace engine {
 class GameObject;
@@ -28,6 +29,7 @@ class HouseAdView : public engine::Component {
   engine::Ref<engine::Button> close_;
   std::vector<engine::Ref<engine::GameObject>> banners_;
   std::vector<int> bannerIds_;
+  std::vector<engine::ads::BannerState> shown_;  // this frame's banners, its storage kept frame to frame
 };
 
 // A persistent object holding the view; the app makes one at start-up.

@@ -441,8 +441,19 @@ bool Network::ClickBanner(int id) {
 
 std::vector<BannerState> Network::Banners() {
   std::vector<BannerState> out;
-  for (auto& [id, entry] : S().banners) out.push_back(entry.state);
+  Banners(out);
   return out;
+}
+
+void Network::Banners(std::vector<BannerState>& out) {
+  // Element-wise assignment: strings and the list keep the storage they already have.
+  size_t n = 0;
+  for (auto& [id, entry] : S().banners) {
+    if (n < out.size()) out[n] = entry.state;
+    else out.push_back(entry.state);
+    ++n;
+  }
+  out.resize(n);
 }
 
 void NetworkSystem::OnCreated() { world().RunIn(*this, Phase::FrameStart); }

@@ -84,6 +84,8 @@ class Network {
   static bool ClickBanner(int bannerId);
 
   static std::vector<BannerState> Banners();
+  // The same into a list the caller keeps, so a per-frame reader reuses its storage.
+  static void Banners(std::vector<BannerState>& out);
   static std::size_t PendingNotifications();
 
  private:

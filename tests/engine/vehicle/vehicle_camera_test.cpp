@@ -8,6 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"  // RegisterVehicleTypes
+#include "vehicle_test_support.h"
 
 using namespace engine;
 
@@ -152,13 +153,32 @@ TEST_F(CameraRig, CockpitAndWheelViewsRideWithTheBus) {
       ExpectNear(vc.transform().Position(), b.transform().TransformPoint(k.offset), 1e-3f, "offset in the bus's frame");
       EXPECT_GT(glm::dot(vc.transform().Forward(), b.transform().Forward()), 0.9999f) << "looks where the bus goes";
     }
-    // Back to the chase view: it glides out from the cockpit rather than cutting.
+    // Back to the chase view: the change takes effect at once, there and then.
     vc.SetCameraMode(CameraMode::ThirdPerson);
-    const glm::vec3 before = vc.transform().Position();
+    ExpectNear(vc.transform().Position(), glm::vec3(60 - 16, 7, -5), 1e-3f, "chase view at once");
+    vc.cameraMode = k.mode;  // the field written directly: the next frame takes it whole
     w.Step(kDt);
-    EXPECT_GT(glm::distance(vc.transform().Position(), before), 0.01f);
-    EXPECT_GT(glm::distance(vc.transform().Position(), glm::vec3(60 - 16, 7, -5)), 1.0f);
+    ExpectNear(vc.transform().Position(), b.transform().TransformPoint(k.offset), 1e-3f, "and back");
   }
+}
+
+// The wheel view hangs from the camera pivot: the side views swing it out behind the bus.
+TEST_F(CameraRig, TheWheelViewFollowsThePivotInTheBussFrame) {
+  Build();
+  GameObject& pivot = world.CreateGameObject("Cam_Pivot");
+  cam->pivot = &pivot;
+  cam->wheelOffset = {1.9f, 0.9f, 1.5f};
+  cam->SetTarget(bus);
+  cam->SetCameraMode(CameraMode::Wheel);
+  ExpectNear(CamPos(), bus->transform().TransformPoint({1.9f, 0.9f, 1.5f}), 1e-3f, "pivot at the origin");
+  pivot.transform().SetLocalPosition({-4.5f, 1.2f, -17.5f});
+  pivot.transform().SetLocalEulerAngles({0, 10, 0});
+  Frames(1);
+  const glm::vec3 want = bus->transform().TransformPoint(glm::vec3(-4.5f, 1.2f, -17.5f) +
+                                                         QuatFromEuler({0, 10, 0}) * glm::vec3(1.9f, 0.9f, 1.5f));
+  ExpectNear(CamPos(), want, 1e-3f, "swung out to the left side");
+  const glm::vec3 look = bus->transform().Rotation() * QuatFromEuler({0, 10, 0}) * glm::vec3(0, 0, 1);
+  EXPECT_GT(glm::dot(camObject->transform().Forward(), look), 0.9999f) << "turned with the pivot";
 }
 
 TEST_F(CameraRig, AMissingOrVanishedTargetLeavesTheCameraWhereItIs) {
@@ -195,6 +215,43 @@ TEST_F(CameraRig, ANewTargetIsMetWithAJump) {
   cam->target = &other;
   Frames(1);
   ExpectNear(CamPos(), {0, 6, 284}, 1e-3f, "another bus");
+}
+
+}  // namespace
+
+namespace {
+
+using SmoothFollow = engine::test::BusFixture;
+
+// Frames of 1/60 s see a fixed step in some frames and none in others. The drawn bus (and so the
+// camera behind it) still moves the same distance every frame: physics draws it between steps.
+TEST_F(SmoothFollow, ADrivenBusAndItsCameraMoveEvenlyFrameByFrame) {
+  VehicleController& v = Spawn("city_bus");
+  auto& cam = world.CreateGameObject("Cam").AddComponent<VehicleCamera>();
+  cam.followSpeed = 0;  // rigidly behind: any unevenness would be the bus's
+  cam.SetTarget(&v.gameObject());
+  v.StartEngine();
+  v.maximumSpeed = 36;
+  v.SetThrottleInput(1);
+  Seconds(20);  // at a steady 10 m/s
+  for (double dt : {1.0 / 60, 1.0 / 144, 1.0 / 45}) {
+    SCOPED_TRACE(dt);
+    glm::vec3 lastBus = v.transform().Position(), lastCam = cam.transform().Position();
+    float lo = 1e9f, hi = 0, camLo = 1e9f, camHi = 0;
+    for (int i = 0; i < 120; ++i) {
+      world.Step(dt);
+      const float d = glm::distance(v.transform().Position(), lastBus);
+      const float c = glm::distance(cam.transform().Position(), lastCam);
+      lo = std::min(lo, d), hi = std::max(hi, d), camLo = std::min(camLo, c), camHi = std::max(camHi, c);
+      lastBus = v.transform().Position();
+      lastCam = cam.transform().Position();
+    }
+    const float expected = 10 * float(dt);
+    EXPECT_NEAR(lo, expected, expected * 0.05f);
+    EXPECT_NEAR(hi, expected, expected * 0.05f);
+    EXPECT_NEAR(camLo, expected, expected * 0.05f);
+    EXPECT_NEAR(camHi, expected, expected * 0.05f);
+  }
 }
 
 }  // namespace

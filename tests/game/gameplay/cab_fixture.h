@@ -14,6 +14,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics_world.h"
 #include "engine/platform/data_folder.h"
 #include "engine/render/scene_components.h"
 #include "engine/ui/widgets.h"
@@ -47,6 +48,7 @@ class CabTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (hold_.listening) engine::PhysicsWorld::Of(world()).RemoveStepListener(&hold_);
     world_.reset();
     game::ResetProcessState();
   }
@@ -84,6 +86,16 @@ class CabTest : public ::testing::Test {
     return Ui(w, name, parent).AddComponent<engine::Text>();
   }
 
+  // The bus has no body here, so its physics step reads 0 km/h: this holds the speed a test gives
+  // it, written after every step as the vehicle's own step would.
+  void SetSpeed(engine::VehicleController& bus, float kmh) {
+    if (!hold_.listening) engine::PhysicsWorld::Of(world()).AddStepListener(&hold_);
+    hold_.listening = true;
+    hold_.bus = &bus;
+    hold_.kmh = kmh;
+    bus.speed = kmh;
+  }
+
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world().Step(kDt);
   }
@@ -99,7 +111,17 @@ class CabTest : public ::testing::Test {
     return Json::parse(in);
   }
 
+  struct SpeedHold : engine::PhysicsWorld::StepListener {
+    void AfterPhysicsStep(double) override {
+      if (auto* b = bus.Get()) b->speed = kmh;
+    }
+    engine::Ref<engine::VehicleController> bus;  // lets go if the bus is destroyed
+    bool listening = false;
+    float kmh = 0;
+  };
+
   engine::LogCapture log_;
+  SpeedHold hold_;
   engine::testing::TempDir dir_;
   std::unique_ptr<engine::World> world_;
 };

@@ -148,7 +148,7 @@ TEST_F(DashboardTest, CruiseAt63HoldsThatSpeedUntilTheBrakeEndsItWithTheIconStil
   Frames(1);
   EXPECT_EQ(bus_->maximumSpeed, 100);
   EXPECT_FALSE(d_->Cruise_Btn->interactable) << "at rest";
-  bus_->speed = 63;
+  SetSpeed(*bus_, 63);
   Frames(1);
   ASSERT_TRUE(Press(*d_->Cruise_Btn));
   EXPECT_TRUE(d_->isCruiseOn);
@@ -174,11 +174,11 @@ TEST_F(DashboardTest, CruiseAt63HoldsThatSpeedUntilTheBrakeEndsItWithTheIconStil
 }
 
 TEST_F(DashboardTest, CruiseNeedsMoreThanTwentyKilometresAnHour) {
-  bus_->speed = 20.01f;
+  SetSpeed(*bus_, 20.01f);
   Frames(1);
   EXPECT_TRUE(d_->Cruise_Btn->interactable);
   ASSERT_TRUE(Press(*d_->Cruise_Btn));
-  bus_->speed = 20;
+  SetSpeed(*bus_, 20);
   Frames(1);
   EXPECT_FALSE(d_->Cruise_Btn->interactable);
   EXPECT_FALSE(Press(*d_->Cruise_Btn));
@@ -304,10 +304,10 @@ TEST_F(DashboardTest, TheDoorsMenuIsUsableWhileTheBusStandsStillOutsideAStop) {
   EXPECT_TRUE(d_->isOpenFrontDoors);
   EXPECT_EQ(Lamp(d_->FrontDoors_Btn), kGreen);
   EXPECT_TRUE(rig_->BusDoors[0]->GetComponent<engine::Animator>()->GetBool("OpenDoor"));
-  bus_->speed = 12;
+  SetSpeed(*bus_, 12);
   Frames(1);
   EXPECT_FALSE(d_->BusDoorsMenu_Btn->interactable) << "moving";
-  bus_->speed = 0;
+  SetSpeed(*bus_, 0);
   manager_->isBusStop = true;  // parked at a stop, its doors not yet open
   Frames(1);
   EXPECT_FALSE(d_->BusDoorsMenu_Btn->interactable);

@@ -33,7 +33,7 @@ class FuelTest : public CabTest {
   }
   void Drive(float kmh) {
     bus_->StartEngine();
-    bus_->speed = kmh;
+    SetSpeed(*bus_, kmh);
   }
 
   LossRecorder recorder_;
@@ -68,11 +68,11 @@ TEST_F(FuelTest, FuelBurnsWithSpeedOnlyWhileTheEngineRunsOnceTheBusIsFound) {
   EXPECT_NEAR(before - fuel_->currentFuel(), 4.0f, 0.1f) << "40 km/h x 0.1 for a second";
   EXPECT_NEAR(gauge_->fillAmount(), fuel_->currentFuel() / 100, 1e-6);
 
-  bus_->speed = 0;  // idling
+  SetSpeed(*bus_, 0);  // idling
   float now = fuel_->currentFuel();
   RunFor(2.0);
   EXPECT_EQ(fuel_->currentFuel(), now);
-  bus_->speed = 40;
+  SetSpeed(*bus_, 40);
   bus_->StopEngine();  // coasting with the engine off
   RunFor(2.0);
   EXPECT_EQ(fuel_->currentFuel(), now);

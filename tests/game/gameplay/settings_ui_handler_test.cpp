@@ -8,7 +8,7 @@
 namespace cab_test {
 namespace {
 
-using engine::MobileControllerType;
+using engine::MobileController;
 using game::SettingsUIHandler;
 
 struct Selector {
@@ -45,7 +45,7 @@ class SettingsTest : public CabTest {
     });
   }
 
-  MobileControllerType Scheme() { return engine::VehicleSettings::Of(world()).mobileController(); }
+  engine::MobileController Scheme() { return engine::VehicleSettings::Of(world()).mobileController; }
   static bool Usable(const engine::Button* b) { return b->interactable; }
 
   Selector sounds_{}, musics_{}, quality_{}, controls_{};
@@ -67,7 +67,7 @@ TEST_F(SettingsTest, AFreshSaveShowsBothSoundsOnMediumQualityAndButtonsAndSetsTh
   EXPECT_EQ(controls_.text->text, "BUTTONS");
   EXPECT_FALSE(Usable(controls_.left));
   EXPECT_TRUE(Usable(controls_.right));
-  EXPECT_EQ(Scheme(), MobileControllerType::TouchScreen);
+  EXPECT_EQ(Scheme(), engine::MobileController::TouchScreen);
   EXPECT_FALSE(engine::AudioListener::Paused());
   EXPECT_FALSE(horn_->mute);
   EXPECT_EQ(SaveFile()["Controls"], 0) << "the start writes the file";
@@ -77,11 +77,11 @@ TEST_F(SettingsTest, ControlsRightTwiceShowTiltStoreTwoAndSetTheGyroScheme) {
   Open();
   ASSERT_TRUE(Press(*controls_.right));
   EXPECT_EQ(controls_.text->text, "STEERING WHEEL");
-  EXPECT_EQ(Scheme(), MobileControllerType::SteeringWheel) << "the package's value 2 for the wheel";
+  EXPECT_EQ(Scheme(), engine::MobileController::SteeringWheel) << "the package's value 2 for the wheel";
   EXPECT_TRUE(Usable(controls_.left));
   ASSERT_TRUE(Press(*controls_.right));
   EXPECT_EQ(controls_.text->text, "TILT");
-  EXPECT_EQ(Scheme(), MobileControllerType::Gyro) << "the package's value 1 for tilt";
+  EXPECT_EQ(Scheme(), engine::MobileController::Gyro) << "the package's value 1 for tilt";
   EXPECT_FALSE(Usable(controls_.right));
   EXPECT_FALSE(Press(*controls_.right));
   EXPECT_EQ(save().Controls, 2);
@@ -120,7 +120,7 @@ TEST_F(SettingsTest, StoredValuesOutOfRangeAreClampedAtStartAndStepsNeverLeaveTh
   EXPECT_EQ(save().Quality, 2);
   EXPECT_EQ(save().Controls, 0);
   EXPECT_EQ(engine::QualitySettings::GetQualityLevel(), 2);
-  EXPECT_EQ(Scheme(), MobileControllerType::TouchScreen);
+  EXPECT_EQ(Scheme(), engine::MobileController::TouchScreen);
 }
 
 TEST_F(SettingsTest, MusicOffPausesAllAudioAndStaysOffWhenTheLevelResumes) {

@@ -17,6 +17,7 @@
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "game/boot.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/bus_handler.h"
 #include "game/gameplay/conductor_ai.h"
@@ -60,19 +61,17 @@ struct StopOptions {
 class StopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    game::GameManager::ResetForTests();
-    game::RegisterWorldTypes();
-    game::RegisterGameplayTypes();
-    engine::RegisterVehicleTypes();
-    engine::RegisterUiTypes();
-    engine::RegisterMinimapTypes();
-    engine::RegisterAnimTypes();
+    game::ResetProcessState();
+    world_ = std::make_unique<engine::World>();
+    game::BootOptions boot;  // code scenes only: no content, and no data folder touched
+    boot.services = false;
+    ASSERT_TRUE(game::BootWorld(*world_, boot));
     game::GameManager::SetLevelControllerLocator([this] { return &level; });
     game::GameManager::Instance().Objectives = 3;
   }
   void TearDown() override {
     world_.reset();
-    game::GameManager::ResetForTests();
+    game::ResetProcessState();
   }
 
   engine::World& world() { return *world_; }
@@ -80,7 +79,6 @@ class StopTest : public ::testing::Test {
   // Builds the scene: bus at the origin facing +Z with its doors on +X, the stop beside it.
   void Build(const StopOptions& o = {}) {
     options = o;
-    world_ = std::make_unique<engine::World>();
     world().RegisterScene("Stop", [this](engine::World& w) { Make(w); });
     ASSERT_TRUE(world().LoadSceneNow("Stop"));
     Frames(1);

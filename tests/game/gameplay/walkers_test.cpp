@@ -141,8 +141,8 @@ TEST_F(StopTest, ASeatArrayShortOfSixIsAnAuthoringErrorNotACrash) {
 
 TEST_F(StopTest, SpeedometerShowsTheWholeKilometresPerHour) {
   Build();
-  bus->speed = 63.9f;
-  Frames(1);
+  bus->speed = 63.9f;  // as the vehicle's physics step leaves it
+  rig->LateUpdate();
   EXPECT_EQ(rig->Speed_Text->text, "63");
 }
 

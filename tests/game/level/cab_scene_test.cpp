@@ -1,6 +1,7 @@
 // The cab in the real gameplay scene: the dashboard's buttons by pointer and key, the tank per
 // level and its loss, the settings applied at the start and kept through pause, the camera views
 // against the bus's own rig, and the content check of routes against tanks.
+#include "engine/physics/physics_world.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_settings.h"
 #include "game/gameplay/bus_handler.h"
@@ -21,6 +22,28 @@ class CabSceneTest : public LevelTest {
   game::FuelHandler& tank() { return *world().FindObjectOfType<game::FuelHandler>(); }
   game::GamePlayUIHandler& dash() { return *manager().gameplayUIHandler; }
   float Gauge() { return At("Dashboard/FuelGauge/Back/Fill")->GetComponent<engine::Image>()->fillAmount(); }
+  // Holds the reading a test gives the speedometer, written after every physics step as the
+  // vehicle's own step would (the bus stands, so its body alone would read 0 km/h).
+  void SetSpeed(engine::VehicleController& bus, float kmh) {
+    if (!hold_.listening) engine::PhysicsWorld::Of(world()).AddStepListener(&hold_);
+    hold_.listening = true;
+    hold_.bus = &bus;
+    hold_.kmh = kmh;
+    bus.speed = kmh;
+  }
+  void TearDown() override {
+    if (hold_.listening) engine::PhysicsWorld::Of(world()).RemoveStepListener(&hold_);
+    hold_.listening = false;
+    LevelTest::TearDown();
+  }
+  struct SpeedHold : engine::PhysicsWorld::StepListener {
+    void AfterPhysicsStep(double) override {
+      if (auto* b = bus.Get()) b->speed = kmh;
+    }
+    engine::Ref<engine::VehicleController> bus;  // lets go if the bus is destroyed
+    bool listening = false;
+    float kmh = 0;
+  } hold_;
   void Tap(const char* key) {
     world().input().QueueKey(key, true);
     Frames(1);
@@ -48,7 +71,7 @@ TEST_F(CabSceneTest, TheEngineButtonByPointerStartsTheBusAndTheFuelBurnsWhileItM
   EXPECT_TRUE(manager().isFuelOn);
   Frames(1);
   EXPECT_FALSE(Active("Dashboard/StartOrKillEngine_Btn"));
-  bus().speed = 36;  // 10 m/s: ten seconds are 100 m
+  SetSpeed(bus(), 36);  // 10 m/s: ten seconds are 100 m
   RunFor(10);
   const float perMetre = game::FuelHandler::kFuelPerMetrePerRate * tank().RateFor(1);
   EXPECT_NEAR(100 - tank().currentFuel(), 100 * perMetre, 0.3f);
@@ -63,7 +86,7 @@ TEST_F(CabSceneTest, AForcedHighRateEmptiesTheTankAndLosesTheLevelOnceWithReason
   RunFor(1.5);
   tank().fuelConsumptionRate = 500;  // one frame at 40 km/h burns more than the tank holds
   Click("Dashboard/StartOrKillEngine_Btn");
-  bus().speed = 40;
+  SetSpeed(bus(), 40);
   Frames(1);
   EXPECT_EQ(tank().currentFuel(), 0);
   EXPECT_FALSE(bus().engineRunning);
@@ -86,7 +109,7 @@ TEST_F(CabSceneTest, KeysPressTheDashboardButtonsTheyAreWrittenOn) {
   EXPECT_EQ(TextAt("Dashboard/HeadLight_Btn/State"), "LOW");
   Tap("C");
   EXPECT_FALSE(dash().isCruiseOn) << "greyed at rest: the key does nothing either";
-  bus().speed = 63;
+  SetSpeed(bus(), 63);
   Frames(1);
   Tap("C");
   EXPECT_TRUE(dash().isCruiseOn);
@@ -121,7 +144,7 @@ TEST_F(CabSceneTest, SettingsFromAFreshSaveHoldAtTheStartAndMusicOffSurvivesPaus
   EXPECT_EQ(TextAt("Dashboard/Settings/SettingsMenu/SoundsState_Text"), "TURN ON");
   EXPECT_EQ(TextAt("Dashboard/Settings/SettingsMenu/QualityState_Text"), "MEDIUM");
   EXPECT_EQ(TextAt("Dashboard/Settings/SettingsMenu/ControlsState_Text"), "BUTTONS");
-  EXPECT_EQ(engine::VehicleSettings::Of(world()).mobileController(), engine::MobileControllerType::TouchScreen);
+  EXPECT_EQ(engine::VehicleSettings::Of(world()).mobileController, engine::MobileController::TouchScreen);
   Click("Dashboard/Settings_Btn");
   Click("Dashboard/Settings/SettingsMenu/MusicsRight_Btn");
   EXPECT_TRUE(engine::AudioListener::Paused());
@@ -140,7 +163,7 @@ TEST_F(CabSceneTest, SettingsFromAFreshSaveHoldAtTheStartAndMusicOffSurvivesPaus
   world().ReloadActiveScene();
   Frames(2);
   EXPECT_TRUE(engine::AudioListener::Paused());
-  EXPECT_EQ(engine::VehicleSettings::Of(world()).mobileController(), engine::MobileControllerType::Gyro);
+  EXPECT_EQ(engine::VehicleSettings::Of(world()).mobileController, engine::MobileController::Gyro);
 }
 
 TEST_F(CabSceneTest, EveryLevelsRouteFitsItsTankAndARateTooHighIsReported) {

@@ -6,28 +6,28 @@ namespace {
 using namespace level_test;
 using engine::LogLevel;
 
-// City level 3 has a 60-second limit.
+// City level 3 has a two-minute limit.
 TEST_F(LevelTest, TheClockCountsDownTurnsRedAtFifteenAndLosesAtZero) {
   auto& c = Play(3);
   const std::string timer = "Canvas/Timer/Timer_txt";
   auto* timerText = At(timer)->GetComponent<engine::Text>();
   Frames(1);
-  EXPECT_EQ(TextAt(timer), "00:59");
+  EXPECT_EQ(TextAt(timer), "01:59");
   RunUntil(1);
-  EXPECT_EQ(TextAt(timer), "00:58");
-  RunUntil(43.5);
+  EXPECT_EQ(TextAt(timer), "01:58");
+  RunUntil(103.5);
   EXPECT_EQ(TextAt(timer), "00:16");
   EXPECT_EQ(timerText->color, engine::Color::White());
   EXPECT_FALSE(Active("SFXController/CountDown"));
-  RunUntil(44.5);
+  RunUntil(104.5);
   EXPECT_EQ(TextAt(timer), "00:15");
   EXPECT_EQ(timerText->color, engine::Color::Red());
   EXPECT_TRUE(Active("SFXController/CountDown"));
-  RunUntil(58.5);
+  RunUntil(118.5);
   EXPECT_EQ(TextAt(timer), "00:01");
   EXPECT_FALSE(gm().GameStatus.has_value());
 
-  RunUntil(59.5);
+  RunUntil(119.5);
   EXPECT_EQ(TextAt(timer), "00:00");
   EXPECT_EQ(gm().GameStatus, "Loose");
   EXPECT_FALSE(Active("SFXController/CountDown"));
@@ -43,9 +43,9 @@ TEST_F(LevelTest, TheClockCountsDownTurnsRedAtFifteenAndLosesAtZero) {
   EXPECT_EQ(At("Canvas/LevelFailed/Window/ReasonObject/GameOverLogo")->GetComponent<engine::Image>()->sprite.path,
             "sprites/ui/reason_route.png");
   EXPECT_FALSE(Active("Canvas/LevelFailed"));
-  RunUntil(60.9);
+  RunUntil(120.9);
   EXPECT_FALSE(Active("Canvas/LevelFailed"));
-  RunUntil(61.1);
+  RunUntil(121.1);
   EXPECT_TRUE(Active("Canvas/LevelFailed"));
   EXPECT_TRUE(HasEvent("gameplay_3_failed"));
   EXPECT_EQ(c.LevelTime, 0);
@@ -56,14 +56,14 @@ TEST_F(LevelTest, APausedClockNeitherChangesNorLoses) {
   RunUntil(2.5);
   gm().PauseTimer();
   const std::string shown = TextAt("Canvas/Timer/Timer_txt");
-  EXPECT_EQ(shown, "00:57");
-  RunFor(70);
+  EXPECT_EQ(shown, "01:57");
+  RunFor(130);
   EXPECT_EQ(TextAt("Canvas/Timer/Timer_txt"), shown);
-  EXPECT_EQ(c.LevelTime, 57);
+  EXPECT_EQ(c.LevelTime, 117);
   EXPECT_FALSE(gm().GameStatus.has_value());
   gm().ResumeTimer();
   RunFor(1);
-  EXPECT_EQ(c.LevelTime, 56);
+  EXPECT_EQ(c.LevelTime, 116);
 }
 
 TEST_F(LevelTest, WinningTheFrontierLevelUnlocksAndSavesReplayingItPaysButUnlocksNothing) {
@@ -157,7 +157,7 @@ TEST_F(LevelTest, TimeBandsLogTheRewardsOfEveryMatchingBand) {
     std::vector<std::string> logged, notLogged;
   };
   const std::vector<Case> cases = {
-      {21, 90, 75, {"Reward # 0-> 500 Coins"}, {"-> 900 Coins", "-> 200 Coins"}},
+      {21, 180, 75, {"Reward # 0-> 500 Coins"}, {"-> 900 Coins", "-> 200 Coins"}},  // 3 of its 4 minutes
       {2, 150, 100, {"Reward # 0-> 600 Coins", "Reward # 1-> 1 Other"}, {"-> 300 Coins", "-> 100 Coins"}},
       {2, 75, 50, {"Reward # 0-> 300 Coins"}, {"-> 600 Coins", "-> 100 Coins"}},
       {2, 120, 80, {"Reward # 0-> 600 Coins", "Reward # 0-> 300 Coins"}, {"-> 100 Coins"}},  // bands overlap
@@ -268,7 +268,7 @@ TEST_F(LevelTest, TheFailurePanelNamesTheLimitThatRanOut) {
   // Without reason-based panels nothing is shown, but the log still names the limit.
   log_.Clear();
   PlayPatched(3, [](Json& doc) { ControllerJson(doc)["ReasonBased"] = false; });
-  RunFor(61);
+  RunFor(121);
   EXPECT_FALSE(At("Canvas/LevelFailed/Window/ReasonObject")->activeSelf());
   EXPECT_EQ(TextAt(reason), "");
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 3 lost: the clock ran out"));

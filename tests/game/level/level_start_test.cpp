@@ -1,5 +1,6 @@
 // Building a level from the real gameplay scene: the content, the level start and the bus spawn,
 // and a level number that has no definition.
+#include "engine/vehicle/vehicle_scene_manager.h"
 #include "level_test_support.h"
 
 namespace {
@@ -116,6 +117,7 @@ TEST_F(LevelTest, TheChosenBusIsSpawnedAtTheSpawnPointAndHandedOn) {
     engine::VehicleController* bus = gpm->CurrentPlayerBus.Get();
     ASSERT_NE(bus, nullptr) << k.bus;
     EXPECT_EQ(bus->gameObject().name(), k.bus);
+    EXPECT_EQ(engine::VehicleSceneManager::Of(world()).activePlayerVehicle(), bus) << "the package knows it too";
     const engine::Transform& spawn = At("Levels/City_05/SpawnPoint")->transform();
     EXPECT_EQ(bus->transform().Position(), spawn.Position());
     auto* map = At("Canvas/MiniMapFrame/Map")->GetComponent<engine::MiniMap>();

@@ -18,6 +18,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
+#include "engine/physics/physics_world.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render/scene_components.h"
@@ -31,7 +32,6 @@
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
 #include "game/gameplay/gameplay_manager.h"
-#include "game/world/start_cam_follow.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/services/my_ads_manager.h"
 #include "game/boot.h"
@@ -137,7 +137,9 @@ class LevelTest : public ::testing::Test {
     auto* b = go->GetComponent<engine::Button>();
     ASSERT_NE(b, nullptr) << path;
     ASSERT_TRUE(b->CanClick()) << path;
-    ASSERT_EQ(engine::ButtonAt(world(), engine::RectOf(*go).center()), b) << path << " is covered";
+    engine::GameObject* top = engine::RaycastTargetAt(world(), engine::RectOf(*go).center());
+    ASSERT_EQ(engine::ButtonAt(world(), engine::RectOf(*go).center()), b)
+        << path << " is covered by " << (top ? top->Path() : "nothing");
     b->Click();
   }
 

@@ -3,6 +3,7 @@
 // chains against documents with a fault put in.
 #include "tests/game/level/level_test_support.h"
 
+#include "engine/vehicle/autopilot.h"
 #include "game/gameplay/bus_handler.h"
 #include "game/gameplay/bus_parts.h"
 #include "game/gameplay/passengers_trigger_handler.h"
@@ -69,6 +70,30 @@ TEST_P(StopsContent, EveryStopIsServedByItsOwnWalkersToTheWin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, StopsContent, ::testing::Values(1, 2, 3, 4, 5, 6, 21, 41));
+
+// Driven by the autopilot from the spawn, with the passenger list accepted as soon as it shows,
+// every level is won before its clock runs out.
+TEST_P(StopsContent, TheAutopilotWinsItWithinItsClock) {
+  game::ZRK_GameController& level = Play(GetParam(), 0);
+  RunFor(1);
+  engine::VehicleController& bus = *manager().CurrentPlayerBus;
+  const game::Level_Data& data = level.Levels[size_t(GetParam() - 1)];
+  auto& pilot = bus.gameObject().AddComponent<engine::Autopilot>();
+  pilot.route = data.LevelObject->FindChild("Route/Waypoints");
+  for (const auto& o : data.Objectives) pilot.finishPoints.push_back(o.FinishPoint);
+  bus.StartEngine(true);
+  const double t0 = world().time().time;
+  while (gm().Objectives > 0 && gm().GameStatus != game::GameManager::kLoose && world().time().time < t0 + 600) {
+    Frames(1);
+    if (Active("Canvas/ObjectivePanel") && At("Canvas/ObjectivePanel/Window/Accept_Btn")->GetComponent<engine::Button>()->interactable)
+      Click("Canvas/ObjectivePanel/Window/Accept_Btn");
+  }
+  EXPECT_EQ(gm().Objectives, 0) << "level " << GetParam() << ": " << gm().Objectives << " objectives open, "
+                                 << level.LevelTime << " s left";
+  if (level.timerEnabled()) {
+    EXPECT_GE(level.LevelTime, 15) << "level " << GetParam() << " is won with too little margin";
+  }
+}
 
 TEST_F(LevelTest, ThePassengerListHoldsTheClockUntilItsTicksAreDone) {
   Play(2);  // timed

@@ -28,6 +28,15 @@ class GarageTest : public MenusTest {
   }
 };
 
+// The display turns on the world's rotator from the angle the stage was set at.
+TEST_F(GarageTest, TheTurntableTurnsTheDisplayOnFromItsStartingAngle) {
+  LoadGarage();
+  const float start = At("Turntable")->transform().LocalEulerAngles().y;
+  EXPECT_NEAR(start, 150 + 14 * kDt, 0.01f);
+  Frames(60);
+  EXPECT_NEAR(At("Turntable")->transform().LocalEulerAngles().y, start + 14, 0.05f);
+}
+
 TEST_F(GarageTest, FirstRunSavesTheAuthoredListAndShowsTheFirstBus) {
   LoadGarage();
   EXPECT_EQ(SavedLocks(), (std::vector<bool>{false, true, true}));

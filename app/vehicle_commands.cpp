@@ -1,0 +1,178 @@
+// Driving commands: autopilot on|off, place-bus, tilt, expect-bus-parked, and the "Bus" of dump-state.
+#include "app/vehicle_commands.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/core/world.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/vehicle/autopilot.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "engine/vehicle/vehicle_scene_manager.h"
+#include "game/level/zrk_game_controller.h"
+
+namespace busway {
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+bool ParseFloat(const std::string& s, float& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+  out = float(v);
+  return true;
+}
+
+engine::VehicleController* Bus(engine::World& world) {
+  return engine::VehicleSceneManager::Of(world).activePlayerVehicle();
+}
+
+game::ZRK_GameController* Controller(engine::World& world) {
+  engine::GameObject* go = world.FindWithTag("GameController");
+  return go ? go->GetComponent<game::ZRK_GameController>() : nullptr;
+}
+
+// The level in play: its definition, or null with why not.
+const game::Level_Data* CurrentLevel(engine::World& world, std::string& e) {
+  game::ZRK_GameController* c = Controller(world);
+  if (!c) return (e = "no level controller (tagged GameController) in " + world.ActiveSceneName(), nullptr);
+  const int n = c->currentLevelNumber();
+  if (n < 1 || size_t(n) > c->Levels.size()) return (e = "no level is being played", nullptr);
+  return &c->Levels[size_t(n - 1)];
+}
+
+// The finish point now switched on, if any.
+engine::GameObject* CurrentFinish(const game::Level_Data& level) {
+  for (const auto& o : level.Objectives)
+    if (engine::GameObject* g = o.FinishPoint.Get(); g && g->activeInHierarchy()) return g;
+  return nullptr;
+}
+
+bool AutopilotCommand(ScriptContext& ctx, const Args& a, std::string& e) {
+  const std::string usage = "usage: autopilot on [KMH] | autopilot off";
+  if (a.empty() || a.size() > 2 || (a[0] != "on" && a[0] != "off") || (a[0] == "off" && a.size() != 1))
+    return (e = usage, false);
+  engine::VehicleController* bus = Bus(ctx.world);
+  if (!bus) return (e = "no bus to drive: the level has not spawned one", false);
+  auto* pilot = bus->GetComponent<engine::Autopilot>();
+  if (a[0] == "off") {
+    if (pilot) pilot->SetEnabled(false);
+    return true;
+  }
+  float kmh = 30;
+  if (a.size() == 2 && (!ParseFloat(a[1], kmh) || kmh <= 0 || kmh > 200))
+    return (e = "not a speed in km/h: " + a[1], false);
+  return StartAutopilot(ctx.world, kmh, e);
+}
+
+bool PlaceBus(ScriptContext& ctx, const Args& a, std::string& e) {
+  if (!NeedArgs(a, 1, "place-bus PATH", e)) return false;
+  engine::VehicleController* bus = Bus(ctx.world);
+  if (!bus) return (e = "no bus to place: the level has not spawned one", false);
+  engine::GameObject* at = ctx.world.FindPath(a[0]);
+  if (!at) return (e = "no object at " + a[0], false);
+  bus->PlaceAt(at->transform().Position(), at->transform().Rotation());
+  bus->ReleaseInputs();
+  ctx.RunFrames(1);
+  return true;
+}
+
+bool Tilt(ScriptContext& ctx, const Args& a, std::string& e) {
+  if (!NeedArgs(a, 3, "tilt X Y Z", e)) return false;
+  glm::vec3 g;
+  for (int i = 0; i < 3; ++i)
+    if (!ParseFloat(a[size_t(i)], g[i]) || std::abs(g[i]) > 4) return (e = "not an acceleration in g: " + a[size_t(i)], false);
+  ctx.world.input().SetAcceleration(g, true);
+  ctx.RunFrames(1);
+  return true;
+}
+
+bool ExpectBusParked(ScriptContext& ctx, const Args& a, std::string& e) {
+  if (a.size() > 1) return (e = "usage: expect-bus-parked [PATH]", false);
+  engine::VehicleController* bus = Bus(ctx.world);
+  if (!bus) return (e = "no bus yet", false);
+  engine::GameObject* finish = nullptr;
+  if (a.size() == 1) {
+    finish = ctx.world.FindPath(a[0]);
+    if (!finish) return (e = "no object at " + a[0], false);
+  } else {
+    const game::Level_Data* level = CurrentLevel(ctx.world, e);
+    if (!level) return false;
+    finish = CurrentFinish(*level);
+    if (!finish) return (e = "no finish point is switched on", false);
+  }
+  const bool inside = engine::Autopilot::WheelsInside(*bus, *finish);
+  if (inside && bus->speed < 0.2f) return true;
+  const glm::vec3 p = bus->GetComponent<engine::Rigidbody>() ? bus->GetComponent<engine::Rigidbody>()->position()
+                                                              : bus->transform().Position();
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "the bus is at (%.1f, %.1f, %.1f) doing %.1f km/h, %s the box of ", p.x, p.y, p.z,
+                bus->speed, inside ? "all wheels in" : "not all wheels in");
+  return (e = buf + finish->Path(), false);
+}
+
+}  // namespace
+
+bool StartAutopilot(engine::World& world, float kmh, std::string& e) {
+  engine::VehicleController* bus = Bus(world);
+  if (!bus) return (e = "no bus to drive: the level has not spawned one", false);
+  const game::Level_Data* level = CurrentLevel(world, e);
+  if (!level) return false;
+  engine::GameObject* root = level->LevelObject.Get();
+  engine::GameObject* route = root ? root->FindChild("Route/Waypoints") : nullptr;
+  if (!route || route->childCount() < 2) return (e = "the level has no route waypoints (Route/Waypoints)", false);
+  auto* pilot = bus->GetComponent<engine::Autopilot>();
+  if (!pilot) pilot = &bus->gameObject().AddComponent<engine::Autopilot>();
+  pilot->cruiseSpeed = kmh;
+  pilot->route = route;
+  pilot->finishPoints.clear();
+  for (const auto& o : level->Objectives) pilot->finishPoints.push_back(o.FinishPoint);
+  pilot->SetEnabled(true);
+  return true;
+}
+
+nlohmann::ordered_json BusJson(engine::World& world) {
+  engine::VehicleController* bus = Bus(world);
+  if (!bus) return nullptr;
+  const auto* rb = bus->GetComponent<engine::Rigidbody>();
+  const glm::vec3 p = rb ? rb->position() : bus->transform().Position();
+  auto round2 = [](float v) { return std::round(double(v) * 100) / 100; };
+  nlohmann::ordered_json j;
+  j["name"] = bus->gameObject().name();
+  j["position"] = {round2(p.x), round2(p.y), round2(p.z)};
+  j["speed"] = round2(bus->speed);
+  j["engineRunning"] = bus->engineRunning;
+  j["isKinematic"] = rb ? rb->isKinematic : false;
+  const auto* pilot = bus->GetComponent<engine::Autopilot>();
+  j["autopilot"] = pilot && pilot->isActiveAndEnabled() ? engine::EnumName(pilot->state()) : "off";
+  nlohmann::ordered_json at = nullptr;
+  std::string unused;
+  if (const game::Level_Data* level = CurrentLevel(world, unused))
+    for (const auto& o : level->Objectives)
+      if (engine::GameObject* g = o.FinishPoint.Get(); g && bus->speed < 0.2f && engine::Autopilot::WheelsInside(*bus, *g))
+        at = g->Path();
+  j["parkedAt"] = at;
+  return j;
+}
+
+void RegisterVehicleCommands(ScriptCommands& c) {
+  c.Register("autopilot", {"autopilot on [KMH] | off",
+                           "the autopilot drives the bus along the level's route to each finish point in turn and "
+                           "parks it in the box (cruising at KMH, default 30), or hands it back",
+                           false, AutopilotCommand});
+  c.Register("place-bus", {"place-bus PATH", "put the bus at the pose of the object at PATH, at rest", false, PlaceBus});
+  c.Register("tilt", {"tilt X Y Z", "the device's tilt: its accelerometer reads X Y Z in g (lying flat: 0 0 -1)",
+                      false, Tilt});
+  c.Register("expect-bus-parked",
+             {"expect-bus-parked [PATH]",
+              "the bus is at rest with all four wheels in the box of the finish point at PATH (default: the current "
+              "one)",
+              false, ExpectBusParked});
+}
+
+}  // namespace busway

@@ -1,0 +1,24 @@
+// Script commands for driving: the autopilot, putting the bus somewhere, tilt, a parked check, and
+// the bus's state for dump-state.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/script.h"
+
+namespace engine {
+class World;
+}
+
+namespace busway {
+
+void RegisterVehicleCommands(ScriptCommands& commands);
+// Hands the player's bus to its autopilot for the level in play: the level's waypoints, its
+// finish points in objective order, cruising at `kmh`. False with `error` when it cannot.
+bool StartAutopilot(engine::World& world, float kmh, std::string& error);
+// The player's bus as dump-state shows it; null before a bus is spawned.
+nlohmann::ordered_json BusJson(engine::World& world);
+
+}  // namespace busway

@@ -1,0 +1,58 @@
+// Frames of the real gameplay scene headless at a 0.02 s step: city levels 1 and 6 with their
+// pedestrians walking and the traffic out (and what else the level runs), after start-up. The
+// headless game aims at 8,500 frames a second (about 118 us a frame) with the bus driving too.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/nav/nav_world.h"
+#include "engine/traffic/traffic.h"
+#include "game/boot.h"
+#include "game/core/game_manager.h"
+#include "game/world/pedistrian_controller.h"
+
+namespace {
+
+void BM_HeadlessLevelFrame(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() / ("busway_bench_world_" + std::to_string(level));
+  std::filesystem::create_directories(data);
+  game::ResetProcessState();
+  {
+    engine::World world;
+    game::BootOptions boot;  // headless: the null mixer and headless ads
+    boot.contentRoot = BUSWAY_CONTENT_DIR;
+    boot.dataFolder = data;
+    boot.houseAdView = false;
+    game::BootWorld(world, boot);
+    game::GameManager& gm = game::GameManager::Instance();
+    gm.CurrentLevel = level;
+    gm.GameMode = (level - 1) / 20;
+    world.LoadSceneNow("GamePlay");
+    for (int i = 0; i < 400; ++i) world.Step(0.02);  // the mesh built, everyone walking, traffic out
+    for (auto _ : state) world.Step(0.02);
+    const game::PedestrianCounts people = game::CountPedestrians(world);
+    state.counters["pedestrians"] = people.alive;
+    state.counters["walking"] = people.movedInLastSecond;
+    state.counters["crowd_us"] = engine::NavWorld::Of(world).LastCrowdMicroseconds();
+    state.counters["cars"] = engine::TrafficSystem::Of(world).VehicleCount();
+    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+  }
+  game::ResetProcessState();
+  std::filesystem::remove_all(data);
+}
+BENCHMARK(BM_HeadlessLevelFrame)->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::LogCapture quiet;  // the game's start-up lines would drown the table
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,354 @@
+// Autopilot: plan a leg along the route to the finish point, follow it by pure pursuit, and hold a
+// speed that suits the bends ahead and the stop at the end.
+#include "engine/vehicle/autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/vehicle/vehicle_controller.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kKmh = 3.6f;
+constexpr float kSpacing = 3;      // metres between the leg's points
+constexpr float kPastStop = 30;    // the leg runs on past the stop, so the look-ahead has somewhere to look
+constexpr float kCreepKmh = 3.5f;  // the last metres into the bay
+
+glm::vec3 Flat(glm::vec3 v) {
+  v.y = 0;
+  const float l = glm::length(v);
+  return l > 1e-5f ? v / l : glm::vec3(0, 0, 1);
+}
+
+// Where a wheel's centre is, from the body's physics pose.
+glm::vec3 WheelCentre(const VehicleController& v, const WheelCollider& w) {
+  const Rigidbody* rb = v.GetComponent<Rigidbody>();
+  const glm::vec3 local = w.gameObject().parent() == &v.gameObject() ? w.transform().LocalPosition()
+                                                                      : v.transform().InverseTransformPoint(w.transform().Position());
+  if (!rb) return v.transform().TransformPoint(local);
+  return rb->position() + rb->rotation() * local;
+}
+
+// The box a finish point parks in: its centre, rotation and half extents.
+bool FinishBox(const GameObject& finish, glm::vec3& centre, glm::quat& rot, glm::vec3& half) {
+  const BoxCollider* box = finish.GetComponent<BoxCollider>();
+  if (!box) return false;
+  const Transform& t = finish.transform();
+  centre = t.TransformPoint(box->center);
+  rot = t.Rotation();
+  half = glm::abs(box->size * t.LossyScale()) * 0.5f;
+  return true;
+}
+
+}  // namespace
+
+bool Autopilot::WheelsInside(const VehicleController& vehicle, const GameObject& finish) {
+  glm::vec3 centre, half;
+  glm::quat rot;
+  if (!FinishBox(finish, centre, rot, half) || vehicle.Wheels().empty()) return false;
+  const glm::quat inv = glm::inverse(rot);
+  for (const WheelCollider* w : vehicle.Wheels()) {
+    const glm::vec3 local = inv * (WheelCentre(vehicle, *w) - centre);
+    if (std::abs(local.x) > half.x || std::abs(local.y) > half.y || std::abs(local.z) > half.z) return false;
+  }
+  return true;
+}
+
+void Autopilot::OnEnable() {
+  state_ = AutopilotState::Idle;
+  destination_.Reset();
+  leg_.clear();
+  integral_ = 0;
+  engineKeyAt_ = -1;
+}
+
+void Autopilot::OnDisable() {
+  if (auto* v = GetComponent<VehicleController>()) v->ReleaseInputs();
+}
+
+void Autopilot::PlanLeg(const glm::vec3& from, const glm::vec3& heading) {
+  leg_.clear();
+  legS_.clear();
+  vLimit_.clear();
+  GameObject* dest = destination_.Get();
+  glm::vec3 stop, half;
+  glm::quat rot;
+  if (!dest || !FinishBox(*dest, stop, rot, half)) {
+    stop = dest ? dest->transform().Position() : from;
+    rot = dest ? dest->transform().Rotation() : glm::quat(1, 0, 0, 0);
+  }
+  stop.y = from.y;
+  const glm::vec3 along = Flat(rot * glm::vec3(0, 0, 1));
+
+  // The route's waypoints, then the part of them between the bus and the stop.
+  std::vector<glm::vec3> pts;
+  if (GameObject* r = route.Get())
+    for (const auto& ch : r->children()) {
+      glm::vec3 p = ch->transform().Position();
+      p.y = from.y;
+      pts.push_back(p);
+    }
+  std::vector<glm::vec3> raw;
+  raw.push_back(from);
+  if (pts.size() >= 2) {
+    size_t k = 0;
+    for (size_t i = 1; i < pts.size(); ++i)
+      if (glm::distance(pts[i], stop) < glm::distance(pts[k], stop)) k = i;
+    // The route segment the bus is on: the nearest one running its way.
+    size_t j = 0;
+    float best = 1e30f;
+    for (size_t i = 0; i + 1 < pts.size() && i < std::max<size_t>(k, 1); ++i) {
+      const glm::vec3 a = pts[i], b = pts[i + 1];
+      const glm::vec3 ab = b - a;
+      const float len2 = glm::dot(ab, ab);
+      if (len2 < 1e-6f) continue;
+      const float t = std::clamp(glm::dot(from - a, ab) / len2, 0.0f, 1.0f);
+      float d = glm::distance(from, a + ab * t);
+      if (glm::dot(ab, heading) < 0) d += 50;  // running the other way
+      if (d < best) best = d, j = i;
+    }
+    for (size_t i = j + 1; i < k; ++i) raw.push_back(pts[i]);
+    if (glm::distance(pts[k], stop) > 1.0f && k > j) raw.push_back(pts[k]);
+    if (k <= j) Log::Warning("Autopilot of " + gameObject().Path() + ": " + dest->Path() + " lies behind the bus");
+  } else {
+    raw.push_back(stop - along * 20.0f);  // no route: line up with the bay and drive in
+  }
+  raw.push_back(stop);
+  raw.push_back(stop + along * kPastStop);
+
+  // Even points along the way, and the speed each bend allows.
+  leg_.push_back(raw[0]);
+  legS_.push_back(0);
+  float s = 0;
+  stopS_ = -1;
+  for (size_t i = 1; i < raw.size(); ++i) {
+    const glm::vec3 a = raw[i - 1], b = raw[i];
+    const float len = glm::distance(a, b);
+    const int n = std::max(1, int(std::ceil(len / kSpacing)));
+    for (int q = 1; q <= n; ++q) {
+      leg_.push_back(a + (b - a) * (float(q) / float(n)));
+      legS_.push_back(s + len * float(q) / float(n));
+    }
+    s += len;
+    if (i == raw.size() - 2) stopS_ = s;
+  }
+  vLimit_.assign(leg_.size(), 1e3f);
+  for (size_t i = 2; i + 2 < leg_.size(); ++i) {
+    const glm::vec3 a = leg_[i - 2], b = leg_[i], c = leg_[i + 2];
+    const float ab = glm::distance(a, b), bc = glm::distance(b, c), ca = glm::distance(c, a);
+    const float area2 = std::abs((b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x));
+    if (ab * bc * ca < 1e-6f) continue;
+    const float k = 2 * area2 / (ab * bc * ca);  // 1 / radius
+    if (k < 1e-4f) continue;
+    float v = std::sqrt(lateralAcceleration / k);
+    // The steering lock left at speed must still make the bend.
+    const float need = std::atan(wheelbase_ * k) / 0.85f;
+    if (need > 1e-4f) v = std::min(v, falloffKmh_ / kKmh * std::sqrt(std::max(maxSteer_ / need - 1, 0.0f)));
+    vLimit_[i] = std::max(v, 1.0f);
+  }
+  centreSeg_ = rearSeg_ = 0;
+  integral_ = 0;
+}
+
+float Autopilot::Along(const glm::vec3& p, size_t& segment) const {
+  if (leg_.size() < 2) return 0;
+  const size_t from = segment > 2 ? segment - 2 : 0;
+  const size_t to = std::min(leg_.size() - 1, segment + 12);
+  float best = 1e30f, bestS = legS_[segment];
+  for (size_t i = from; i < to; ++i) {
+    const glm::vec3 a = leg_[i], ab = leg_[i + 1] - a;
+    const float len2 = glm::dot(ab, ab);
+    const float t = len2 > 1e-9f ? std::clamp(glm::dot(p - a, ab) / len2, 0.0f, 1.0f) : 0.0f;
+    const glm::vec3 q = a + ab * t;
+    const float d = (p.x - q.x) * (p.x - q.x) + (p.z - q.z) * (p.z - q.z);
+    if (d < best) {
+      best = d;
+      bestS = legS_[i] + (legS_[i + 1] - legS_[i]) * t;
+      segment = i;
+    }
+  }
+  // Past the leg's end the arc runs on along its last direction.
+  if (segment == leg_.size() - 2) {
+    const glm::vec3 dir = Flat(leg_.back() - leg_[leg_.size() - 2]);
+    bestS = std::max(bestS, legS_.back() + glm::dot(p - leg_.back(), dir));
+  }
+  return bestS;
+}
+
+glm::vec3 Autopilot::PointAt(float s) const {
+  if (leg_.empty()) return glm::vec3(0);
+  if (s <= 0) return leg_.front();
+  if (s >= legS_.back()) return leg_.back() + Flat(leg_.back() - leg_[leg_.size() - 2]) * (s - legS_.back());
+  const size_t i = size_t(std::upper_bound(legS_.begin(), legS_.end(), s) - legS_.begin());
+  const float t = (s - legS_[i - 1]) / std::max(legS_[i] - legS_[i - 1], 1e-6f);
+  return leg_[i - 1] + (leg_[i] - leg_[i - 1]) * t;
+}
+
+float Autopilot::SpeedLimitAhead(float s, float speedMps) const {
+  // Every bend within braking distance (and then some) caps the speed now.
+  const float look = speedMps * speedMps / (2 * deceleration) + 15;
+  float limit = 1e3f;
+  for (size_t i = 0; i < leg_.size(); ++i) {
+    const float d = legS_[i] - s;
+    if (d < -kSpacing) continue;
+    if (d > look) break;
+    limit = std::min(limit, std::sqrt(vLimit_[i] * vLimit_[i] + 2 * deceleration * std::max(d, 0.0f)));
+  }
+  return limit;
+}
+
+void Autopilot::Drive(VehicleController& v, float targetKmh, float steer, bool hold, float stopIn) {
+  const float dt = float(time().fixedDeltaTime);
+  v.SetSteerInput(steer);
+  if (hold) {
+    // Stopped and staying: the handbrake holds it. The brake stays down if it already was; it is
+    // never pressed afresh at a standstill, where it would mean reverse.
+    v.SetThrottleInput(0);
+    v.SetBrakeInput(v.speed > 1.5f || v.brakeInput > 0 ? 1.0f : 0.0f);
+    v.SetHandbrakeInput(v.speed < 2.0f ? 1.0f : 0.0f);
+    integral_ = 0;
+    return;
+  }
+  // An acceleration to ask for: towards the target speed, and never less braking than the stop
+  // ahead needs. Pedals follow from the vehicle's own forces.
+  const float mps = v.speed / 3.6f, target = std::max(targetKmh, 0.0f) / 3.6f;
+  float want = std::clamp((target - mps) / 1.5f, -3.0f, 1.5f);
+  if (stopIn >= 0) {
+    const float need = mps * mps / (2 * std::max(stopIn, 0.15f));
+    if (need > 0.8f * deceleration) want = std::min(want, -need);
+  }
+  const Rigidbody* rb = GetComponent<Rigidbody>();
+  const float mass = rb ? std::max(rb->mass, 1.0f) : 10000.0f;
+  const float drag = v.rollingResistance * 9.81f + v.airDrag * mps * mps / mass;
+  const float err = target - mps;
+  if (std::abs(err) < 2) integral_ = std::clamp(integral_ + err * dt, -3.0f, 3.0f);
+  float throttle = 0, brake = 0;
+  if (want > -drag) {
+    throttle = (want + drag) / std::max(v.engineForce / mass, 0.1f) + 0.05f * integral_;
+  } else {
+    brake = (-want - drag) / std::max(v.brakeForce / mass, 0.1f);
+  }
+  const bool moving = v.speed > 1.5f || v.brakeInput > 0;  // never a fresh press at a standstill
+  v.SetThrottleInput(std::clamp(throttle, 0.0f, 1.0f));
+  v.SetBrakeInput(moving ? std::clamp(brake, 0.0f, 1.0f) : 0.0f);
+  v.SetHandbrakeInput(!moving && target <= 0 ? 1.0f : 0.0f);
+}
+
+void Autopilot::FixedUpdate() {
+  VehicleController* v = GetComponent<VehicleController>();
+  Rigidbody* rb = GetComponent<Rigidbody>();
+  if (!v || !rb) return;
+  if (rb->isKinematic) {
+    state_ = AutopilotState::Frozen;  // held by something else (a stop); nothing to do
+    return;
+  }
+  GameObject* dest = nullptr;
+  for (const auto& f : finishPoints)
+    if (GameObject* g = f.Get(); g && g->activeInHierarchy()) {
+      dest = g;
+      break;
+    }
+  if (!dest) {
+    state_ = AutopilotState::Idle;
+    destination_.Reset();
+    Drive(*v, 0, 0, true);
+    return;
+  }
+
+  // The vehicle's measurements, for steering and the speeds bends allow.
+  float front = -1e9f, rear = 1e9f;
+  for (const WheelCollider* w : v->Wheels()) {
+    const float z = w->transform().LocalPosition().z;
+    front = std::max(front, z);
+    rear = std::min(rear, z);
+  }
+  if (v->Wheels().empty()) front = rear = 0;
+  wheelbase_ = std::max(front - rear, 1.0f);
+  maxSteer_ = glm::radians(v->maxSteerAngle);
+  falloffKmh_ = std::max(v->steerFalloffSpeed, 1.0f);
+
+  const glm::vec3 pos = rb->position();
+  const glm::quat rot = rb->rotation();
+  const glm::vec3 fwd = Flat(rot * glm::vec3(0, 0, 1));
+  const int stamp = route ? int(route->childCount()) : 0;
+  if (dest != destination_.Get() || leg_.empty() || stamp != routeStamp_) {
+    destination_ = dest;
+    routeStamp_ = stamp;
+    PlanLeg(pos, fwd);
+    state_ = AutopilotState::Driving;
+  }
+
+  // Handed back with the engine off: press the engine key, as a player would.
+  if (!v->engineRunning) {
+    state_ = AutopilotState::StartingEngine;
+    const double now = time().fixedTime;
+    if (!v->engineStarting() && (engineKeyAt_ < 0 || now - engineKeyAt_ > 1.0)) {
+      if (engineKeyAt_ >= 0 && !warnedEngine_) {
+        Log::Warning("Autopilot of " + gameObject().Path() + ": the engine key did not start the engine");
+        warnedEngine_ = true;
+      }
+      world().input().QueueKey("E", true);
+      world().input().QueueKey("E", false);
+      engineKeyAt_ = now;
+    }
+    Drive(*v, 0, 0, true);
+    return;
+  }
+  engineKeyAt_ = -1;
+  if (state_ == AutopilotState::StartingEngine) state_ = AutopilotState::Driving;
+
+  float sCentre = Along(pos, centreSeg_);
+  if (glm::distance(glm::vec2(pos.x, pos.z), glm::vec2(PointAt(sCentre).x, PointAt(sCentre).z)) > 8.0f) {
+    // Far off the leg (put somewhere else, or pushed): plan again from here.
+    PlanLeg(pos, fwd);
+    sCentre = Along(pos, centreSeg_);
+  }
+  const glm::vec3 rearAxle = pos + fwd * rear;
+  const float sRear = Along(rearAxle, rearSeg_);
+  const float remaining = stopS_ - sCentre;
+  const float mps = v->speed / kKmh;
+
+  if (remaining < 1.0f && v->speed < 0.2f && WheelsInside(*v, *dest)) {
+    state_ = AutopilotState::Parked;
+    Drive(*v, 0, 0, true);
+    return;
+  }
+  if (remaining < -2.0f && state_ != AutopilotState::Missed) {
+    state_ = AutopilotState::Missed;
+    Log::Warning("Autopilot of " + gameObject().Path() + " overshot " + dest->Path() + " and stops");
+  }
+  if (state_ == AutopilotState::Missed || state_ == AutopilotState::Parked) {
+    if (state_ == AutopilotState::Parked && remaining > 2.0f) state_ = AutopilotState::Driving;  // pushed off
+    else {
+      Drive(*v, 0, 0, true);
+      return;
+    }
+  }
+  state_ = AutopilotState::Driving;
+
+  float target = std::min(cruiseSpeed, SpeedLimitAhead(sCentre, mps) * kKmh);
+  const float d = std::max(remaining - 0.25f, 0.0f);
+  const float stopping = remaining > 0.35f ? std::max(std::sqrt(2 * deceleration * d) * kKmh, kCreepKmh) : 0.0f;
+  target = std::min(target, stopping);
+
+  // Pure pursuit from the rear axle towards a point on the leg ahead.
+  const float lookAhead = std::clamp(7 + 0.7f * mps, 8.0f, 25.0f);
+  const glm::vec3 carrot = PointAt(sRear + lookAhead);
+  const glm::vec3 local = glm::inverse(rot) * (carrot - rearAxle);
+  const float alpha = std::atan2(local.x, local.z);
+  const float wheelAngle = std::atan(2 * wheelbase_ * std::sin(alpha) / lookAhead);
+  const float f = v->speed / falloffKmh_;
+  const float lock = maxSteer_ / (1 + f * f);
+  const float steer = std::clamp(wheelAngle / std::max(lock, 1e-3f), -1.0f, 1.0f);
+
+  Drive(*v, target, steer, target <= 0 && v->speed < 0.5f, remaining > 0 ? remaining - 0.2f : 0.0f);
+}
+
+}  // namespace engine

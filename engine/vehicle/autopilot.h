@@ -1,0 +1,79 @@
+// The autopilot: drives its vehicle along a route of waypoints to the current finish point and
+// parks it there with all four wheels inside the finish point's box, through the same inputs a
+// player has (pedals, steering, handbrake, the engine key). It never moves the body itself.
+//
+// The current finish point is the first of `finishPoints` that is active (a level switches on one
+// stop at a time). Handed the vehicle back with the engine off (a stop switches it off) it presses
+// the engine key, as a player would. Frozen (kinematic) it waits.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/reflection.h"
+
+namespace engine {
+
+class VehicleController;
+class Rigidbody;
+
+enum class AutopilotState { Idle, StartingEngine, Driving, Parked, Frozen, Missed };
+constexpr auto EnumEntries(AutopilotState) {
+  using S = AutopilotState;
+  return std::array{std::pair{S::Idle, "Idle"},     std::pair{S::StartingEngine, "StartingEngine"},
+                    std::pair{S::Driving, "Driving"}, std::pair{S::Parked, "Parked"},
+                    std::pair{S::Frozen, "Frozen"}, std::pair{S::Missed, "Missed"}};
+}
+
+class Autopilot : public Component {
+ public:
+  float cruiseSpeed = 30;               // km/h on the straights
+  float lateralAcceleration = 2.0f;     // m/s^2 it allows itself in a bend
+  float deceleration = 1.6f;            // m/s^2 it plans its stops with
+  Ref<GameObject> route;                // its children, in order, are the waypoints
+  std::vector<Ref<GameObject>> finishPoints;
+
+  AutopilotState state() const { return state_; }
+  // The finish point it is driving to (or parked at); null when none is active.
+  GameObject* destination() const { return destination_.Get(); }
+  // At rest with every wheel's centre inside the destination's box.
+  bool Parked() const { return state_ == AutopilotState::Parked; }
+  // Whether every wheel of `vehicle` is inside `finish`'s box (its BoxCollider) now.
+  static bool WheelsInside(const VehicleController& vehicle, const GameObject& finish);
+
+  void OnEnable() override;
+  void OnDisable() override;
+  void FixedUpdate() override;
+
+  static void Describe(TypeBuilder<Autopilot>& t) {
+    t.Field("cruiseSpeed", &Autopilot::cruiseSpeed).Field("lateralAcceleration", &Autopilot::lateralAcceleration)
+        .Field("deceleration", &Autopilot::deceleration).Field("route", &Autopilot::route)
+        .Field("finishPoints", &Autopilot::finishPoints);
+  }
+
+ private:
+  void PlanLeg(const glm::vec3& from, const glm::vec3& heading);
+  float Along(const glm::vec3& p, size_t& segment) const;  // arc length of p's projection on the leg
+  glm::vec3 PointAt(float s) const;
+  float SpeedLimitAhead(float s, float speedMps) const;
+  // stopIn: metres to where it must stand, or < 0 when no stop is near.
+  void Drive(VehicleController& v, float targetKmh, float steer, bool hold, float stopIn = -1);
+
+  AutopilotState state_ = AutopilotState::Idle;
+  Ref<GameObject> destination_;
+  std::vector<glm::vec3> leg_;    // the path to the destination and a little past it
+  std::vector<float> legS_;       // arc length at each leg point
+  std::vector<float> vLimit_;     // m/s the bend at each leg point allows
+  float stopS_ = 0;               // arc length of the destination's centre
+  size_t centreSeg_ = 0, rearSeg_ = 0;
+  float integral_ = 0;
+  double engineKeyAt_ = -1;       // when the engine key was last pressed
+  bool warnedEngine_ = false;
+  int routeStamp_ = -1;           // the route's child count when the leg was planned
+  // The vehicle's measurements: wheelbase (m), steering lock (rad) and the speed (km/h) it halves at.
+  float wheelbase_ = 7, maxSteer_ = 0.6f, falloffKmh_ = 25;
+};
+
+}  // namespace engine

@@ -1,0 +1,14 @@
+// VehicleSceneManager: the world's one record of the player's vehicle.
+#include "engine/vehicle/vehicle_scene_manager.h"
+
+#include "engine/core/world.h"
+#include "engine/vehicle/vehicle_controller.h"
+
+namespace engine {
+
+VehicleSceneManager& VehicleSceneManager::Of(World& world) {
+  if (auto* m = world.GetSystem<VehicleSceneManager>()) return *m;
+  return world.AddSystem<VehicleSceneManager>();
+}
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+// Which vehicle the player drives: set when the level spawns the bus, read by the controls, the
+// camera rig, the dashboard and the scripts.
+#pragma once
+
+#include <string_view>
+
+#include "engine/core/object.h"
+#include "engine/core/system.h"
+
+namespace engine {
+
+class VehicleController;
+
+class VehicleSceneManager : public System {
+ public:
+  // The world's manager, made on first use.
+  static VehicleSceneManager& Of(World& world);
+
+  std::string_view Name() const override { return "VehicleSceneManager"; }
+
+  // The active player vehicle; null before a spawn and once that vehicle is gone.
+  VehicleController* activePlayerVehicle() const { return player_.Get(); }
+  void RegisterPlayerVehicle(VehicleController* vehicle) { player_ = vehicle; }
+
+ private:
+  Ref<VehicleController> player_;
+};
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+// A pedestrian that wanders the navigation mesh for ever: a random point near it, walk there,
+// and on to the next once it is within the agent's stopping distance of the goal.
+#pragma once
+
+#include <array>
+
+#include "engine/anim/animator.h"
+#include "engine/core/reflection.h"
+#include "engine/nav/nav_components.h"
+
+namespace game {
+
+enum class Behaviour { None = 0, Petroling = 1 };
+constexpr auto EnumEntries(Behaviour) {
+  return std::array{std::pair{Behaviour::None, "None"}, std::pair{Behaviour::Petroling, "Petroling"}};
+}
+
+class PedistrianController : public engine::Component {
+ public:
+  static constexpr const char* kSearchArea = "Test";
+  static constexpr float kStoppingDistance = 5;
+
+  Behaviour behaviour = Behaviour::Petroling;
+  float walkSpeed = 1;
+  float radiusToFindPoint = 10;
+  glm::vec3 randomDirection{0};   // the last random candidate, world space
+  glm::vec3 destinationPoint{0};  // the current goal
+  glm::vec3 finalPosition{0};     // the last point the search found on the mesh
+
+  void Start() override;
+  void Update() override;
+
+  // A random point within radiusToFindPoint of the pedestrian, snapped to the mesh of the area
+  // "Test"; false when the mesh has no point near the candidate (nothing else changes then).
+  bool FindPoint();
+
+  // Scaled seconds since the pedestrian last moved (a large number before it ever has).
+  double SecondsSinceMoved() const;
+  engine::NavMeshAgent* navAgent() const { return agent.Get(); }
+  engine::Animator* animator() const { return Anim.Get(); }
+
+  static void Describe(engine::TypeBuilder<PedistrianController>& t);
+
+ private:
+  void SendToNewPoint();
+  int SearchMask();
+
+  engine::Ref<engine::Animator> Anim;
+  engine::Ref<engine::NavMeshAgent> agent;
+  glm::vec3 lastPosition_{0};
+  double lastMoved_ = -1e9;
+};
+
+struct PedestrianCounts {
+  int alive = 0;              // pedestrians on active objects
+  int movedInLastSecond = 0;  // of those, the ones that moved within the last scaled second
+};
+PedestrianCounts CountPedestrians(const engine::World& world);
+
+}  // namespace game

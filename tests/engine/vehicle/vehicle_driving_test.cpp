@@ -1,0 +1,212 @@
+// The shipped buses driven on flat ground: how they accelerate, brake, steer and hold the road,
+// and the rules of the controls (engine, top speed, cruise, reverse, kinematic). The figures are
+// measured and checked against what a bus should feel like.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "vehicle_test_support.h"
+
+using namespace engine;
+using engine::test::BusFixture;
+
+namespace {
+
+float Heading(const GameObject& g) {
+  const glm::vec3 f = g.transform().Forward();
+  return glm::degrees(std::atan2(f.x, f.z));
+}
+
+float Tilt(const GameObject& g) {
+  return glm::degrees(std::acos(std::clamp(glm::dot(g.transform().Up(), glm::vec3(0, 1, 0)), -1.0f, 1.0f)));
+}
+
+class EachBus : public BusFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(EachBus, PullsAwayAndStopsLikeABus) {
+  VehicleController& v = Spawn(GetParam());
+  auto& rb = *v.GetComponent<Rigidbody>();
+  EXPECT_EQ(v.WheelsOnGround(), 4);
+  EXPECT_LT(v.speed, 0.1f) << "settled at rest";
+  v.StartEngine();
+  const double t50 = TimeTo(v, 50);
+  RecordProperty("seconds_0_to_50", std::to_string(t50));
+  EXPECT_GE(t50, 7.5) << GetParam();
+  EXPECT_LE(t50, 10.5) << GetParam();
+
+  const glm::vec3 from = rb.position();
+  v.SetBrakeInput(1);
+  int steps = 0;
+  while (v.speed > 0.2f && steps < 2000) {
+    Steps(1);
+    ++steps;
+  }
+  const float metres = glm::distance(rb.position(), from);
+  RecordProperty("metres_50_to_0", std::to_string(metres));
+  EXPECT_GE(metres, 25) << GetParam();
+  EXPECT_LE(metres, 35) << GetParam();
+  Seconds(2);
+  EXPECT_LT(v.speed, 0.1f) << "held by the brake";
+  EXPECT_LT(std::abs(rb.position().x), 0.05f) << "a straight line stays straight";
+}
+
+TEST_P(EachBus, StaysUprightInANormalTurnAt40) {
+  VehicleController& v = Spawn(GetParam());
+  GameObject& bus = v.gameObject();
+  v.StartEngine();
+  ASSERT_GT(TimeTo(v, 40), 0);
+  v.maximumSpeed = 40;  // hold 40 through the turn
+  v.SetThrottleInput(1);
+  v.SetSteerInput(1);
+  float worstTilt = 0;
+  int leastOnGround = 4;
+  const float start = Heading(bus);
+  double turned = 0, last = start;
+  for (int i = 0; i < 300; ++i) {
+    Steps(1);
+    worstTilt = std::max(worstTilt, Tilt(bus));
+    leastOnGround = std::min(leastOnGround, v.WheelsOnGround());
+    double h = Heading(bus), d = h - last;
+    if (d > 180) d -= 360;
+    if (d < -180) d += 360;
+    turned += d;
+    last = h;
+  }
+  // Full lock at 40 km/h is a corner of about 45 m radius, some 0.3 g: a brisk, normal turn.
+  const double radius = 6.0 * (40 / 3.6) / glm::radians(turned);
+  RecordProperty("worst_tilt_degrees", std::to_string(worstTilt));
+  RecordProperty("turn_radius_m", std::to_string(radius));
+  EXPECT_GT(turned, 60) << "steering right turns right (towards +X)";
+  EXPECT_LT(radius, 60);
+  EXPECT_GT(v.speed, 30) << "it kept going";
+  EXPECT_LT(worstTilt, 8) << GetParam();
+  EXPECT_EQ(leastOnGround, 4) << "no wheel lifted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, EachBus, ::testing::ValuesIn(engine::test::kBuses));
+
+using Driving = BusFixture;
+
+TEST_F(Driving, TheEngineGatesTheThrottleAndAKinematicBodyDoesNotDrive) {
+  VehicleController& v = Spawn("city_bus");
+  auto& rb = *v.GetComponent<Rigidbody>();
+  const glm::vec3 at = rb.position();
+  v.SetThrottleInput(1);
+  Seconds(2);
+  EXPECT_LT(glm::distance(rb.position(), at), 0.02f) << "engine off";
+
+  v.StartEngine(false);  // a start that takes its time
+  EXPECT_FALSE(v.engineRunning);
+  EXPECT_TRUE(v.engineStarting());
+  Seconds(v.engineStartSeconds - 0.1);
+  EXPECT_FALSE(v.engineRunning);
+  Seconds(0.2);
+  EXPECT_TRUE(v.engineRunning);
+
+  rb.SetKinematic(true);
+  const glm::vec3 frozen = rb.position();
+  Seconds(2);
+  EXPECT_LT(glm::distance(rb.position(), frozen), 1e-4f) << "kinematic";
+  EXPECT_EQ(v.speed, 0);
+  rb.SetKinematic(false);
+  Seconds(2);
+  EXPECT_GT(v.speed, 5) << "released, it drives again";
+  v.StopEngine();
+  v.SetThrottleInput(0);
+  const float before = v.speed;
+  Seconds(2);
+  EXPECT_LT(v.speed, before) << "engine off: it only coasts down";
+}
+
+TEST_F(Driving, TheTopSpeedCapsAndPermanentThrottleHoldsIt) {
+  VehicleController& v = Spawn("city_bus");
+  v.StartEngine();
+  v.maximumSpeed = 30;
+  v.SetThrottleInput(1);
+  Seconds(15);
+  EXPECT_NEAR(v.speed, 30, 1.0f);
+  Seconds(5);
+  EXPECT_NEAR(v.speed, 30, 1.0f) << "and stays there";
+
+  // Cruise: the throttle let go, the permanent throttle holds a speed set while moving.
+  v.maximumSpeed = 25;
+  v.permanentThrottle = true;
+  v.SetThrottleInput(0);
+  Seconds(10);
+  EXPECT_NEAR(v.speed, 25, 1.0f);
+  v.permanentThrottle = false;
+  Seconds(5);
+  EXPECT_LT(v.speed, 23) << "without it, it coasts";
+}
+
+TEST_F(Driving, SpeedIsKilometresPerHourOfTheDistanceCovered) {
+  VehicleController& v = Spawn("city_bus");
+  auto& rb = *v.GetComponent<Rigidbody>();
+  v.StartEngine();
+  v.maximumSpeed = 36;  // 10 m/s
+  v.SetThrottleInput(1);
+  Seconds(20);
+  const glm::vec3 from = rb.position();
+  double sum = 0;
+  const int n = 250;
+  for (int i = 0; i < n; ++i) {
+    Steps(1);
+    sum += v.speed;
+  }
+  const double metres = glm::distance(rb.position(), from);
+  const double kmh = metres / (n * 0.02) * 3.6;
+  EXPECT_NEAR(sum / n, kmh, kmh * 0.01);
+  EXPECT_NEAR(kmh, 36, 1.0);
+}
+
+TEST_F(Driving, TheBrakeHeldThroughAStopHoldsAndPressedAgainReverses) {
+  VehicleController& v = Spawn("city_bus");
+  auto& rb = *v.GetComponent<Rigidbody>();
+  v.StartEngine();
+  ASSERT_GT(TimeTo(v, 20), 0);
+  v.SetBrakeInput(1);
+  Seconds(6);
+  EXPECT_LT(v.speed, 0.1f) << "held through the stop: no reversing";
+  const glm::vec3 stopped = rb.position();
+  v.SetBrakeInput(0);
+  Steps(2);
+  v.SetBrakeInput(1);  // pressed afresh at a standstill
+  Seconds(8);
+  EXPECT_LT(v.SignedSpeed(), -5);
+  EXPECT_GT(v.speed, 5) << "speed is never negative";
+  EXPECT_LE(v.speed, v.reverseSpeed + 0.5f);
+  EXPECT_LT(glm::dot(rb.position() - stopped, v.transform().Forward()), -5) << "it went backwards";
+  v.SetBrakeInput(0);
+  v.SetThrottleInput(1);  // forward while rolling back: first it stops
+  Seconds(4);
+  EXPECT_GT(v.SignedSpeed(), 0);
+}
+
+TEST_F(Driving, TheHandbrakeStopsTheBusAndTheWheelsSteerAndSpin) {
+  VehicleController& v = Spawn("city_bus");
+  v.StartEngine();
+  ASSERT_GT(TimeTo(v, 20), 0);
+  GameObject* fl = nullptr;
+  GameObject* rl = nullptr;
+  for (auto* w : v.Wheels()) {
+    if (w->gameObject().CompareTag("FL")) fl = &w->gameObject();
+    if (w->gameObject().CompareTag("RL")) rl = &w->gameObject();
+  }
+  ASSERT_TRUE(fl && rl);
+  const glm::quat spinA = rl->transform().LocalRotation();
+  Steps(3);
+  EXPECT_LT(std::abs(glm::dot(spinA, rl->transform().LocalRotation())), 0.9999f) << "a rolling wheel spins";
+  v.SetSteerInput(-1);
+  Seconds(1);
+  // The axle shows the steering whatever the spin: turned left, its outer end swings forward.
+  const glm::vec3 front = fl->transform().LocalRotation() * glm::vec3(1, 0, 0);
+  EXPECT_GT(front.z, 0.1f) << "the front wheel points left";
+  const glm::vec3 rear = rl->transform().LocalRotation() * glm::vec3(1, 0, 0);
+  EXPECT_NEAR(rear.z, 0, 1e-4f) << "the rear one does not steer";
+  v.SetSteerInput(0);
+  v.SetHandbrakeInput(1);
+  Seconds(8);
+  EXPECT_LT(v.speed, 0.2f);
+}
+
+}  // namespace
