@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <limits>
 
 #include "app/content_dir.h"
 #include "app/script.h"
@@ -18,6 +21,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
+#include "engine/sdk/ads/ads_settings.h"
 #include "game/boot.h"
 #include "game/gameplay/fuel_handler.h"
 #include "game/level/fuel_route_check.h"
@@ -114,7 +118,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       } else if (a == "--frames") {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
         o.frames = std::stoll(v);
-        if (o.frames < 0) return (error = "--frames wants a count", std::nullopt);
+        if (o.frames < 0 || o.frames > std::numeric_limits<int>::max())
+          return (error = "--frames wants a count from 0 to " + std::to_string(std::numeric_limits<int>::max()),
+                  std::nullopt);
       } else if (a == "--memory-mb") {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
         o.memoryMB = std::stoi(v);
@@ -135,6 +141,54 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     }
   }
   return o;
+}
+
+namespace {
+
+// A file made and removed again: the only sure test that this process may write there.
+bool CanWriteIn(const std::filesystem::path& folder, std::string& why) {
+  std::string pattern = (folder / ".busway-write-check-XXXXXX").string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  ::unlink(pattern.c_str());
+  return true;
+}
+
+bool CheckDataDir(const std::string& dir, bool willWrite, std::string& error) {
+  namespace fs = std::filesystem;
+  if (dir.empty()) return (error = "--data-dir needs a folder, not an empty string", false);
+  std::error_code ec;
+  if (fs::exists(dir, ec) && !fs::is_directory(dir, ec))
+    return (error = "--data-dir " + dir + " is not a folder", false);
+  if (!willWrite) return true;
+  fs::create_directories(dir, ec);
+  if (ec) return (error = "--data-dir " + dir + " cannot be made: " + ec.message(), false);
+  std::string why;
+  if (!CanWriteIn(dir, why)) return (error = "--data-dir " + dir + " is not writable: " + why, false);
+  return true;
+}
+
+}  // namespace
+
+bool CheckOptions(const Options& o, std::string& error) {
+  // The validator never opens the data folder; the report only reads it.
+  if (o.dataDir && !o.validate && !CheckDataDir(*o.dataDir, !o.analyticsReport, error)) return false;
+  if (o.script) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(*o.script, ec))
+      return (error = "--script " + *o.script + " is a folder, not a script file", false);
+    if (!std::ifstream(*o.script)) return (error = "--script " + *o.script + " cannot be read: " + std::strerror(errno), false);
+  }
+  engine::ads::Settings settings;
+  for (const auto& [key, value] : o.adsFlags) {
+    std::string why;
+    if (!game::ApplyAdsSetting(settings, key, value, why)) return (error = "--ads-" + key + ": " + why, false);
+  }
+  return true;
 }
 
 void PrintHelp(std::ostream& out) {
@@ -263,7 +317,9 @@ int RunGame(const Options& o) {
   if (wantWindow) {
     std::string error;
     frontend = MakeWindowFrontend(world, error);
-    if (!frontend) engine::Log::Warning("No window (" + error + "); running headless");
+    if (!frontend)
+      engine::Log::Warning("No window (" + error + "); running headless" +
+                           (o.script || o.frames >= 0 ? std::string() : std::string(": the demo plays instead")));
   }
   const bool windowed = frontend != nullptr;
   if (!frontend) frontend = std::make_unique<HeadlessFrontend>(o.dt);

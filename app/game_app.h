@@ -27,6 +27,10 @@ struct Options {
 
 // Parses argv; on a bad flag returns nullopt with `error` set.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+// What parsing cannot see: the data folder is a writable folder (when the game will run),
+// the script is a readable file, every --ads-KEY value is one the ad network takes. False
+// with `error` set; the caller exits 2, as for a bad flag.
+bool CheckOptions(const Options& options, std::string& error);
 void PrintHelp(std::ostream& out);
 // The game's version, from the build's project version.
 const char* Version();

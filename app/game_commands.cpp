@@ -1,6 +1,7 @@
 // Script commands that belong to the game's subsystems; each subsystem adds its own here.
 #include "app/level_commands.h"
 #include "app/menus_commands.h"
+#include "app/monkey_commands.h"
 #include "app/script.h"
 #include "app/services_commands.h"
 #include "app/vehicle_commands.h"
@@ -12,6 +13,7 @@ void RegisterGameCommands(ScriptCommands& commands) {
   RegisterLevelCommands(commands);
   RegisterMenusCommands(commands);
   RegisterVehicleCommands(commands);
+  RegisterMonkeyCommands(commands);
 }
 
 }  // namespace busway

@@ -6,7 +6,7 @@
 int main(int argc, char** argv) {
   std::string error;
   auto options = busway::ParseOptions(argc, argv, error);
-  if (!options) {
+  if (!options || (!options->help && !busway::CheckOptions(*options, error))) {
     std::cerr << "busway: " << error << "\n";
     return 2;
   }

@@ -4,6 +4,7 @@
 #include "app/field_commands.h"
 #include "app/vehicle_commands.h"
 
+#include <cctype>
 #include <cmath>
 #include <iostream>
 #include <sstream>
@@ -17,12 +18,19 @@
 #include "game/world/pedistrian_controller.h"
 
 namespace busway {
+namespace {
+
+// The one whitespace of a script line: the trim and the splitter must agree, or a line of
+// only a form feed trims to something that splits into no words.
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
 
 std::vector<std::string> SplitScriptLine(const std::string& line, std::string* error) {
   std::vector<std::string> words;
   size_t i = 0;
   while (i < line.size()) {
-    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    while (i < line.size() && IsBlank(line[i])) ++i;
     if (i >= line.size()) break;
     std::string word;
     if (line[i] == '"') {
@@ -42,7 +50,7 @@ std::vector<std::string> SplitScriptLine(const std::string& line, std::string* e
       }
       if (!closed && error) *error = "unclosed quote";
     } else {
-      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
+      while (i < line.size() && !IsBlank(line[i])) word += line[i++];
     }
     words.push_back(std::move(word));
   }
@@ -101,13 +109,15 @@ int ScriptRunner::Run(const std::string& scriptName, const std::vector<std::stri
   for (size_t i = 0; i < lines.size(); ++i) {
     const int lineNo = int(i) + 1;
     std::string text = lines[i];
-    while (!text.empty() && (text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos || text[first] == '#') continue;
+    while (!text.empty() && IsBlank(text.back())) text.pop_back();
+    size_t first = 0;
+    while (first < text.size() && IsBlank(text[first])) ++first;
+    if (first == text.size() || text[first] == '#') continue;
     text = text.substr(first);
     std::string splitError;
     auto words = SplitScriptLine(text, &splitError);
     if (!splitError.empty()) return fail(lineNo, text, splitError);
+    if (words.empty()) continue;
     const ScriptCommand* cmd = commands_.Find(words[0]);
     if (!cmd) return fail(lineNo, text, "unknown command " + words[0] + " (see busway --help)");
     if (!sceneLoaded && !cmd->beforeScene && !loadStart())
@@ -156,18 +166,28 @@ nlohmann::ordered_json GameManagerJson() {
 }  // namespace
 
 void RegisterBuiltinCommands(ScriptCommands& c) {
-  c.Register("wait", {"wait SECONDS", "let SECONDS of game time pass", false,
-                      [](ScriptContext& ctx, const auto& a, std::string& e) {
+  c.Register("wait", {"wait SECONDS", "let SECONDS of game time pass (at most " + std::to_string(int(kMaxWaitSeconds)) + ")",
+                      false, [](ScriptContext& ctx, const auto& a, std::string& e) {
                         double s;
                         if (!NeedArgs(a, 1, "wait SECONDS", e)) return false;
                         if (!ParseNumber(a[0], s) || s < 0) return (e = "not a duration: " + a[0], false);
+                        if (s > kMaxWaitSeconds)
+                          return (e = "wait " + a[0] + " is longer than the longest wait, " +
+                                      std::to_string(int(kMaxWaitSeconds)) + " seconds",
+                                  false);
                         ctx.RunSeconds(s);
                         return true;
                       }});
-  c.Register("frames", {"frames N", "run N frames", false, [](ScriptContext& ctx, const auto& a, std::string& e) {
+  c.Register("frames", {"frames N", "run N frames (at most " + std::to_string(kMaxScriptFrames) + ")", false,
+                        [](ScriptContext& ctx, const auto& a, std::string& e) {
                           double n;
                           if (!NeedArgs(a, 1, "frames N", e)) return false;
                           if (!ParseNumber(a[0], n) || n < 0 || n != std::floor(n)) return (e = "not a frame count: " + a[0], false);
+                          // Checked as a double: past int the conversion itself would be undefined.
+                          if (n > kMaxScriptFrames)
+                            return (e = "frames " + a[0] + " is more than the most frames one line runs, " +
+                                        std::to_string(kMaxScriptFrames),
+                                    false);
                           ctx.RunFrames(int(n));
                           return true;
                         }});
@@ -253,7 +273,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                }});
   c.Register("dump-state", {"dump-state",
                             "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
-                            "traffic (cars alive, the nearest one's distance to the bus) and the bus (position, km/h, engine, "
+                            "traffic (vehicles alive, the nearest one's distance to the bus) and the bus (position, km/h, engine, "
                             "kinematic, autopilot, the stop it is parked in) as one JSON object",
                             false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/vec2.hpp>
+
 namespace engine {
 class World;
 }
@@ -52,6 +54,11 @@ class ScriptCommands {
   std::map<std::string, ScriptCommand> commands_;
 };
 
+// One line's bounds: an hour of game time, or about four and a half hours of frames at 60 a
+// second. A longer line is almost surely a typo (1e9) and would hang the runner.
+inline constexpr double kMaxWaitSeconds = 3600;
+inline constexpr int kMaxScriptFrames = 1000000;
+
 // True when a command got exactly `count` arguments; else `error` says "usage: USAGE".
 bool NeedArgs(const std::vector<std::string>& args, size_t count, const std::string& usage, std::string& error);
 
@@ -71,6 +78,9 @@ class Frontend {
   virtual double FrameSeconds() const = 0;  // the clock's step (headless) or the last frame's length
   // A PNG of what the player sees now; false with `error` when this frontend cannot.
   virtual bool Screenshot(engine::World& world, const std::string& path, std::string& error) = 0;
+  // The size, in the pixels pointer positions are given in, of what the player sees: the
+  // window's, or headless the canvas's reference size.
+  virtual glm::vec2 ScreenSize() const { return {1280, 720}; }
 };
 
 class ScriptRunner {

@@ -1,6 +1,8 @@
 // The window frontend over the engine's window backend: real time, real input, drawn frames.
 #include "app/window_frontend.h"
 
+#include <cstdlib>
+
 #include "engine/platform/application.h"
 #include "engine/render/window_backend.h"
 #include "engine/core/world.h"
@@ -19,6 +21,7 @@ class WindowFrontend : public Frontend {
     return backend_.Frame(world) && !engine::Application::QuitRequested();
   }
   double FrameSeconds() const override { return backend_.LastFrameSeconds(); }
+  glm::vec2 ScreenSize() const override { return glm::vec2(backend_.window().Size()); }
   bool Screenshot(engine::World& world, const std::string& path, std::string& error) override {
     if (backend_.Screenshot(world, path)) return true;
     error = "could not write " + path;
@@ -33,9 +36,24 @@ class WindowFrontend : public Frontend {
 }  // namespace
 
 std::unique_ptr<Frontend> MakeWindowFrontend(engine::World& world, std::string& error) {
+  // Left to itself SDL falls back to its offscreen driver when the display named in the
+  // environment does not answer (a stale DISPLAY): an invisible window that runs forever.
+  // Held to the display the environment names, opening fails instead. SDL_VIDEODRIVER, if
+  // set and not empty, is the user's choice and stays.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool haveX11 = x11 && *x11, haveWayland = wayland && *wayland;
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  if ((haveX11 || haveWayland) && !(chosen && *chosen))
+    setenv("SDL_VIDEODRIVER", haveWayland ? (haveX11 ? "wayland,x11" : "wayland") : "x11", 1);
+
   auto frontend = std::make_unique<WindowFrontend>();
   if (!frontend->Open(world)) {
-    error = "the window could not be opened (see the log)";
+    std::string where;
+    if (haveX11) where = std::string("DISPLAY=") + x11;
+    if (haveWayland) where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+    error = where.empty() ? "the window could not be opened (see the log)"
+                          : "no display answers at " + where + ", or it cannot open a window (see the log)";
     return nullptr;
   }
   return frontend;

@@ -29,6 +29,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/helper.h"
 #include "game/core/save_data.h"
+#include "game/core/zrk_save_load.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/menus.h"
@@ -111,7 +112,8 @@ bool BootWorld(engine::World& world, const BootOptions& options) {
   world.AddSystem<engine::PhysicsWorld>();
   world.AddSystem<engine::VehicleSceneManager>();
   world.AddSystem<engine::VehicleSettings>();
-  // Update-phase order after the components' Update: pedestrians' crowd, then the traffic.
+  // Update-phase order after the components' Update: the physics' drawn poses, pedestrians' crowd,
+  // then the traffic (which reads the bus where it is drawn).
   world.AddSystem<engine::NavWorld>();
   world.AddSystem<engine::TrafficSystem>();
   if (!options.services) return true;
@@ -128,6 +130,7 @@ bool BootWorld(engine::World& world, const BootOptions& options) {
 void ResetProcessState() {
   GameManager::ResetForTests();
   SaveData::SetInstance(nullptr);
+  ZRK_SaveLoad::ResetForTests();
   MyAdsManager::Instance.Reset();
   MyAdsManager::onRewardedVideoCompleteEvent = nullptr;
   GamePlayManager::gameplaymanager.Reset();

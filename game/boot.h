@@ -47,8 +47,8 @@ struct BootOptions {
 bool BootWorld(engine::World& world, const BootOptions& options);
 
 // The one reset point of what outlives worlds: the game's named singletons (GameManager,
-// SaveData.Instance, MyAdsManager.Instance and its reward event, GamePlayManager.gameplaymanager)
-// and engine::ResetProcessState(). Test fixtures and benchmarks call it around each case; a
+// SaveData.Instance and the save's hold-back, MyAdsManager.Instance and its reward event,
+// GamePlayManager.gameplaymanager) and engine::ResetProcessState(). Test fixtures and benchmarks call it around each case; a
 // run of the game never needs it.
 void ResetProcessState();
 

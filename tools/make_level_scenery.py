@@ -6,13 +6,13 @@ rotating props (rooftop signs, wind turbines, a windpump), a bus stop model unde
 point, and the colliders of all of them (the road's own ribbon, the ground's plane, boxes, capsules
 and spheres for the scenery). City levels also get their pavements as walkable surfaces for the
 navigation mesh (area "Test", none beside a stop's bay, trees on them as obstacles) and 10 to 30
-pedestrians on them. From the same layout it writes the autopilot's route, "Route/Waypoints": the
-lane along the road, out of the way of the level's items, straight into each stop's box along its
-heading; and each stop's parking box, a trigger. Only the generated parts are replaced (under
-"Scenery", "Pedestrians", "Route/Waypoints", "StopModel" under each stop, its trigger box, "Look"
-and the body of each prop); the level's gameplay data (definition, spawn point, route points,
-stops, camera points, items) is read, never changed. The layout is seeded by the level's name, so
-a rerun writes the same files."""
+pedestrians on them; every level gets its traffic lane ("Lanes"), bent round the stops' bays. From
+the same layout it writes the autopilot's route, "Route/Waypoints": the lane along the road, out of
+the way of the level's items, straight into each stop's box along its heading; and each stop's
+parking box, a trigger. Only the generated parts are replaced (under "Scenery", "Pedestrians",
+"Route/Waypoints", "StopModel" under each stop, its trigger box, "Look" and the body of each prop);
+the level's gameplay data (definition, spawn point, route points, stops, camera points, items) is
+read, never changed. The layout is seeded by the level's name, so a rerun writes the same files."""
 import math
 import os
 import random
@@ -67,10 +67,6 @@ SPHERE_PARTS = {"Hill", "Ridge", "Rock"}
 PLANE_COLLIDER = {"type": "MeshCollider", "vertices": [[-5, 0, -5], [5, 0, -5], [5, 0, 5], [-5, 0, 5]],
                   "triangles": [0, 1, 2, 0, 2, 3]}
 GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside", "Rotators", "Walkways", "Lanes")
-# Traffic lanes: how far from the middle of the road, by mode (no traffic off-road); by a city stop
-# the lane on its side squeezes in to keep its cars out of the stop's bay.
-LANE_OFFSET = {"city": 3.3, "highway": 6.45}
-BAY_LANE_OFFSET = 1.6
 # Pavement slabs for the navigation mesh: their top just above the verge ribbon they lie on.
 WALK_TOP, WALK_THICK = 0.03, 0.1
 WALK_AREA = "Test"
@@ -627,45 +623,6 @@ def walkways(line, stops, cfg, out):
     return group("Walkways", slabs)
 
 
-def offset_point(poly, i, d):
-    """Point i of the polyline moved sideways by d (right positive), mitred like offset_line."""
-    p = poly[i]
-    tin = norm(sub(p, poly[i - 1])) if i > 0 else norm(sub(poly[1], p))
-    tout = norm(sub(poly[i + 1], p)) if i + 1 < len(poly) else tin
-    side = right_of(norm(add(tin, tout)))
-    cos_half = max(0.5, side[0] * right_of(tout)[0] + side[1] * right_of(tout)[1])
-    return add(p, side, d / cos_half)
-
-
-def lanes(line, stops, mode):
-    """One traffic lane each way, right-hand traffic: the right lane runs with the route, the left
-    one against it."""
-    off = LANE_OFFSET[mode]
-    at_stops = []
-    for s in stops:
-        _, _, o, along = nearest(line, flat(s["position"]))
-        at_stops.append((1 if o >= -0.5 else -1, along))
-    out = []
-    for side in (1, -1):
-        pts, along = [], 0.0
-        for i in range(len(line)):
-            if i > 0:
-                along += length(sub(line[i], line[i - 1]))
-            o = off
-            if mode == "city":
-                for sd, st in at_stops:
-                    if sd == side:
-                        ease = max(0.0, min(1.0, (abs(along - st) - 18) / 15))
-                        o = min(o, BAY_LANE_OFFSET + (off - BAY_LANE_OFFSET) * ease)
-            q = offset_point(line, i, side * o)
-            pts.append([R(q[0], 2), Y_ROAD, R(q[1], 2)])
-        if side < 0:
-            pts.reverse()
-        out.append({"name": "Lane_%s" % ("R" if side > 0 else "L"),
-                    "components": [{"type": "TrafficLane", "speed": 9 if mode == "city" else 19, "points": pts}]})
-    return group("Lanes", out)
-
-
 COATS = ([0.8, 0.25, 0.22], [0.25, 0.45, 0.8], [0.3, 0.6, 0.35], [0.85, 0.7, 0.3], [0.55, 0.3, 0.6],
          [0.9, 0.9, 0.88], [0.2, 0.22, 0.25], [0.7, 0.45, 0.25])
 
@@ -712,6 +669,180 @@ def pedestrians(walks, rng):
                        "children": [model]})
     return people
 
+
+# ---------------------------------------------------------------------------------------------
+# Traffic: one closed lane per level for engine/traffic, out along the right of the route and back
+# along its left, turning round at both ends, and bent round every stop's bay so no vehicle ever
+# stands where the bus parks. The lane's own functions only read the route and the stops.
+
+TRAFFIC = {
+    # offset: the lanes' distance from the centre line; reach: how far out a lane may bend (m);
+    # speed: on the straight, m/s (curves slow vehicles by themselves).
+    "city": {"offset": 3.3, "reach": 4.9, "speed": 9},
+    "highway": {"offset": 6.45, "reach": 7.8, "speed": 19},
+    "offroad": {"offset": 2.7, "reach": 5.4, "speed": 7},
+}
+# Where traffic keeps out of at a stop, in the stop's own frame (x across, z along): its parking box
+# (STOP_BOX) and a little room round it.
+BAY_SIZE = (4.6, 16.0)
+# Half the widest and longest traffic model (tools/make_traffic_cars.py; engine/traffic assumes no
+# less than 1.1 by 2.8) with more room each way than the traffic keeps from a trigger box, and the
+# least distance between the two lanes' centres.
+CAR_HALF = (1.1 + 0.45, 2.8 + 0.7)
+LANE_SEP = 3.0
+LANE_STEP = 2.0
+TAPER = 25.0  # metres over which a lane bends out round a bay and back
+
+
+def stop_bays(stops):
+    """Each stop's bay as a box seen from above: (centre, axis x, axis z, half x, half z): the parking
+    box the stop gets (STOP_BOX), and never less than BAY_SIZE about the stop."""
+    bays = []
+    for s in stops:
+        sp = flat(s["position"])
+        yaw = float(s.get("rotation", [0, 0, 0])[1])
+        fz = forward_of(yaw)
+        fx = right_of(fz)
+        cx, _, cz = STOP_BOX["center"]
+        sx, _, sz = STOP_BOX["size"]
+        centre = add(add(sp, fx, cx), fz, cz)
+        half = (max(BAY_SIZE[0], abs(sx)) / 2, max(BAY_SIZE[1], abs(sz)) / 2)
+        bays.append((centre, fx, fz, half[0], half[1]))
+    return bays
+
+
+def boxes_overlap(a, b):
+    """Separating axes for two boxes seen from above, each (centre, axis x, axis z, half x, half z)."""
+    d = sub(b[0], a[0])
+    for n in (a[1], a[2], b[1], b[2]):
+        ra = a[3] * abs(a[1][0] * n[0] + a[1][1] * n[1]) + a[4] * abs(a[2][0] * n[0] + a[2][1] * n[1])
+        rb = b[3] * abs(b[1][0] * n[0] + b[1][1] * n[1]) + b[4] * abs(b[2][0] * n[0] + b[2][1] * n[1])
+        if abs(d[0] * n[0] + d[1] * n[1]) > ra + rb:
+            return False
+    return True
+
+
+def car_box(p, t, off):
+    return (add(p, right_of(t), off), right_of(t), t, CAR_HALF[0], CAR_HALF[1])
+
+
+def lane_bend(p, t, bays, offset, grid):
+    """How far the two lanes (left, right) must bend from -offset and +offset at this station to keep
+    clear of the bays, the least bend that does; None when no two lanes fit beside them."""
+    near = [b for b in bays if length(sub(b[0], p)) < 30]
+    clear = [not any(boxes_overlap(car_box(p, t, o), b) for b in near) for o in grid]
+    if not near or all(clear[grid.index(o)] for o in (-offset, offset)):
+        return (0.0, 0.0)
+    free = [o for o, c in zip(grid, clear) if c]
+    best = None
+    for left in sorted(free, key=lambda o: abs(o + offset)):
+        if best and abs(left + offset) >= best[0]:
+            break
+        rights = [o for o in free if o >= left + LANE_SEP]
+        if rights:
+            right = min(rights, key=lambda o: abs(o - offset))
+            cost = abs(left + offset) + abs(right - offset)
+            if best is None or cost < best[0]:
+                best = (cost, left, right)
+    return None if best is None else (best[1] + offset, best[2] - offset)
+
+
+def ease(bends, offset):
+    """Each bend eased in and out: a station takes the biggest bend nearby, faded by its distance."""
+    span = int(TAPER / LANE_STEP)
+    eased = []
+    for i in range(len(bends)):
+        shifts = []
+        for side in (0, 1):
+            pick = 0.0
+            for j in range(max(0, i - span), min(len(bends), i + span + 1)):
+                x = abs(i - j) * LANE_STEP / TAPER
+                w = 1 - (3 * x * x - 2 * x * x * x)
+                if abs(bends[j][side] * w) > abs(pick):
+                    pick = bends[j][side] * w
+            shifts.append(pick)
+        eased.append((-offset + shifts[0], offset + shifts[1]))
+    return eased
+
+
+def clear_of(bays, p, t, o):
+    return not any(boxes_overlap(car_box(p, t, o), b) for b in bays if length(sub(b[0], p)) < 30)
+
+
+def turn(centre, start, radius, towards):
+    """A half circle from `start` round to the other side of `centre`, passing `towards`."""
+    pts = []
+    a0 = math.atan2(start[0] - centre[0], start[1] - centre[1])
+    ahead = math.atan2(towards[0], towards[1])
+    da = (ahead - a0 + math.pi) % (2 * math.pi) - math.pi
+    sweep = math.pi if da > 0 else -math.pi
+    for k in range(1, 12):
+        a = a0 + sweep * k / 12
+        pts.append((centre[0] + radius * math.sin(a), centre[1] + radius * math.cos(a)))
+    return pts
+
+
+def simplify(pts):
+    """Drops points on a straight run between their neighbours."""
+    out = [pts[0]]
+    for i in range(1, len(pts) - 1):
+        a, b, c = out[-1], pts[i], pts[i + 1]
+        ac = sub(c, a)
+        L = length(ac)
+        if L > 1e-6 and L < 40 and abs((b[0] - a[0]) * ac[1] - (b[1] - a[1]) * ac[0]) / L < 0.02:
+            continue
+        out.append(b)
+    out.append(pts[-1])
+    return out
+
+
+def lanes(line, stops, mode):
+    """The level's traffic lane: one closed lane, right-hand traffic (out along the right of the route,
+    back along its left)."""
+    tc = TRAFFIC[mode]
+    offset = tc["offset"]
+    bays = stop_bays(stops)
+    grid = [R(k * 0.05 - tc["reach"], 2) for k in range(int(round(2 * tc["reach"] / 0.05)) + 1)]
+    stations = samples(line, LANE_STEP, 4.0)
+    stations = stations[:int((total_length(line) - 8) / LANE_STEP)]
+    bends = [lane_bend(p, t, bays, offset, grid) for p, t in stations]
+    # A bay with no room beside it near an end of the road: the lanes turn round short of it.
+    ends = int(60 / LANE_STEP)
+    first, last = 0, len(stations) - 1
+    for i, b in enumerate(bends):
+        if b is not None:
+            continue
+        if i < ends:
+            first = max(first, i + 1)
+        elif i >= len(stations) - ends:
+            last = min(last, i - 1)
+        else:
+            raise SystemExit("traffic: no room for two lanes beside the bay near %s" % (stations[i][0],))
+    while True:
+        run, offs = stations[first:last + 1], ease(bends[first:last + 1], offset)
+        (p0, t0), (l0, r0) = run[0], offs[0]
+        (p1, t1), (l1, r1) = run[-1], offs[-1]
+        out_leg = [add(p, right_of(t), r) for (p, t), (_, r) in zip(run, offs)]
+        back_leg = [add(p, right_of(t), l) for (p, t), (l, _) in zip(run, offs)][::-1]
+        far = turn(add(p1, right_of(t1), (l1 + r1) / 2), out_leg[-1], (r1 - l1) / 2, t1)
+        near = turn(add(p0, right_of(t0), (l0 + r0) / 2), back_leg[-1], (r0 - l0) / 2, (-t0[0], -t0[1]))
+        far_ok = all(clear_of(bays, q, norm(sub(q, r)), 0) for q, r in zip(far[1:], far))
+        near_ok = all(clear_of(bays, q, norm(sub(q, r)), 0) for q, r in zip(near[1:], near))
+        if far_ok and near_ok:
+            break
+        last -= 0 if far_ok else 1
+        first += 0 if near_ok else 1
+        if last - first < 20:
+            raise SystemExit("traffic: no room to turn round clear of the bays")
+    for (p, t), (l, r) in zip(run, offs):
+        if not (clear_of(bays, p, t, l) and clear_of(bays, p, t, r)):
+            raise SystemExit("traffic: a lane still meets a bay near %s" % (p,))
+        if r - l < LANE_SEP - 0.05:
+            raise SystemExit("traffic: the lanes come too close near %s" % (p,))
+    pts = simplify(out_leg + far + back_leg + near)
+    lane = {"type": "TrafficLane", "loop": True, "speed": tc["speed"],
+            "points": [[R(p[0], 2), 0, R(p[1], 2)] for p in pts]}
+    return {"name": "Lanes", "children": [{"name": "Lane", "components": [lane]}]}
 
 def prop_look(prop):
     """A look for the level's movable items, in their own (scaled) frame."""
@@ -893,9 +1024,8 @@ def build(prefab, filename):
     prng = random.Random(prefab["name"] + ":props")
     {"city": city_scenery, "highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out,
                                                                                           prng)
+    out.append(lanes(line, stops, mode))
 
-    if mode in LANE_OFFSET:
-        out.append(lanes(line, stops, mode))
     if mode == "city":
         out.append(walkways(line, stops, cfg, out))
     for g in out:

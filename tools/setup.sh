@@ -12,6 +12,8 @@ PACKAGES=(
   libgl1-mesa-dri xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3
   # the .deb: dpkg-shlibdeps (dpkg-dev) and CPack's look at the binary (file); the menu entry's check
   dpkg-dev file desktop-file-utils
+  # the fuzz targets (tools/fuzz.sh): clang and its libFuzzer and sanitizer runtimes
+  clang libclang-rt-dev
 )
 if [ "${1:-}" = "--content" ]; then PACKAGES+=(espeak-ng); fi
 

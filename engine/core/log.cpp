@@ -23,6 +23,27 @@ LogState& State() {
   return state;
 }
 
+void AppendHex(std::string& out, unsigned char c) {
+  static const char kDigits[] = "0123456789abcdef";
+  out += "\\x";
+  out += kDigits[c >> 4];
+  out += kDigits[c & 15];
+}
+
+// Length of the valid UTF-8 sequence starting at `i`, or 0 (overlong forms, surrogates and
+// code points past U+10FFFF are invalid too).
+std::size_t Utf8Length(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char c = b(i);
+  const std::size_t n = c >= 0xc2 && c <= 0xdf ? 2 : c >= 0xe0 && c <= 0xef ? 3 : c >= 0xf0 && c <= 0xf4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((b(i + k) & 0xc0) != 0x80) return 0;
+  if (n == 3 && ((c == 0xe0 && b(i + 1) < 0xa0) || (c == 0xed && b(i + 1) >= 0xa0))) return 0;
+  if (n == 4 && ((c == 0xf0 && b(i + 1) < 0x90) || (c == 0xf4 && b(i + 1) >= 0x90))) return 0;
+  return n;
+}
+
 // Local wall-clock time with milliseconds, e.g. "2025-03-14 09:26:53.589": lines of a run and
 // of runs before it can be told apart in one file.
 std::string TimeStamp() {
@@ -40,6 +61,35 @@ std::string TimeStamp() {
 
 }  // namespace
 
+std::string EscapeLogText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (c == '\n') out += "\\n";
+      else if (c == '\r') out += "\\r";
+      else if (c == '\t') out += "\\t";
+      else if (c < 0x20 || c == 0x7f) AppendHex(out, c);
+      else out += static_cast<char>(c);
+      ++i;
+    } else if (std::size_t n = Utf8Length(text, i)) {
+      // C1 controls (U+0080..U+009F) move a terminal as the ASCII ones do.
+      if (c == 0xc2 && static_cast<unsigned char>(text[i + 1]) < 0xa0) {
+        AppendHex(out, c);
+        AppendHex(out, static_cast<unsigned char>(text[i + 1]));
+      } else {
+        out.append(text.substr(i, n));
+      }
+      i += n;
+    } else {
+      AppendHex(out, c);
+      ++i;
+    }
+  }
+  return out;
+}
+
 const char* LogLevelName(LogLevel level) {
   switch (level) {
     case LogLevel::Info: return "info";
@@ -49,9 +99,12 @@ const char* LogLevelName(LogLevel level) {
   return "?";
 }
 
-void Log::Write(LogLevel level, std::string_view message) {
+void Log::Write(LogLevel level, std::string_view raw) {
   LogState& s = State();
   if (!s.enabled) return;
+  // Messages carry outside text (keys, paths, parse errors): one line each, whatever it holds.
+  const std::string escaped = EscapeLogText(raw);
+  const std::string_view message = escaped;
   const std::string stamp = s.toStderr || s.file.is_open() ? TimeStamp() : std::string();
   if (s.toStderr) {
     std::fprintf(stderr, "%s [%s] %.*s\n", stamp.c_str(), LogLevelName(level), static_cast<int>(message.size()), message.data());

@@ -13,6 +13,11 @@ enum class LogLevel { Info, Warning, Error };
 
 const char* LogLevelName(LogLevel level);
 
+// The text as it goes into a log line: newlines, tabs and other control characters, and bytes
+// that are not valid UTF-8, written as \n, \r, \t and \xNN, so no message can start a
+// line of its own or garble a terminal. Every message is written through this.
+std::string EscapeLogText(std::string_view text);
+
 class Log {
  public:
   using Sink = std::function<void(LogLevel, std::string_view)>;
@@ -20,7 +25,7 @@ class Log {
   static void Info(std::string_view message) { Write(LogLevel::Info, message); }
   static void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
   static void Error(std::string_view message) { Write(LogLevel::Error, message); }
-  static void Write(LogLevel level, std::string_view message);
+  static void Write(LogLevel level, std::string_view message);  // escaped: see EscapeLogText
 
   // Live advertising mode switches the whole log off; sinks see nothing then either.
   static void SetEnabled(bool enabled);

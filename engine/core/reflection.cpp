@@ -20,6 +20,10 @@ void LoadContext::Error(const std::string& message) const {
   else Log::Error(line);
 }
 
+bool IsContentPath(std::string_view p) {
+  return !p.empty() && p[0] != '/' && p.find("..") == std::string_view::npos;
+}
+
 const char* ArgKindName(ArgKind kind) {
   switch (kind) {
     case ArgKind::None: return "no argument";

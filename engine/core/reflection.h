@@ -8,7 +8,9 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -276,8 +278,15 @@ template <>
 struct FieldCodec<int> {
   static const char* TypeName() { return "int"; }
   static void Read(const Json& v, int& out, LoadContext& ctx) {
-    if (v.is_number_integer()) out = v.get<int>();
-    else if (v.is_number_float() && v.get<double>() == double(int(v.get<double>()))) out = int(v.get<double>());
+    // Range first: a value past int would wrap (integers) or be undefined (floats).
+    constexpr std::int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    bool fits = false;
+    if (v.is_number_unsigned()) fits = v.get<std::uint64_t>() <= std::uint64_t(hi);
+    else if (v.is_number_integer()) fits = v.get<std::int64_t>() >= lo && v.get<std::int64_t>() <= hi;
+    else if (v.is_number_float())
+      fits = v.get<double>() >= double(lo) && v.get<double>() <= double(hi) &&
+             v.get<double>() == double(std::int64_t(v.get<double>()));
+    if (fits) out = v.is_number_float() ? int(v.get<double>()) : int(v.get<std::int64_t>());
     else ctx.Error("expected a whole number");
   }
   static Json Write(const int& v, const SaveContext&) { return v; }
@@ -304,13 +313,23 @@ struct FieldCodec<std::string> {
   static Json Write(const std::string& v, const SaveContext&) { return v; }
 };
 
+// A path that stays inside content/: relative, without "..". Prefabs, clips and textures alike.
+bool IsContentPath(std::string_view path);
+
 template <>
 struct FieldCodec<AssetPath> {
   static const char* TypeName() { return "asset"; }
   static void Read(const Json& v, AssetPath& out, LoadContext& ctx) {
-    if (v.is_string()) out.path = v.get<std::string>();
-    else if (v.is_null()) out.path.clear();
-    else ctx.Error("expected an asset path string");
+    if (v.is_null()) {
+      out.path.clear();
+    } else if (!v.is_string()) {
+      ctx.Error("expected an asset path string");
+    } else if (const std::string& p = v.get_ref<const std::string&>(); p.empty() || IsContentPath(p)) {
+      out.path = p;
+    } else {
+      out.path.clear();  // refused: a scene file does not reach outside content/
+      ctx.Error("asset path must be relative to content/: " + p);
+    }
   }
   static Json Write(const AssetPath& v, const SaveContext&) { return v.path; }
 };

@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -12,6 +13,13 @@ namespace {
 
 constexpr uintmax_t kMaxSceneBytes = 32u << 20;
 constexpr int kMaxPrefabDepth = 16;
+// Arrays and objects inside one file; the reader and the builder recurse, so a file from
+// outside must not choose how deep. The content needs about 15.
+constexpr int kMaxSceneDepth = 64;
+
+struct TooDeep : std::runtime_error {
+  TooDeep() : std::runtime_error("nested deeper than " + std::to_string(kMaxSceneDepth) + " levels") {}
+};
 
 const char* const kObjectKeys[] = {"name", "tag", "layer", "active", "position", "rotation", "scale",
                                    "components", "children", "prefab", "overrides", "$file"};
@@ -22,8 +30,11 @@ bool KnownObjectKey(const std::string& k) {
   return false;
 }
 
-bool SafeContentPath(const std::string& p) {
-  return !p.empty() && p[0] != '/' && p.find("..") == std::string::npos;
+// A string member, or `fallback` when it is missing or of another type (reported where it is read).
+std::string StringOr(const Json& object, const char* key, std::string fallback) {
+  if (!object.is_object()) return fallback;
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
 Json* FindObjectJson(Json& root, std::string_view path) {
@@ -32,7 +43,7 @@ Json* FindObjectJson(Json& root, std::string_view path) {
   const std::string head(path.substr(0, slash));
   if (!root.contains("children") || !root["children"].is_array()) return nullptr;
   for (auto& ch : root["children"])
-    if (ch.is_object() && ch.value("name", "") == head)
+    if (ch.is_object() && StringOr(ch, "name", "") == head)
       return slash == std::string_view::npos ? &ch : FindObjectJson(ch, path.substr(slash + 1));
   return nullptr;
 }
@@ -61,7 +72,13 @@ bool SceneBuild::ReadJsonFile(const std::filesystem::path& path, Json& out, std:
   std::stringstream ss;
   ss << in.rdbuf();
   try {
-    out = Json::parse(ss.str());
+    out = Json::parse(ss.str(), [](int depth, Json::parse_event_t, Json&) {
+      if (depth > kMaxSceneDepth) throw TooDeep();
+      return true;
+    });
+  } catch (const TooDeep& e) {
+    error = e.what();
+    return false;
   } catch (const std::exception& e) {
     error = std::string("not valid JSON: ") + e.what();
     return false;
@@ -86,7 +103,31 @@ void SceneBuild::Parse() {
     doc_ = Json{{"objects", Json::array()}};
     return;
   }
-  for (auto& o : doc_["objects"]) ExpandObject(o, fileLabel_, 0);
+  for (auto& o : doc_["objects"]) ExpandChecked(o);
+}
+
+// A value of a type the reader did not expect must not take the load (or the validator) down:
+// it is one more authoring error, and the objects around it still load.
+void SceneBuild::ExpandChecked(Json& object) {
+  try {
+    ExpandObject(object, fileLabel_, 0);
+  } catch (const std::exception& e) {
+    LoadContext ctx;
+    ctx.world = &world_;
+    ctx.file = fileLabel_;
+    ctx.objectPath = StringOr(object, "name", "");
+    ctx.errors = &errors_;
+    ctx.Error(std::string("unreadable object: ") + e.what());
+    object = Json{{"name", ctx.objectPath.empty() ? std::string("GameObject") : ctx.objectPath}};
+  }
+}
+
+void SceneBuild::BuildChecked(const Json& object, GameObject* parent, LoadContext ctx) {
+  try {
+    BuildObject(object, parent, ctx);
+  } catch (const std::exception& e) {
+    ctx.Error(std::string("unreadable object ") + StringOr(object, "name", "") + ": " + e.what());
+  }
 }
 
 void SceneBuild::ExpandObject(Json& object, const std::string& file, int depth) {
@@ -95,7 +136,7 @@ void SceneBuild::ExpandObject(Json& object, const std::string& file, int depth) 
     LoadContext ctx;
     ctx.world = &world_;
     ctx.file = file;
-    ctx.objectPath = object.value("name", std::string("(prefab)"));
+    ctx.objectPath = StringOr(object, "name", "(prefab)");
     ctx.errors = &errors_;
     const Json instance = object;
     const std::string prefabPath = instance["prefab"].is_string() ? instance["prefab"].get<std::string>() : "";
@@ -106,7 +147,7 @@ void SceneBuild::ExpandObject(Json& object, const std::string& file, int depth) 
       object = Json{{"name", ctx.objectPath}};
       return;
     }
-    if (!SafeContentPath(prefabPath)) {
+    if (!IsContentPath(prefabPath)) {
       ctx.Error("prefab path must be relative to content/: " + prefabPath);
       object = Json{{"name", ctx.objectPath}};
       return;
@@ -140,7 +181,7 @@ void SceneBuild::ApplyOverrides(Json& root, const Json& overrides, const std::st
   LoadContext ctx;
   ctx.world = &world_;
   ctx.file = file;
-  ctx.objectPath = root.value("name", std::string());
+  ctx.objectPath = StringOr(root, "name", "");
   ctx.errors = &errors_;
   if (!overrides.is_object()) {
     ctx.Error("\"overrides\" is an object of \"Path:Type\" keys");
@@ -170,7 +211,7 @@ void SceneBuild::ApplyOverrides(Json& root, const Json& overrides, const std::st
     Json* comp = nullptr;
     if (target->contains("components") && (*target)["components"].is_array())
       for (auto& c : (*target)["components"])
-        if (c.is_object() && c.value("type", "") == type) {
+        if (c.is_object() && StringOr(c, "type", "") == type) {
           comp = &c;
           break;
         }
@@ -191,7 +232,7 @@ void SceneBuild::Build() {
   ctx.deferred = &deferred_;
   ctx.errors = &errors_;
   ctx.loadTemplate = [this](const std::string& p) { return world_.LoadTemplate(p); };
-  for (const auto& o : doc_["objects"]) BuildObject(o, nullptr, ctx);
+  for (const auto& o : doc_["objects"]) BuildChecked(o, nullptr, ctx);
   // References last: they may point at anything in the scene.
   auto fixups = std::move(deferred_);
   deferred_.clear();
@@ -203,13 +244,18 @@ void SceneBuild::BuildObject(const Json& j, GameObject* parent, LoadContext ctx)
     ctx.Error("an object entry must be a JSON object");
     return;
   }
-  const std::string name = j.contains("name") && j["name"].is_string() ? j["name"].get<std::string>() : "GameObject";
+  const std::string name = StringOr(j, "name", "GameObject");
   GameObject& go = world_.CreateIn(target_, name, parent);
   ctx.objectPath = go.Path();
   ctx.field.clear();
+  if (j.contains("name") && !j["name"].is_string()) ctx.Error("name must be a string");
   if (j.contains("$file")) {
-    ctx.file = j["$file"].get<std::string>();
-    ctx.fileRoot = &go;
+    if (j["$file"].is_string()) {
+      ctx.file = j["$file"].get<std::string>();
+      ctx.fileRoot = &go;
+    } else {
+      ctx.Error("\"$file\" must be a string");
+    }
   }
   for (auto it = j.begin(); it != j.end(); ++it)
     if (!KnownObjectKey(it.key())) ctx.Error("unknown object key \"" + it.key() + "\"");
@@ -270,7 +316,7 @@ void SceneBuild::BuildObject(const Json& j, GameObject* parent, LoadContext ctx)
   if (j.contains("children")) {
     if (!j["children"].is_array()) ctx.Error("\"children\" must be an array");
     else
-      for (const auto& ch : j["children"]) BuildObject(ch, &go, ctx);
+      for (const auto& ch : j["children"]) BuildChecked(ch, &go, ctx);
   }
 }
 
@@ -280,7 +326,7 @@ GameObject* World::LoadTemplate(const std::string& contentPath) {
     if (Object::Resolve(it->second->Id()) == it->second) return it->second;
     templateCache_.erase(it);
   }
-  if (!SafeContentPath(contentPath)) {
+  if (!IsContentPath(contentPath)) {
     ReportAuthoringError("Scene authoring error: prefab path must be relative to content/: " + contentPath);
     return nullptr;
   }
@@ -306,7 +352,7 @@ GameObject* World::LoadTemplate(const std::string& contentPath) {
 void SceneBuild::SetDocument(Json doc) {
   doc_ = std::move(doc);
   parsed_ = true;
-  for (auto& o : doc_["objects"]) ExpandObject(o, fileLabel_, 0);
+  for (auto& o : doc_["objects"]) ExpandChecked(o);
 }
 
 int ValidateSceneFile(World& world, const std::filesystem::path& file, const std::function<void(const Scene&)>& inspect) {

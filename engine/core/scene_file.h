@@ -40,7 +40,9 @@ class SceneBuild {
   static bool ReadJsonFile(const std::filesystem::path& path, Json& out, std::string& error);
 
  private:
+  void ExpandChecked(Json& object);
   void ExpandObject(Json& object, const std::string& file, int depth);
+  void BuildChecked(const Json& object, GameObject* parent, LoadContext ctx);
   void BuildObject(const Json& object, GameObject* parent, LoadContext ctx);
   void ApplyOverrides(Json& prefabRoot, const Json& overrides, const std::string& file);
 

@@ -1,8 +1,10 @@
 // The daily reward's clock, calendar and state file.
 #include "engine/daily/daily_reward.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +24,12 @@ struct ClockState {
 ClockState& TheClock() { return Context<ClockState>(); }
 
 constexpr std::size_t kMaxStateBytes = 4096;
+// The clock counts nanoseconds in 64 bits, about 292 years either side of 1970: a time or
+// duration past this many seconds cannot be held, so texts and files that name one are refused.
+constexpr int64_t kMaxClockSeconds = 9'000'000'000;
+
+bool Holdable(int64_t seconds) { return seconds >= -kMaxClockSeconds && seconds <= kMaxClockSeconds; }
+int64_t SecondsOf(TimePoint t) { return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count(); }
 
 // Days from 1970-01-01 to a civil date (proleptic Gregorian), after H. Hinnant's algorithm.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
@@ -48,7 +56,10 @@ TimePoint Clock::Now() { return TheClock().set ? TheClock().now : std::chrono::s
 void Clock::Set(TimePoint now) { TheClock() = {true, now}; }
 void Clock::Advance(std::chrono::seconds by) {
   if (!TheClock().set) Set(std::chrono::system_clock::now());
-  TheClock().now += by;
+  // Seconds first, within what the clock holds: a long advance stops at the clock's end.
+  const int64_t now = SecondsOf(TheClock().now);
+  const int64_t step = std::clamp<int64_t>(by.count(), -2 * kMaxClockSeconds, 2 * kMaxClockSeconds);
+  TheClock().now = TimePoint(std::chrono::seconds(std::clamp(now + step, -kMaxClockSeconds, kMaxClockSeconds)));
 }
 bool Clock::IsSet() { return TheClock().set; }
 void Clock::UseSystemClock() { TheClock() = {}; }
@@ -78,6 +89,7 @@ std::optional<TimePoint> ParseIsoTime(std::string_view s) {
     tm.tm_isdst = -1;
     const std::time_t t = std::mktime(&tm);
     if (t == std::time_t(-1) && !(y == 1969 && mo == 12 && d == 31)) return std::nullopt;
+    if (!Holdable(int64_t(t))) return std::nullopt;
     return std::chrono::system_clock::from_time_t(t);
   }
   int64_t offset = 0;
@@ -91,7 +103,7 @@ std::optional<TimePoint> ParseIsoTime(std::string_view s) {
     if (at < s.size() && !ReadInt(s, at, 2, om)) return std::nullopt;
     offset = sign * (oh * 3600 + om * 60);
   }
-  if (at != s.size()) return std::nullopt;
+  if (at != s.size() || !Holdable(wall - offset)) return std::nullopt;
   return TimePoint(std::chrono::seconds(wall - offset));
 }
 
@@ -119,6 +131,7 @@ std::optional<std::chrono::seconds> ParseDuration(std::string_view s) {
       return std::nullopt;  // "1d5" is ambiguous
     }
     total += n * unit;
+    if (total > kMaxClockSeconds) return std::nullopt;
   }
   return std::chrono::seconds(total);
 }
@@ -143,9 +156,16 @@ void DailyReward::Load() {
   if (read.status == ReadStatus::Missing) return;
   auto parsed = ParseJsonBounded<nlohmann::json>(read.ok() ? read.content : "", 4);
   const nlohmann::json* doc = parsed.value ? &*parsed.value : nullptr;
-  const bool valid = read.ok() && doc && doc->is_object() && doc->contains("lastClaim") &&
-                     (*doc)["lastClaim"].is_number_integer() && doc->contains("rung") &&
-                     (*doc)["rung"].is_number_integer();
+  // A whole number within [lo, hi]; a large unsigned one would read as negative through int64.
+  auto within = [&](const char* key, int64_t lo, int64_t hi) {
+    if (!doc->contains(key) || !(*doc)[key].is_number_integer()) return false;
+    const nlohmann::json& v = (*doc)[key];
+    if (v.is_number_unsigned()) return v.get<uint64_t>() <= uint64_t(hi);
+    return v.get<int64_t>() >= lo && v.get<int64_t>() <= hi;
+  };
+  const bool valid = read.ok() && doc && doc->is_object() &&
+                     within("lastClaim", -kMaxClockSeconds, kMaxClockSeconds) &&
+                     within("rung", 0, std::numeric_limits<int>::max());
   if (!valid) {
     Log::Error("The daily reward state " + file_.string() + " is damaged (" +
                (read.ok() ? parsed.error.empty() ? "unexpected members" : parsed.error : read.error) +

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <chrono>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "engine/core/log.h"
 
@@ -108,6 +110,7 @@ const char* ReadStatusName(ReadStatus status) {
     case ReadStatus::Ok: return "ok";
     case ReadStatus::Missing: return "missing";
     case ReadStatus::TooLarge: return "too large";
+    case ReadStatus::NotAFile: return "not a file";
     case ReadStatus::Unreadable: return "unreadable";
   }
   return "?";
@@ -124,8 +127,14 @@ ReadResult ReadFileBounded(const std::filesystem::path& path, std::size_t maxByt
     return result;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     result.status = ReadStatus::Unreadable;
+    result.error = ErrnoText("Cannot read", path, errno);
+    ::close(fd);
+    return result;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    result.status = ReadStatus::NotAFile;
     result.error = "Cannot read " + path.string() + ": not a regular file";
     ::close(fd);
     return result;
@@ -201,6 +210,41 @@ std::optional<std::string> CheckJsonDepth(std::string_view text, int maxDepth) {
     }
   }
   return std::nullopt;
+}
+
+std::optional<std::filesystem::path> KeepDamagedFile(const std::filesystem::path& file, bool copy, int keep,
+                                                     std::string* error) {
+  namespace fs = std::filesystem;
+  const std::string prefix = file.filename().string() + ".corrupt-";
+  std::error_code ec;
+  // The kept ones by number, oldest first.
+  std::vector<std::pair<unsigned long, fs::path>> kept;
+  for (const auto& entry : fs::directory_iterator(file.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size()) continue;
+    const std::string digits = name.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) continue;
+    kept.emplace_back(std::stoul(digits), entry.path());
+  }
+  std::sort(kept.begin(), kept.end());
+
+  fs::path target;
+  if (copy && !kept.empty()) {
+    const ReadResult newest = ReadFileBounded(kept.back().second, 64u << 20);
+    const ReadResult current = ReadFileBounded(file, 64u << 20);
+    if (newest.ok() && current.ok() && newest.content == current.content) return kept.back().second;
+  }
+  target = file.parent_path() / (prefix + std::to_string(kept.empty() ? 1 : kept.back().first + 1));
+  if (copy) fs::copy_file(file, target, fs::copy_options::overwrite_existing, ec);
+  else fs::rename(file, target, ec);
+  if (ec) {
+    SetError(error, ec.message());
+    return std::nullopt;
+  }
+  kept.emplace_back(0, target);
+  for (std::size_t i = 0; i + static_cast<std::size_t>(std::max(keep, 1)) < kept.size(); ++i)
+    fs::remove_all(kept[i].second, ec);
+  return target;
 }
 
 int RemoveStaleTemporaries(const std::filesystem::path& target) {

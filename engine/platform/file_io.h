@@ -23,11 +23,19 @@ bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes
 // except those of processes still running. Returns how many it removed.
 int RemoveStaleTemporaries(const std::filesystem::path& target);
 
+// Keeps a damaged file for a person to look at: moves it (or, with `copy`, copies it) beside
+// itself as "NAME.corrupt-N", N one more than the newest kept there, then removes the oldest
+// beyond `keep`. A copy identical to the newest kept one is not made again. Returns the kept
+// path, or nothing with `error` set. Never throws.
+std::optional<std::filesystem::path> KeepDamagedFile(const std::filesystem::path& file, bool copy, int keep,
+                                                     std::string* error = nullptr);
+
 enum class ReadStatus {
   Ok,
   Missing,     // no such file (or a folder on the way is missing)
   TooLarge,    // more than the caller's bound
-  Unreadable,  // exists but cannot be read: permissions, not a regular file, I/O error
+  NotAFile,    // something else stands at the path: a folder, a FIFO, a device
+  Unreadable,  // a file that cannot be read now: permissions, I/O error, too many open files
 };
 
 const char* ReadStatusName(ReadStatus status);

@@ -18,6 +18,7 @@ constexpr int kMaxPrefsDepth = 8;
 
 struct PrefsState {
   bool loaded = false;
+  bool dirty = false;  // changed since the file was read or last written
   std::filesystem::path loadedFrom;
   std::map<std::string, int> values;
 };
@@ -25,30 +26,34 @@ struct PrefsState {
 // The world's (context.h): read from its data folder on first use.
 PrefsState& State() { return Context<PrefsState>(); }
 
-std::string Damaged(const std::filesystem::path& file, const std::string& why) {
-  return "Preferences file " + file.string() + " is damaged (" + why + "); reading it as empty";
+// A copy of a damaged file stays beside it for a person to look at; the store goes on with
+// whatever it could read, and the next change writes a sound file.
+void KeepCopy(const std::filesystem::path& file) {
+  std::string error;
+  if (auto kept = KeepDamagedFile(file, true, 3, &error)) Log::Info("Kept a copy of the damaged preferences as " + kept->string());
+  else Log::Error("Could not keep a copy of the damaged preferences " + file.string() + ": " + error);
 }
 
 void Load(PrefsState& s) {
   s.values.clear();
   s.loaded = true;
+  s.dirty = false;
   s.loadedFrom = PlayerPrefs::FilePath();
   ReadResult read = ReadFileBounded(s.loadedFrom, kMaxPrefsBytes);
   if (read.status == ReadStatus::Missing) return;
   if (!read.ok()) {
-    Log::Error(Damaged(s.loadedFrom, read.error));
+    Log::Error("Preferences file " + s.loadedFrom.string() + " cannot be read (" + read.error + "); starting empty");
+    if (read.status == ReadStatus::TooLarge) KeepCopy(s.loadedFrom);
     return;
   }
   auto parsed = ParseJsonBounded<nlohmann::json>(read.content, kMaxPrefsDepth);
-  if (!parsed.value) {
-    Log::Error(Damaged(s.loadedFrom, parsed.error));
+  if (!parsed.value || !parsed.value->is_object()) {
+    Log::Error("Preferences file " + s.loadedFrom.string() + " is damaged (" +
+               (parsed.value ? std::string("not a JSON object") : parsed.error) + "); starting empty");
+    KeepCopy(s.loadedFrom);
     return;
   }
-  if (!parsed.value->is_object()) {
-    Log::Error(Damaged(s.loadedFrom, "not a JSON object"));
-    return;
-  }
-  std::map<std::string, int> values;
+  bool damaged = false;
   for (const auto& [key, value] : parsed.value->items()) {
     bool fits = value.is_number_integer() &&
                 (value.is_number_unsigned()
@@ -56,12 +61,15 @@ void Load(PrefsState& s) {
                      : value.get<std::int64_t>() >= std::numeric_limits<int>::min() &&
                            value.get<std::int64_t>() <= std::numeric_limits<int>::max());
     if (!fits) {
-      Log::Error(Damaged(s.loadedFrom, "\"" + key + "\" is not an integer"));
-      return;
+      // One bad value costs that key only.
+      Log::Error("Preferences file " + s.loadedFrom.string() + ": \"" + key + "\" is not an integer (" + value.dump() +
+                 "); that key is dropped, the others are kept");
+      damaged = true;
+      continue;
     }
-    values[key] = static_cast<int>(value.get<std::int64_t>());
+    s.values[key] = static_cast<int>(value.get<std::int64_t>());
   }
-  s.values = std::move(values);
+  if (damaged) KeepCopy(s.loadedFrom);
 }
 
 // Reads the file on first use, and again if the data folder has moved since.
@@ -84,21 +92,33 @@ int PlayerPrefs::GetInt(const std::string& key, int defaultValue) {
 }
 
 void PlayerPrefs::SetInt(const std::string& key, int value) {
-  Loaded().values[key] = value;
+  PrefsState& s = Loaded();
+  auto it = s.values.find(key);
+  if (it != s.values.end() && it->second == value && !s.dirty) return;  // nothing changed: nothing to write
+  s.values[key] = value;
+  s.dirty = true;
   Save();
 }
 
 void PlayerPrefs::DeleteKey(const std::string& key) {
-  if (Loaded().values.erase(key) > 0) Save();
+  PrefsState& s = Loaded();
+  if (s.values.erase(key) == 0) return;
+  s.dirty = true;
+  Save();
 }
 
 void PlayerPrefs::DeleteAll() {
-  Loaded().values.clear();
+  PrefsState& s = Loaded();
+  if (s.values.empty()) return;
+  s.values.clear();
+  s.dirty = true;
   Save();
 }
 
 bool PlayerPrefs::Save() {
   PrefsState& s = Loaded();
+  // Unchanged since read: the file stays as it is (a damaged one is not rewritten as "{}").
+  if (!s.dirty) return true;
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
   for (const auto& [key, value] : s.values) doc[key] = value;
   // Keys are whatever callers pass; never let invalid UTF-8 throw out of a save.
@@ -109,6 +129,7 @@ bool PlayerPrefs::Save() {
     Log::Error("Cannot save preferences: " + error);
     return false;
   }
+  s.dirty = false;
   return true;
 }
 

@@ -75,6 +75,7 @@ class WindowBackend {
   void DispatchPointer(World& world);
 
   Window& window() { return window_; }
+  const Window& window() const { return window_; }
   Renderer& renderer() { return renderer_; }
   DevOverlay& overlay() { return overlay_; }
   CanvasRenderer& canvas() { return canvas_; }

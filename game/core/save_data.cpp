@@ -1,8 +1,11 @@
 // SaveData: constructors, the current record, and conversion to and from JSON.
 #include "game/core/save_data.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+
+#include "game/core/game_manager.h"
 
 namespace game {
 namespace {
@@ -124,6 +127,29 @@ nlohmann::ordered_json SaveData::ToJson() const {
 std::string SaveData::ToText() const {
   // A bus name that is not valid UTF-8 is written with U+FFFD rather than throwing.
   return ToJson().dump(4, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+std::vector<std::string> SaveData::ClampToValidRanges() {
+  std::vector<std::string> changed;
+  auto clamp = [&](const char* name, int& field, int lo, int hi) {
+    const int was = field;
+    field = std::clamp(field, lo, hi);
+    if (field != was) changed.push_back(std::string(name) + " " + std::to_string(was) + " -> " + std::to_string(field));
+  };
+  clamp("Coins", Coins, 0, std::numeric_limits<int>::max());
+  clamp("CityLevel", CityLevel, 1, kLevelsPerModeBlock);
+  clamp("HighWayLevel", HighWayLevel, 1, kLevelsPerModeBlock);
+  clamp("OffRoadLevel", OffRoadLevel, 1, kLevelsPerModeBlock);
+  clamp("Cleared_CityLevel", Cleared_CityLevel, 0, kLevelsPerModeBlock);
+  clamp("Cleared_HighWayLevel", Cleared_HighWayLevel, 0, kLevelsPerModeBlock);
+  clamp("Cleared_OffRoadLevel", Cleared_OffRoadLevel, 0, kLevelsPerModeBlock);
+  clamp("Quality", Quality, 0, 2);
+  clamp("Controls", Controls, 0, 2);
+  if (players.size() > kMaxBuses) {
+    changed.push_back("players " + std::to_string(players.size()) + " entries -> " + std::to_string(kMaxBuses));
+    players.resize(kMaxBuses);
+  }
+  return changed;
 }
 
 bool SaveData::ReadFrom(const nlohmann::json& doc, std::string* error) {

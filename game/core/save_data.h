@@ -1,6 +1,7 @@
 // The persisted record of progress and settings, and its JSON form.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,16 @@ class SaveData {
   // Overwrites the fields whose members `doc` has, ignoring other members. On a member
   // of the wrong type nothing is changed and false is returned with the reason.
   bool ReadFrom(const nlohmann::json& doc, std::string* error);
+
+  // More bus entries than any garage authors; a longer list read from a file is cut here, so
+  // a small file of empty entries cannot grow into a save too big to load again.
+  static constexpr std::size_t kMaxBuses = 64;
+
+  // Brings each field into the range the game can play: Coins 0 or more, unlocked levels
+  // 1..20 and cleared levels 0..20 per mode, Quality and Controls 0..2, at most kMaxBuses
+  // buses. Returns one line per field it changed ("Coins -5 -> 0"); empty when the record
+  // was already in range.
+  std::vector<std::string> ClampToValidRanges();
 
  private:
   static inline std::unique_ptr<SaveData> instance;

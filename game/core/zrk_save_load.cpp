@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/platform/data_folder.h"
@@ -26,17 +27,32 @@ SaveData ZRK_SaveLoad::SaveObjectCreator() {
                   s->players);
 }
 
+bool ZRK_SaveLoad::HeldBack(const char* what) {
+  if (!heldBack) return false;
+  Log::Warning(std::string(what) + " held back: " + GetSavePath() +
+               " could not be read at start, so this run leaves it as it is");
+  return true;
+}
+
 bool ZRK_SaveLoad::SaveProgress() {
   SaveData* record = SaveData::Instance();
   if (!record) {
     Log::Error("SaveProgress called before the save record exists; nothing saved");
     return false;
   }
+  if (HeldBack("Save")) return false;
   // The digest covers a fresh serialisation of the values with the digest member empty.
   record->hashOfSaveData = HashGenerator(SaveObjectCreator().ToText());
   const std::string path = GetSavePath();
+  const std::string text = record->ToText();
+  if (text.size() > kMaxSaveBytes) {
+    // The next start would refuse it as damaged and reset: what is on disk stays the save.
+    Log::Error("The save record is " + std::to_string(text.size()) + " bytes, more than the " +
+               std::to_string(kMaxSaveBytes) + " a save file may hold; " + path + " is kept as it was");
+    return false;
+  }
   std::string error;
-  if (!engine::WriteFileAtomic(path, record->ToText(), &error)) {
+  if (!engine::WriteFileAtomic(path, text, &error)) {
     Log::Error("Cannot write the save file " + path + " (" + error +
                "); the previous file is kept and the game goes on with the progress in memory");
     return false;
@@ -45,6 +61,7 @@ bool ZRK_SaveLoad::SaveProgress() {
 }
 
 void ZRK_SaveLoad::DeleteProgress() {
+  if (HeldBack("Delete")) return;
   const std::string path = GetSavePath();
   std::error_code ec;
   std::filesystem::remove(path, ec);
@@ -60,6 +77,7 @@ void ZRK_SaveLoad::ResetProgress() {
 
 void ZRK_SaveLoad::LoadProgress() {
   if (!SaveData::Instance()) SaveData::SetInstance(std::make_unique<SaveData>());
+  heldBack = false;
   const std::string path = GetSavePath();
   // A save killed half-way leaves only its temporary file behind; it is never the record.
   engine::RemoveStaleTemporaries(path);
@@ -71,8 +89,17 @@ void ZRK_SaveLoad::LoadProgress() {
     return;
   }
 
-  // A file that cannot be taken as a record is kept aside for a person to look at;
-  // the player gets a new game, exactly as after a failed digest.
+  if (read.status == engine::ReadStatus::Unreadable) {
+    // Not damage: the file may be a good save that a moment's fault keeps from us. Nothing
+    // is moved or written over; the run goes on from a new game in memory.
+    heldBack = true;
+    Log::Error("Cannot read the save file (" + read.error +
+               "); it is kept as it is and this run plays a new game that is not saved over it");
+    return;
+  }
+
+  // A file that was read but cannot be taken as a record is kept aside for a person to look
+  // at; the player gets a new game, exactly as after a failed digest.
   std::string damage;
   if (!read.ok()) {
     damage = read.error;
@@ -83,19 +110,24 @@ void ZRK_SaveLoad::LoadProgress() {
   }
 
   if (!damage.empty()) {
-    const std::string corrupt = path + ".corrupt";
-    std::error_code ec;
-    std::filesystem::rename(path, corrupt, ec);
-    if (ec) {
-      Log::Error("Save file " + path + " is damaged (" + damage + ") and could not be moved to " + corrupt + ": " +
-                 ec.message());
+    std::string error;
+    if (auto kept = engine::KeepDamagedFile(path, false, kKeptDamagedSaves, &error)) {
+      Log::Error("Save file " + path + " is damaged (" + damage + "); moved it aside to " + kept->string());
     } else {
-      Log::Error("Save file " + path + " is damaged (" + damage + "); moved it aside to " + corrupt);
+      Log::Error("Save file " + path + " is damaged (" + damage + ") and could not be moved aside: " + error);
     }
     ResetProgress();
   } else {
     const std::string expected = HashGenerator(SaveObjectCreator().ToText());
-    if (expected != SaveData::Instance()->hashOfSaveData) ResetProgress();
+    if (expected != SaveData::Instance()->hashOfSaveData) {
+      ResetProgress();
+    } else {
+      // A digest-valid file may still hold values the game cannot play (written by another
+      // tool, or by an older build): they are brought into range here, after the check.
+      const std::vector<std::string> clamped = SaveData::Instance()->ClampToValidRanges();
+      for (const std::string& line : clamped) Log::Warning("Save file value out of range, clamped: " + line);
+      if (!clamped.empty()) SaveProgress();  // the file follows the record, as after every load
+    }
   }
   Log::Info("Game Load Successful --> " + path);
 }

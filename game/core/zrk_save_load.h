@@ -14,6 +14,8 @@ class ZRK_SaveLoad {
   // A save file bigger or deeper than this is damaged, not progress.
   static constexpr std::size_t kMaxSaveBytes = 1 << 20;
   static constexpr int kMaxSaveDepth = 64;
+  // Damaged files kept aside ("SavedGame.json.corrupt-N"); older ones are removed.
+  static constexpr int kKeptDamagedSaves = 3;
 
   // Digests the current record, stores the digest in it and replaces the file atomically.
   // When the file cannot be written the error is logged, the old file stays as it was
@@ -21,9 +23,17 @@ class ZRK_SaveLoad {
   static bool SaveProgress();
   // Reads the file into the current record and checks its digest; a missing file starts a
   // new game, a mismatch resets the progress, and a damaged file (not JSON, wrong types,
-  // too big or too deep) is moved aside to "SavedGame.json.corrupt" before the reset.
+  // too big or too deep, not a file) is moved aside to "SavedGame.json.corrupt-N" before the
+  // reset. A file that exists but cannot be read now (permissions, I/O error, too many open
+  // files) is not damage: it is left untouched and this run plays a new game in memory whose
+  // saves are held back, so they never replace it.
   static void LoadProgress();
+  // Deletes the file; held back too while the file could not be read.
   static void DeleteProgress();
+  // True while this run's saves are held back from a file it could not read.
+  static bool SavesHeldBack() { return heldBack; }
+  // As at process start: nothing held back (game::ResetProcessState).
+  static void ResetForTests() { heldBack = false; }
   static std::string GetSavePath();
   // A copy of the current record with an empty digest.
   static SaveData SaveObjectCreator();
@@ -32,6 +42,9 @@ class ZRK_SaveLoad {
 
  private:
   static void ResetProgress();
+  static bool HeldBack(const char* what);
+
+  static inline bool heldBack = false;
 };
 
 }  // namespace game

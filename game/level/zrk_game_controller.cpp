@@ -1,6 +1,7 @@
 // ZRK_GameController: level start, the clock, objective checks, the outcome and the buttons.
 #include "game/level/zrk_game_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -174,6 +175,13 @@ void ZRK_GameController::LevelSpecificDecisions() {
   Level_Data& level = L();
   if (!level.Objectives.empty()) ActivateFinishPoint();
   isTimerEnabled = level.isTimeBased;
+  if (isTimerEnabled && TimeLimit(level) <= 0) {
+    // A clock that starts at zero shows "00:-1" and never runs out: play the level untimed.
+    world().ReportAuthoringError("Scene authoring error: level " + std::to_string(currentLevel) +
+                                 " is timed but its time limit is " + std::to_string(level.Minutes) + ":" +
+                                 TwoDigits(level.Seconds) + "; it is played untimed");
+    isTimerEnabled = false;
+  }
   Game_Elements.Timer->SetActive(isTimerEnabled);
   if (isTimerEnabled) InvokeRepeating("GameTimer", [this] { GameTimer(); }, 0, 1);
 }
@@ -332,12 +340,11 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
     AnalyticsReporter::SendLevelEvent(LevelEvent::Failed);
   } else {
     UpdateLevel();
-    co_await engine::WaitForSeconds{GameWinDelay};
-    GameManager& gm = GameManager::Instance();
-    if (currentLevel == PlayableLevels) {
-      Game_Elements.FinalComplete->SetActive(true);
-    } else {
-      Game_Elements.LevelComplete->SetActive(true);
+    // Paid and recorded before the wait: Pause stays on screen during it, and leaving through
+    // its Restart or Menu must not take the reward and the completion away.
+    const bool final = currentLevel == PlayableLevels;
+    if (!final) {
+      GameManager& gm = GameManager::Instance();
       AnalyticsReporter::SendLevelEvent(LevelEvent::Completed);
       if (gm.GameMode >= 0 && gm.GameMode <= 2) {
         static constexpr int kModeOffset[] = {0, 6000, 12000};
@@ -346,6 +353,8 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
         ZRK_SaveLoad::SaveProgress();
       }
     }
+    co_await engine::WaitForSeconds{GameWinDelay};
+    (final ? Game_Elements.FinalComplete : Game_Elements.LevelComplete)->SetActive(true);
     Game_Elements.CurrentLevelReward_Text->text = std::to_string(Level_Reward);
     Game_Elements.TotalReward_Text->text = std::to_string(SaveData::Instance()->Coins);
     engine::Log::Info("Level " + std::to_string(currentLevel) + " paid " + std::to_string(Level_Reward) +
@@ -368,8 +377,9 @@ void ZRK_GameController::UpdateLevel() {
     default: return;
   }
   if (number != *level) return;  // an earlier level replayed: nothing to unlock
-  ++*level;
-  ++*cleared;
+  // A mode has 20 levels; past its last the counts stay where the loader would clamp them.
+  *level = std::min(*level + 1, kLevelsPerModeBlock);
+  *cleared = std::min(*cleared + 1, kLevelsPerModeBlock);
   ZRK_SaveLoad::SaveProgress();
 }
 
@@ -419,6 +429,11 @@ void ZRK_GameController::RetryLevel() {
 void ZRK_GameController::NextLevel() {
   if (levelMissing_ || currentLevel == PlayableLevels) return;
   GameManager& gm = GameManager::Instance();
+  // The next number would be the first of the next mode's block, played with this mode.
+  if (LevelNumberInMode(gm.CurrentLevel, gm.GameMode) >= kLevelsPerModeBlock) {
+    engine::Log::Warning("Level " + std::to_string(gm.CurrentLevel) + " is the last of its mode !");
+    return;
+  }
   // As on the last playable level: a next number with nothing built for it keeps the player here.
   if (!HasLevel(gm.CurrentLevel + 1)) {
     engine::Log::Warning("Level " + std::to_string(gm.CurrentLevel + 1) + " has no definition in the inspector !");

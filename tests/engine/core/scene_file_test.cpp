@@ -5,6 +5,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/core/ui_event.h"
 #include "probe.h"
+#include "tests/engine/platform/platform_test_support.h"
 
 using namespace engine;
 
@@ -246,6 +247,105 @@ TEST_F(SceneFiles, ReloadRebuildsTheActiveScene) {
   world.ReloadActiveScene();
   world.Step(1.0 / 60);
   EXPECT_EQ(world.Find("Holder")->GetComponent<Everything>()->Count, 7);
+}
+
+// Scene files written to a scratch content folder, for faults the shipped data has no room for.
+struct ScratchScenes : SceneFiles {
+  void SetUp() override {
+    SceneFiles::SetUp();
+    std::filesystem::create_directories(dir.path() / "scenes");
+    std::filesystem::create_directories(dir.path() / "prefabs");
+    world.SetContentRoot(dir.path());
+  }
+  std::filesystem::path Write(const std::string& rel, const std::string& text) {
+    engine::testing::WriteText(dir / rel, text);
+    return dir / rel;
+  }
+  engine::testing::TempDir dir;
+};
+
+TEST_F(ScratchScenes, WrongTypedMembersAreLoggedWithFileAndPathAndTheLoadGoesOn) {
+  Write("prefabs/kid.json", R"({"name": "P", "children": [{"name": 3}],
+                               "components": [{"type": 4}, {"type": "Everything"}]})");
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"$file a number", R"({"objects": [{"name": "A", "$file": 5}, {"name": "After"}]})",
+       "x.json: A: \"$file\" must be a string"},
+      {"$file an object", R"({"objects": [{"name": "A", "$file": {"x": 1}}, {"name": "After"}]})",
+       "x.json: A: \"$file\" must be a string"},
+      {"name a number", R"({"objects": [{"name": 5}, {"name": "After"}]})", "x.json: GameObject: name must be a string"},
+      {"prefab instance named by a number", R"({"objects": [{"prefab": "prefabs/kid.json", "name": [1]}, {"name": "After"}]})",
+       "name must be a string"},
+      {"override through wrong-typed names",
+       R"({"objects": [{"prefab": "prefabs/kid.json", "overrides": {"X:Everything": {"Count": 1}, ":Everything": {"Count": 2}}},
+                       {"name": "After"}]})",
+       "override names no object of the prefab: X:Everything"},
+      {"int past 32 bits", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "Count": 4294967296}]},
+                                           {"name": "After"}]})",
+       "x.json: A .Count: expected a whole number"},
+      {"int as a huge float", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "Count": 1e300}]},
+                                              {"name": "After"}]})",
+       "x.json: A .Count: expected a whole number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = Write("scenes/x.json", c.scene);
+    LogCapture log;
+    int errors = -1;
+    EXPECT_NO_THROW(errors = ValidateSceneFile(world, file));
+    EXPECT_GE(errors, 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, c.logged)) << (log.Entries().empty() ? "" : log.Entries()[0].message);
+    LogCapture load;
+    EXPECT_NO_THROW(EXPECT_TRUE(world.LoadSceneNow("x")));
+    EXPECT_NE(world.Find("After"), nullptr);
+  }
+}
+
+TEST_F(ScratchScenes, FilesNestedPastTheDepthLimitAreRefusedNotOverflowed) {
+  auto nest = [](int levels) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) text += R"({"name": "N", "children": [)";
+    text += R"({"name": "Leaf"})";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text + "]}";
+  };
+  const auto deep = Write("scenes/deep.json", nest(20000));
+  LogCapture log;
+  EXPECT_EQ(ValidateSceneFile(world, deep), 1);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "deep.json: nested deeper than 64 levels"));
+  EXPECT_TRUE(world.LoadSceneNow("deep"));
+  EXPECT_EQ(world.Find("N"), nullptr);
+
+  // As a prefab, and in a field's value.
+  Write("prefabs/deep.json", nest(20000).substr(13, std::string::npos));
+  const auto viaPrefab = Write("scenes/via.json", R"({"objects": [{"prefab": "prefabs/deep.json"}, {"name": "After"}]})");
+  EXPECT_EQ(ValidateSceneFile(world, viaPrefab), 1);
+  const auto field = Write("scenes/field.json", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "Numbers": )" +
+                                                    std::string(20000, '[') + std::string(20000, ']') + "}]}]}");
+  EXPECT_EQ(ValidateSceneFile(world, field), 1);
+
+  // Within the limit, deep nesting still loads.
+  const auto fine = Write("scenes/fine.json", nest(20));
+  EXPECT_EQ(ValidateSceneFile(world, fine), 0);
+}
+
+TEST_F(ScratchScenes, AssetPathsOutsideContentAreRefusedAndReported) {
+  for (const char* outside : {"/tmp/x.wav", "../../x.wav", "sounds/../../../etc/passwd", "/etc/passwd"}) {
+    SCOPED_TRACE(outside);
+    const auto file = Write("scenes/x.json", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "Sprite": ")" +
+                                                 std::string(outside) + R"("}]}]})");
+    LogCapture log;
+    EXPECT_EQ(ValidateSceneFile(world, file), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "x.json: A .Sprite: asset path must be relative to content/: " + std::string(outside)));
+    ASSERT_TRUE(world.LoadSceneNow("x"));
+    EXPECT_EQ(world.Find("A")->GetComponent<Everything>()->Sprite.path, "");
+  }
+  const auto inside = Write("scenes/x.json", R"({"objects": [{"name": "A", "components": [{"type": "Everything", "Sprite": "sprites/ui/a.png"}]}]})");
+  EXPECT_EQ(ValidateSceneFile(world, inside), 0);
 }
 
 }  // namespace

@@ -89,6 +89,19 @@ TEST_F(DailyRewardTest, StateIsAWholeFileAndADamagedOneStartsTheLadderAgain) {
   EXPECT_EQ(r.Claim(At("2024-03-01T10:00")), 100);
 }
 
+TEST_F(DailyRewardTest, AStateOutsideWhatTheClockHoldsIsDamage) {
+  for (const char* state : {R"({"lastClaim": 201843392400, "rung": 0})", R"({"lastClaim": -9223372036854775807, "rung": 0})",
+                            R"({"lastClaim": 18446744073709551615, "rung": 0})", R"({"lastClaim": 1709251200, "rung": 4294967296})",
+                            R"({"lastClaim": 1709251200, "rung": -1})"}) {
+    SCOPED_TRACE(state);
+    std::ofstream(File()) << state;
+    log_.Clear();
+    DailyReward r = Fresh();
+    EXPECT_TRUE(log_.Contains(engine::LogLevel::Error, "daily reward state"));
+    EXPECT_EQ(r.Claim(At("2024-03-01T10:00")), 100);
+  }
+}
+
 TEST_F(DailyRewardTest, NothingIsPaidWhenTheStateCannotBeWritten) {
   DailyReward r(dir_.path() / "missing-folder" / "daily_reward.json", kLadder);
   r.Load();
@@ -103,16 +116,23 @@ TEST(DailyClock, ParsesTimesAndDurations) {
   EXPECT_EQ(engine::daily::LocalDayNumber(*ParseIsoTime("2024-03-01T23:30")) -
                 engine::daily::LocalDayNumber(*ParseIsoTime("2024-02-29T00:30")),
             1);
-  for (const char* bad : {"", "2024-3-01", "2024-13-01T00:00", "2024-03-01T25:00", "2024-03-01T10:00junk"})
+  // Past what the clock holds (about 1678 to 2262) is no time either.
+  for (const char* bad : {"", "2024-3-01", "2024-13-01T00:00", "2024-03-01T25:00", "2024-03-01T10:00junk",
+                          "9999-12-31T00:00Z", "0001-01-01T00:00Z", "9999-12-31"})
     EXPECT_FALSE(ParseIsoTime(bad)) << bad;
+  EXPECT_TRUE(ParseIsoTime("2200-01-01T00:00Z"));
   using std::chrono::seconds;
   EXPECT_EQ(engine::daily::ParseDuration("90"), seconds(90));
   EXPECT_EQ(engine::daily::ParseDuration("25h"), seconds(90000));
   EXPECT_EQ(engine::daily::ParseDuration("1d12h"), seconds(129600));
-  for (const char* bad : {"", "h", "1d5", "-1d", "2w"}) EXPECT_FALSE(engine::daily::ParseDuration(bad)) << bad;
+  for (const char* bad : {"", "h", "1d5", "-1d", "2w", "1099511627776d", "104167d"})
+    EXPECT_FALSE(engine::daily::ParseDuration(bad)) << bad;
   engine::daily::Clock::Set(*ParseIsoTime("2024-03-01T00:00:00Z"));
   engine::daily::Clock::Advance(seconds(60));
   EXPECT_EQ(engine::daily::Clock::Now().time_since_epoch(), seconds(1709251260));
+  // Advances that would run the clock past its end stop there instead of wrapping.
+  for (int i = 0; i < 3; ++i) engine::daily::Clock::Advance(*engine::daily::ParseDuration("100000d"));
+  EXPECT_GT(engine::daily::Clock::Now(), *ParseIsoTime("2200-01-01T00:00Z"));
   engine::daily::Clock::UseSystemClock();
   EXPECT_FALSE(engine::daily::Clock::IsSet());
 }

@@ -104,6 +104,31 @@ TEST(WriteFileAtomic, ReadOnlyFolderKeepsOldFile) {
   EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"prefs.json"});
 }
 
+TEST(KeepDamagedFile, KeepsTheNewestFewAndCopiesOnlyWhatChanged) {
+  TempDir dir;
+  const auto file = dir / "prefs.json";
+  for (const char* text : {"one", "two", "three", "four"}) {
+    WriteText(file, text);
+    auto kept = KeepDamagedFile(file, false, 3);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(ReadText(*kept), text);
+    EXPECT_FALSE(std::filesystem::exists(file));
+  }
+  EXPECT_EQ(Entries(dir.path()),
+            (std::vector<std::string>{"prefs.json.corrupt-2", "prefs.json.corrupt-3", "prefs.json.corrupt-4"}));
+
+  // A copy leaves the file; the same damage found again is not copied twice.
+  WriteText(file, "five");
+  EXPECT_EQ(KeepDamagedFile(file, true, 3)->filename(), "prefs.json.corrupt-5");
+  EXPECT_EQ(KeepDamagedFile(file, true, 3)->filename(), "prefs.json.corrupt-5");
+  EXPECT_EQ(ReadText(file), "five");
+  EXPECT_EQ(Entries(dir.path()), (std::vector<std::string>{"prefs.json", "prefs.json.corrupt-3",
+                                                           "prefs.json.corrupt-4", "prefs.json.corrupt-5"}));
+  std::string error;
+  EXPECT_FALSE(KeepDamagedFile(dir / "nothing", false, 3, &error));
+  EXPECT_FALSE(error.empty());
+}
+
 TEST(ReadFileBounded, StatusByCase) {
   TempDir dir;
   WriteText(dir / "ten", "0123456789");
@@ -122,8 +147,8 @@ TEST(ReadFileBounded, StatusByCase) {
       {"empty bound", dir / "ten", 0, ReadStatus::TooLarge},
       {"missing", dir / "nothing", 100, ReadStatus::Missing},
       {"missing folder on the way", dir / "ten" / "below", 100, ReadStatus::Missing},
-      {"a folder", dir / "folder", 100, ReadStatus::Unreadable},
-      {"a fifo does not block", dir / "fifo", 100, ReadStatus::Unreadable},
+      {"a folder", dir / "folder", 100, ReadStatus::NotAFile},
+      {"a fifo does not block", dir / "fifo", 100, ReadStatus::NotAFile},
       // /proc files report size 0: the bound must hold while reading too.
       {"proc file within bound", "/proc/self/status", 1 << 20, ReadStatus::Ok},
       {"proc file past bound", "/proc/self/status", 8, ReadStatus::TooLarge},

@@ -1,6 +1,7 @@
 // Temporary folders, environment overrides and small file helpers for the platform tests.
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -91,6 +92,29 @@ class FileSizeLimit {
  private:
   rlimit old_{};
   sighandler_t oldHandler_ = SIG_DFL;
+};
+
+// Fills the descriptor table, so that the next open fails with "Too many open files" (EMFILE);
+// root is held to it too.
+class OpenFilesExhausted {
+ public:
+  OpenFilesExhausted() {
+    getrlimit(RLIMIT_NOFILE, &old_);
+    rlimit lowered = old_;
+    lowered.rlim_cur = std::min<rlim_t>(old_.rlim_cur, 256);
+    setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fds_.push_back(fd);
+  }
+  ~OpenFilesExhausted() {
+    for (int fd : fds_) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &old_);
+  }
+  OpenFilesExhausted(const OpenFilesExhausted&) = delete;
+  OpenFilesExhausted& operator=(const OpenFilesExhausted&) = delete;
+
+ private:
+  rlimit old_{};
+  std::vector<int> fds_;
 };
 
 inline void WriteText(const std::filesystem::path& path, const std::string& text) {

@@ -1,4 +1,4 @@
-// The preference store persists every change and reads a damaged file as empty with an error.
+// The preference store persists every change, and keeps what it can of a damaged file.
 #include "engine/platform/player_prefs.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +75,41 @@ TEST_F(PlayerPrefsTest, DamagedFileReadsAsEmptyAndLogsAnError) {
     PlayerPrefs::Reload();
     EXPECT_EQ(PlayerPrefs::GetInt("UnlockAllPlayers"), 1);
   }
+}
+
+TEST_F(PlayerPrefsTest, OneBadValueCostsOnlyItsKeyAndTheFileIsKeptUntilAChange) {
+  const std::string damaged = R"({"IsFirsttime": 1, "Bad\nkey": "x", "SHOW_GARAGE": 1.5, "UnlockAllLevels": 1})";
+  WriteText(dir_ / "prefs.json", damaged);
+  LogCapture log;
+  PlayerPrefs::Reload();
+  EXPECT_EQ(PlayerPrefs::GetInt("IsFirsttime"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("UnlockAllLevels"), 1);
+  EXPECT_FALSE(PlayerPrefs::HasKey("SHOW_GARAGE"));
+  EXPECT_EQ(log.Count(LogLevel::Error), 2);
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "\"SHOW_GARAGE\" is not an integer (1.5)"));
+  // A copy of the damaged file is kept, once however often it is read.
+  EXPECT_EQ(ReadText(dir_ / "prefs.json.corrupt-1"), damaged);
+  PlayerPrefs::Reload();
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "prefs.json.corrupt-2"));
+
+  // Nothing changed: an exit's Save() leaves the file as it is, setting a value it holds too.
+  EXPECT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::SetInt("IsFirsttime", 1);
+  EXPECT_EQ(ReadText(dir_ / "prefs.json"), damaged);
+  // A change writes the good keys and the new one.
+  PlayerPrefs::SetInt("UnlockAllPlayers", 1);
+  PlayerPrefs::Reload();
+  EXPECT_EQ(PlayerPrefs::GetInt("IsFirsttime"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("UnlockAllLevels"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("UnlockAllPlayers"), 1);
+  EXPECT_EQ(ReadText(dir_ / "prefs.json").find("SHOW_GARAGE"), std::string::npos);
+}
+
+TEST_F(PlayerPrefsTest, NothingIsWrittenWhileNothingChanged) {
+  EXPECT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::DeleteAll();
+  PlayerPrefs::DeleteKey("IsFirsttime");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "prefs.json"));
 }
 
 TEST_F(PlayerPrefsTest, FollowsTheDataFolder) {

@@ -1,156 +1,368 @@
-// Traffic around a reference object: the ring, the cap, the seed, and the gaps kept.
+// Traffic round a bus: the timed start, the ring and the density cap, following and gaps, the
+// frozen bus, the stops' bays, the seed, and a bus that meets a car and drives on.
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <set>
+#include <sstream>
 
-#include "engine/core/log.h"
-#include "engine/core/world.h"
-#include "engine/traffic/traffic.h"
+#include "traffic_test_support.h"
 
 using namespace engine;
+using engine::test::TrafficFixture;
 
 namespace {
 
-constexpr double kDt = 1.0 / 50;
+// Off the road: destroyed, or switched off and kept for the next vehicle of its kind.
+bool OffTheRoad(ObjectId id) {
+  auto* go = static_cast<GameObject*>(Object::Resolve(id));
+  return !go || !go->activeInHierarchy();
+}
 
-// A road 600 units long along Z: a lane each way, 3.3 either side of the middle.
-struct Traffic : ::testing::Test {
-  void SetUp() override { RegisterTrafficTypes(); }
+bool CarriesWheelParts(const GameObject& g) {
+  for (const char* tag : {"FL", "FR", "RL", "RR"})
+    if (g.CompareTag(tag)) return true;
+  if (g.GetComponent<WheelCollider>()) return true;
+  for (const auto& c : g.children())
+    if (CarriesWheelParts(*c)) return true;
+  return false;
+}
 
-  World world;
-  GameObject& bus = world.CreateGameObject("Bus");
-  GameObject& car = world.CreateGameObject("CarTemplate");
-  TrafficManager* manager = nullptr;
-
-  void Build(uint64_t seed = 1) {
-    world.random().Seed(seed);
-    car.SetActive(false);
-    auto lane = [&](const char* name, glm::vec3 a, glm::vec3 b) {
-      world.CreateGameObject(name).AddComponent<TrafficLane>().points = {a, b};
-    };
-    lane("Forward", {3.3f, 0, -300}, {3.3f, 0, 300});
-    lane("Back", {-3.3f, 0, 300}, {-3.3f, 0, -300});
-    manager = &world.CreateGameObject("Traffic").AddComponent<TrafficManager>();
-    manager->vehicles = {&car};
-  }
-  TrafficSystem& traffic() { return TrafficSystem::Of(world); }
-  void Run(double seconds) {
-    for (int i = 0, n = int(std::lround(seconds / kDt)); i < n; ++i) world.Step(kDt);
-  }
-  std::vector<glm::vec3> Cars() {
-    std::vector<glm::vec3> out;
-    for (const auto& v : traffic().Vehicles()) out.push_back(v.object->transform().Position());
-    return out;
-  }
-};
-
-TEST_F(Traffic, NothingComesUntilItIsStarted) {
-  Build();
-  Run(5);
-  EXPECT_EQ(traffic().VehicleCount(), 0);
+TEST_F(TrafficFixture, StartsFiveSecondsInAndKeepsItsVehiclesInTheRing) {
+  Loop(1200);
+  GameObject& bus = BoxBus({0, 0, 600});
+  Manager(5, bus);
+  Seconds(4.9);
+  EXPECT_FALSE(traffic().Running());
+  EXPECT_EQ(traffic().VehicleCount(), 0) << "none before 5 s";
   EXPECT_FALSE(traffic().NearestDistance().has_value());
+  Seconds(0.2);
+  ASSERT_TRUE(traffic().Running());
+  const TrafficSettings c = traffic().settings();
+  EXPECT_EQ(traffic().VehicleCount(), c.maxVehicles) << "the first fill reaches the cap";
+  for (const auto& v : traffic().Vehicles()) {
+    const float d = Horizontal(v.object->transform().Position(), bus.transform().Position());
+    EXPECT_GE(d, c.spawnMinDistance - 2);  // they have moved on a little
+    EXPECT_LE(d, c.spawnMaxDistance + 2);
+  }
+
+  int least = 1000, most = 0;
+  std::set<std::string> seen;
+  float nearest = 1e9f;
+  SecondsChecking(90, [&] {
+    const int n = traffic().VehicleCount();
+    least = std::min(least, n);
+    most = std::max(most, n);
+    for (const auto& v : traffic().Vehicles()) {
+      seen.insert(v.object->name());
+      ASSERT_LE(Horizontal(v.object->transform().Position(), bus.transform().Position()), c.removeDistance + 0.5f);
+    }
+    nearest = std::min(nearest, traffic().NearestDistance().value_or(1e9f));
+  });
+  EXPECT_LE(most, c.maxVehicles) << "the density cap";
+  EXPECT_GE(least, c.maxVehicles / 2) << "those that drive off are replaced";
+  EXPECT_GT(seen.size(), size_t(c.maxVehicles)) << "vehicles came and went in 90 s";
+  EXPECT_LT(nearest, 10) << "they drive past the bus";
+
+  for (const auto& v : traffic().Vehicles()) {
+    auto* rb = v.object->GetComponent<Rigidbody>();
+    ASSERT_NE(rb, nullptr) << v.object->name();
+    EXPECT_TRUE(rb->isKinematic) << "a body the bus hits, driven along its lane";
+    auto* box = v.object->GetComponent<BoxCollider>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isTrigger);
+    EXPECT_TRUE(box->registered());
+    EXPECT_FALSE(CarriesWheelParts(*v.object)) << v.object->name() << " would count at a stop";
+  }
 }
 
-TEST_F(Traffic, CarsComeInTheRingUpToTheCapAndGoBeyondIt) {
-  Build();
-  manager->StartTraffic(bus);
-  Run(0.5);
-  const TrafficSettings& s = manager->settings;
-  ASSERT_GT(traffic().VehicleCount(), 0);
-  for (glm::vec3 p : Cars()) {
-    EXPECT_GE(glm::distance(p, bus.transform().Position()), s.spawnMinDistance - 15) << p.z;  // they have moved on a little
-    EXPECT_LE(glm::distance(p, bus.transform().Position()), s.removeDistance);
-  }
-  for (int f = 0; f < 50 * 30; ++f) {
-    world.Step(kDt);
-    ASSERT_LE(traffic().VehicleCount(), s.maxVehicles);
-    for (glm::vec3 p : Cars()) ASSERT_LE(glm::distance(p, bus.transform().Position()), s.removeDistance + 1);
-  }
-  EXPECT_GE(traffic().VehicleCount(), 4);
-  EXPECT_TRUE(traffic().NearestDistance().has_value());
-
-  // The bus far from every lane: every car goes and none comes.
-  bus.transform().SetPosition({0, 0, 2000});
-  Run(1);
+TEST_F(TrafficFixture, VehiclesLeaveAtAnOpenLanesEndAndAllGoWithTheReference) {
+  auto& lane = world.CreateGameObject("Open").AddComponent<TrafficLane>();
+  lane.points = {{3, 0, 0}, {3, 0, 300}};  // open: no turn at the end
+  GameObject& bus = BoxBus({0, 0, 200});
+  TrafficSettings c;
+  c.maxVehicles = 0;
+  StartNow(bus, c);
+  GameObject* car = traffic().SpawnAt(0, 280, 10);
+  ASSERT_NE(car, nullptr);
+  const ObjectId id = car->Id();
+  Seconds(3);
+  EXPECT_TRUE(OffTheRoad(id)) << "gone at the lane's end";
   EXPECT_EQ(traffic().VehicleCount(), 0);
-  EXPECT_EQ(world.FindPath("CarTemplate(Clone)"), nullptr);
-}
 
-TEST_F(Traffic, CarsStopBehindAStandingBusAndKeepTheirGaps) {
-  Build();
-  bus.transform().SetPosition({3.3f, 0, 0});  // on the forward lane, not moving
-  manager->settings.maxVehicles = 8;
-  manager->StartTraffic(bus);
-  Run(60);
-  const TrafficSettings& s = manager->settings;
-  std::vector<float> queue;
-  for (const auto& v : traffic().Vehicles()) {
-    const glm::vec3 p = v.object->transform().Position();
-    if (p.x > 0 && p.z < 0) queue.push_back(p.z);  // the forward lane, behind the bus
-  }
-  ASSERT_GE(queue.size(), 2u);
-  std::sort(queue.begin(), queue.end());
-  EXPECT_LE(queue.back(), -(s.referenceLength + s.vehicleLength) / 2 - s.gap + 0.1f) << "into the bus";
-  EXPECT_GE(queue.back(), -(s.referenceLength + s.vehicleLength) / 2 - s.gap - 1.0f) << "queued up close";
-  for (size_t i = 1; i < queue.size(); ++i) EXPECT_GE(queue[i] - queue[i - 1], s.vehicleLength + s.gap - 0.1f);
-  for (const auto& v : traffic().Vehicles()) {
-    if (v.object->transform().Position().x > 0 && v.object->transform().Position().z < 0) {
-      EXPECT_EQ(v.speed, 0);
-    }
-  }
-
-  // The oncoming lane is not blocked by a bus on the other side of the road.
-  bool oncomingMoving = false;
-  for (const auto& v : traffic().Vehicles())
-    if (v.object->transform().Position().x < 0 && v.speed > 1) oncomingMoving = true;
-  EXPECT_TRUE(oncomingMoving);
-
-  // The bus drives off and the queue follows.
-  bus.transform().SetPosition({3.3f, 0, 250});
-  Run(5);
-  for (const auto& v : traffic().Vehicles()) {
-    if (v.object->transform().Position().x > 0) {
-      EXPECT_GT(v.speed, 1);
-    }
-  }
-}
-
-TEST_F(Traffic, TheSameSeedBringsTheSameTraffic) {
-  auto run = [](uint64_t seed) {
-    RegisterTrafficTypes();
-    World w;
-    w.random().Seed(seed);
-    GameObject& bus = w.CreateGameObject("Bus");
-    GameObject& car = w.CreateGameObject("Car");
-    car.SetActive(false);
-    w.CreateGameObject("L").AddComponent<TrafficLane>().points = {{3.3f, 0, -300}, {3.3f, 0, 300}};
-    w.CreateGameObject("R").AddComponent<TrafficLane>().points = {{-3.3f, 0, 300}, {-3.3f, 0, -300}};
-    auto& m = w.CreateGameObject("Traffic").AddComponent<TrafficManager>();
-    m.vehicles = {&car};
-    m.StartTraffic(bus);
-    std::vector<glm::vec3> out;
-    for (int f = 0; f < 500; ++f) {
-      bus.transform().SetPosition({0, 0, float(f) * 0.2f});
-      w.Step(kDt);
-    }
-    for (const auto& v : TrafficSystem::Of(w).Vehicles()) out.push_back(v.object->transform().Position());
-    return out;
-  };
-  EXPECT_EQ(run(3), run(3));
-  EXPECT_NE(run(3), run(4));
-}
-
-TEST_F(Traffic, CarsAtALanesEndGoAndAGoneReferenceStopsTheTraffic) {
-  Build();
-  manager->StartTraffic(bus);
-  Run(2);
-  ASSERT_GT(traffic().VehicleCount(), 0);
-  LogCapture log;
+  ASSERT_NE(traffic().SpawnAt(0, 100, 5), nullptr);
   world.Destroy(&bus);
-  Run(0.1);
+  Frames(2);
   EXPECT_FALSE(traffic().Running());
   EXPECT_EQ(traffic().VehicleCount(), 0);
   EXPECT_TRUE(log.Contains(LogLevel::Warning, "reference object is gone"));
 }
+
+TEST_F(TrafficFixture, NoneBeyondTheRingOnceTheBusIsPlacedFarAway) {
+  Loop(3000);
+  GameObject& bus = BoxBus({0, 0, 500});
+  StartNow(bus);
+  Seconds(2);
+  const TrafficSettings c = traffic().settings();
+  ASSERT_GT(traffic().VehicleCount(), 0);
+
+  bus.transform().SetPosition({0, 0, 2500});
+  Frames(1);
+  for (const auto& v : traffic().Vehicles()) {
+    EXPECT_GT(v.object->transform().Position().z, 1500) << "none left behind, 2 km away";
+    EXPECT_LE(Horizontal(v.object->transform().Position(), bus.transform().Position()), c.removeDistance);
+  }
+  // New ones come, in the ring round the new place: none in the close view, none past it.
+  std::set<const GameObject*> last;
+  SecondsChecking(5, [&] {
+    std::set<const GameObject*> now;
+    for (const auto& v : traffic().Vehicles()) {
+      now.insert(v.object.Get());
+      if (last.count(v.object.Get())) continue;  // on the road already: not new
+      const float d = Horizontal(v.object->transform().Position(), bus.transform().Position());
+      EXPECT_GE(d, c.spawnMinDistance - 1) << v.object->name();
+      EXPECT_LE(d, c.spawnMaxDistance + 1) << v.object->name();
+    }
+    last = now;
+  });
+  EXPECT_GE(traffic().VehicleCount(), c.maxVehicles / 2);
+}
+
+struct BayCase {
+  const char* name;
+  glm::vec3 at;     // the bay's centre
+  bool stopActive;  // the stop's object switched on
+  bool onTheLane;
+};
+
+class TrafficBays : public TrafficFixture, public ::testing::WithParamInterface<BayCase> {};
+
+TEST_P(TrafficBays, NoVehicleEverEntersAStopBay) {
+  const BayCase& bc = GetParam();
+  Loop(1200);
+  GameObject& stop = world.CreateGameObject("Stop");
+  stop.transform().SetPosition(bc.at);
+  auto& bay = stop.AddComponent<BoxCollider>();
+  bay.isTrigger = true;
+  bay.size = {4.5f, 3, 16};
+  stop.SetActive(bc.stopActive);
+  const Footprint zone = [&] {
+    Footprint f;
+    f.centre = {bc.at.x, bc.at.z};
+    f.half = {2.25f, 8};
+    f.yMin = bc.at.y - 1.5f;
+    f.yMax = bc.at.y + 1.5f;
+    return f;
+  }();
+  GameObject& bus = BoxBus({0, 0, 540});
+  StartNow(bus);
+  bool waiting = false, passed = false;
+  SecondsChecking(60, [&] {
+    for (const auto& v : traffic().Vehicles()) {
+      ASSERT_FALSE(FootprintOf(*v.object).Overlaps(zone)) << v.object->name() << " in the bay";
+      const glm::vec3 p = v.object->transform().Position();
+      if (p.x > 0 && p.z < bc.at.z - 8 && p.z > bc.at.z - 20 && v.speed < 0.01f) waiting = true;
+      if (p.x > 0 && p.z > bc.at.z + 10 && p.z < bc.at.z + 15 && v.speed > 3) passed = true;
+    }
+  });
+  if (bc.onTheLane) {
+    EXPECT_EQ(log.CountContaining("runs through the keep-out box of Stop"), 1);
+    EXPECT_TRUE(waiting) << "a vehicle stands short of the bay";
+  } else {
+    EXPECT_EQ(log.CountContaining("keep-out"), 0);
+    EXPECT_TRUE(passed) << "the lane beside the bay is driven";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrafficBays,
+                         ::testing::Values(BayCase{"OnTheLane", {3, 1.5f, 600}, true, true},
+                                           BayCase{"OnTheLaneStopSwitchedOff", {3, 1.5f, 600}, false, true},
+                                           BayCase{"BesideTheLane", {7.5f, 1.5f, 600}, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TrafficFixture, VehiclesKeepTheirGapsAndWaitForAFrozenBus) {
+  Loop(1200);
+  GameObject& bus = BoxBus({3, 0, 600});  // kinematic, across the right-hand lane
+  TrafficSettings c;
+  c.maxVehicles = 0;  // only the vehicles put there below
+  StartNow(bus, c);
+  for (float s : {440.0f, 462.0f, 484.0f, 506.0f}) ASSERT_NE(traffic().SpawnAt(0, s, 11), nullptr);
+  const Footprint frozen = FootprintOf(bus);
+  float closest = 1e9f;
+  SecondsChecking(40, [&] {
+    std::vector<TrafficSystem::Vehicle> vs = traffic().Vehicles();
+    std::sort(vs.begin(), vs.end(), [](const auto& a, const auto& b) { return a.along < b.along; });
+    for (size_t i = 0; i < vs.size(); ++i) {
+      const Footprint f = FootprintOf(*vs[i].object);
+      ASSERT_FALSE(f.Overlaps(frozen)) << vs[i].object->name() << " drove into the frozen bus";
+      if (i + 1 < vs.size()) {
+        const Footprint g = FootprintOf(*vs[i + 1].object);
+        const float gap = (g.centre.y - g.half.y) - (f.centre.y + f.half.y);
+        closest = std::min(closest, gap);
+      }
+    }
+  });
+  EXPECT_GE(closest, 1.5f) << "bumper to bumper";
+  const std::vector<TrafficSystem::Vehicle>& vs = traffic().Vehicles();
+  ASSERT_EQ(vs.size(), 4u);
+  float front = -1e9f;
+  for (const auto& v : vs) {
+    EXPECT_LT(v.speed, 0.01f) << "queued";
+    const Footprint f = FootprintOf(*v.object);
+    front = std::max(front, f.centre.y + f.half.y);
+  }
+  const float toBus = (frozen.centre.y - frozen.half.y) - front;
+  EXPECT_GE(toBus, 1);
+  EXPECT_LE(toBus, 8) << "the first one waits close behind the bus";
+
+  // The bus pulls away: the queue moves off.
+  bus.transform().SetPosition({20, 0, 600});
+  Seconds(8);
+  for (const auto& v : traffic().Vehicles()) EXPECT_GT(v.speed, 3) << v.object->name();
+}
+
+std::string Replay(uint64_t seed) {
+  LogCapture quiet;
+  RegisterUiTypes();
+  RegisterRenderTypes();
+  RegisterMinimapTypes();
+  RegisterVehicleTypes();
+  RegisterTrafficTypes();
+  World w;
+  w.SetContentRoot(BUSWAY_CONTENT_DIR);
+  w.random().Seed(seed);
+  auto& mesh = w.CreateGameObject("Ground").AddComponent<MeshCollider>();
+  mesh.vertices = {{-3000, 0, -3000}, {3000, 0, -3000}, {3000, 0, 3000}, {-3000, 0, 3000}};
+  mesh.triangles = {0, 1, 2, 0, 2, 3};
+  auto& lane = w.CreateGameObject("Lane").AddComponent<TrafficLane>();
+  lane.points = {{3, 0, 0}, {3, 0, 2000}, {-3, 0, 2000}, {-3, 0, 0}};
+  lane.loop = true;
+  GameObject& bus = w.CreateGameObject("Bus");
+  auto& m = w.CreateGameObject("Traffic").AddComponent<TrafficManager>();
+  for (const char* name : {"car_red", "taxi", "van_white"}) m.vehicles.emplace_back(w.LoadTemplate(std::string("prefabs/traffic/") + name + ".json"));
+  m.Invoke("StartTraffic", [&m, &bus] { m.StartTraffic(bus); }, 1);
+  std::ostringstream out;
+  for (int i = 0; i < 60 * 40; ++i) {
+    bus.transform().SetPosition({0, 0, 300 + 10 * float(i) / 60});  // the bus drives along at 36 km/h
+    w.Step(1.0 / 60);
+    if (i % 300 == 299)
+      for (const auto& v : TrafficSystem::Of(w).Vehicles())
+        if (v.object) out << v.object->name() << "@" << v.lane << ":" << int(v.along * 100) << " ";
+  }
+  return out.str();
+}
+
+TEST(TrafficSeed, TheSameSeedReplaysTheSameTraffic) {
+  const std::string a = Replay(7);
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, Replay(7));
+  EXPECT_NE(a, Replay(8)) << "another seed, other traffic";
+}
+
+struct HitCase {
+  const char* name;
+  bool carRunsIntoTheBus;  // else the bus runs into a waiting car
+};
+
+class TrafficHits : public TrafficFixture, public ::testing::WithParamInterface<HitCase> {};
+
+TEST_P(TrafficHits, ABusThatMeetsACarStaysDrivable) {
+  Loop(1200);
+  TrafficSettings c;
+  c.maxVehicles = 0;
+  VehicleController* bus = nullptr;
+  GameObject* car = nullptr;
+  if (GetParam().carRunsIntoTheBus) {
+    // Across the lane, its side to a car coming at 43 km/h too close to stop.
+    bus = &RealBus({3, 0, 600}, 90);
+    StartNow(bus->gameObject(), c);
+    car = traffic().SpawnAt(0, 600 - 1.25f - 2.6f - 4, 12, 0);
+    ASSERT_NE(car, nullptr);
+    Seconds(2);
+  } else {
+    // A car waits short of a keep-out box; the bus comes up behind it at 30 km/h.
+    GameObject& block = world.CreateGameObject("Block");
+    block.transform().SetPosition({3, 1.5f, 700});
+    auto& box = block.AddComponent<BoxCollider>();
+    box.isTrigger = true;
+    box.size = {4, 3, 6};
+    bus = &RealBus({3, 0, 630}, 0);
+    StartNow(bus->gameObject(), c);
+    car = traffic().SpawnAt(0, 670, 0, 0);
+    ASSERT_NE(car, nullptr);
+    bus->StartEngine();
+    bus->maximumSpeed = 30;
+    bus->SetThrottleInput(1);
+    float fastest = 0;
+    for (int i = 0; i < 60 * 20 && bus->speed > fastest - 5; ++i) {
+      Frames(1);
+      fastest = std::max(fastest, bus->speed);
+    }
+    EXPECT_GT(fastest, 25) << "it was going when it met the car";
+    bus->ReleaseInputs();
+    Seconds(2);
+  }
+  GameObject& b = bus->gameObject();
+  const glm::vec3 carAt = car->transform().Position();
+  EXPECT_NEAR(carAt.x, 3, 0.05f) << "the car keeps to its lane";
+  EXPECT_GT(b.transform().Up().y, 0.95f) << "upright";
+  EXPECT_EQ(bus->WheelsOnGround(), 4);
+  EXPECT_LT(b.transform().Position().y, 0.5f) << "not launched";
+  EXPECT_LT(bus->speed, 6);
+  EXPECT_FALSE(b.GetComponent<Rigidbody>()->isKinematic);
+
+  // Driven off: forwards away from the car's path, or backwards away from the car.
+  const glm::vec3 from = b.GetComponent<Rigidbody>()->position();
+  bus->StartEngine();
+  if (GetParam().carRunsIntoTheBus) {
+    bus->SetThrottleInput(1);
+  } else {
+    bus->ReleaseInputs();
+    Frames(2);
+    bus->SetBrakeInput(1);  // pressed afresh at a standstill: reverse
+  }
+  Seconds(4);
+  bus->ReleaseInputs();
+  EXPECT_GT(Horizontal(b.GetComponent<Rigidbody>()->position(), from), 3) << "it drives away";
+  if (GetParam().carRunsIntoTheBus) {
+    Seconds(6);
+    EXPECT_GT(car->transform().Position().z, carAt.z + 5) << "the car goes on once the bus is clear";
+  }
+}
+
+// Head on: the car stops for the bus, the bus drives on into it and holds it there. Neither would
+// ever give way; the car does, by leaving, and the bus drives on.
+TEST_F(TrafficFixture, ACarTheBusHoldsAtItsNoseGivesWay) {
+  auto& lane = world.CreateGameObject("Oncoming").AddComponent<TrafficLane>();
+  lane.points = {{0, 0, 900}, {0, 0, 0}};
+  VehicleController& bus = RealBus({0, 0, 500}, 0);
+  TrafficSettings c;
+  c.maxVehicles = 0;
+  StartNow(bus.gameObject(), c);
+  GameObject* car = traffic().SpawnAt(0, 270, 8);  // at z = 630, coming down the bus's path
+  ASSERT_NE(car, nullptr);
+  const ObjectId id = car->Id();
+  bus.StartEngine();
+  bus.maximumSpeed = 20;
+  bus.SetThrottleInput(0.6f);
+  bool gone = false;
+  float stood = 0;
+  for (int i = 0; i < 60 * 25 && !gone; ++i) {
+    Frames(1);
+    if (OffTheRoad(id)) gone = true;
+    else stood = static_cast<GameObject*>(Object::Resolve(id))->transform().Position().z;
+  }
+  ASSERT_TRUE(gone) << "the car gave way";
+  EXPECT_LT(stood, 600) << "it stood where the bus held it";
+  EXPECT_TRUE(log.Contains("and leaves"));
+  Seconds(10);
+  EXPECT_GT(bus.transform().Position().z, stood + 10) << "the bus drove on through where the car stood";
+  EXPECT_GT(bus.transform().Up().y, 0.95f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TrafficHits,
+                         ::testing::Values(HitCase{"ACarRunsIntoTheBusSide", true},
+                                           HitCase{"TheBusRunsIntoAWaitingCar", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,6 +1,8 @@
 // SaveData's constructors and how it reads members from JSON.
 #include "game/core/save_data.h"
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace game {
@@ -93,6 +95,27 @@ TEST(SaveData, InvalidUtf8NameIsReplacedNotThrown) {
   std::string text;
   EXPECT_NO_THROW(text = d.ToText());
   EXPECT_NE(text.find("Bus \xef\xbf\xbd"), std::string::npos);
+}
+
+TEST(SaveData, ClampBringsEveryFieldIntoItsPlayableRange) {
+  SaveData d;
+  d.Coins = -5;
+  d.CityLevel = 0;
+  d.HighWayLevel = 21;
+  d.OffRoadLevel = 7;  // in range: untouched
+  d.Cleared_CityLevel = -1;
+  d.Cleared_OffRoadLevel = 1000;
+  d.Quality = 3;
+  d.Controls = -2;
+  const std::vector<std::string> expected = {
+      "Coins -5 -> 0",        "CityLevel 0 -> 1",        "HighWayLevel 21 -> 20",
+      "Cleared_CityLevel -1 -> 0", "Cleared_OffRoadLevel 1000 -> 20", "Quality 3 -> 2",
+      "Controls -2 -> 0"};
+  EXPECT_EQ(d.ClampToValidRanges(), expected);
+  EXPECT_EQ(d.OffRoadLevel, 7);
+  EXPECT_EQ(d.Cleared_OffRoadLevel, 20);
+  EXPECT_TRUE(d.ClampToValidRanges().empty());  // in range now: nothing more to say
+  EXPECT_TRUE(SaveData().ClampToValidRanges().empty());
 }
 
 }  // namespace

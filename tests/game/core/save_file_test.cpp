@@ -16,6 +16,7 @@
 #include "engine/platform/data_folder.h"
 #include "engine/platform/sha256.h"
 #include "game/boot.h"
+#include "game/core/coins.h"
 #include "game/core/game_manager.h"
 #include "game/core/initialize_game.h"
 #include "tests/engine/platform/platform_test_support.h"
@@ -91,7 +92,19 @@ class SaveFileTest : public ::testing::Test {
   }
 
   std::filesystem::path SavePath() const { return dir_ / "SavedGame.json"; }
-  std::filesystem::path CorruptPath() const { return dir_ / "SavedGame.json.corrupt"; }
+  // The damaged files kept aside, oldest first.
+  std::vector<std::filesystem::path> Kept() const {
+    std::vector<std::pair<int, std::filesystem::path>> found;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("SavedGame.json.corrupt-", 0) == 0) found.emplace_back(std::stoi(name.substr(23)), e.path());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::filesystem::path> paths;
+    for (auto& [n, p] : found) paths.push_back(p);
+    return paths;
+  }
+  bool NoneKept() const { return Kept().empty(); }
   OJson FileJson() const { return OJson::parse(ReadText(SavePath())); }
 
   // The reset leaves exactly a new game's file, and its lines in this order.
@@ -219,7 +232,7 @@ TEST_F(SaveFileTest, ReformattedFileKeepsProgress) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     EXPECT_TRUE(log.Contains(LogLevel::Info, "Game Load Successful --> " + SavePath().string()));
     EXPECT_EQ(ReadText(SavePath()), text);  // loading does not rewrite a sound file
-    EXPECT_FALSE(std::filesystem::exists(CorruptPath()));
+    EXPECT_TRUE(NoneKept());
   }
 }
 
@@ -258,7 +271,7 @@ TEST_F(SaveFileTest, EditedFileResetsToANewGame) {
     ExpectResetToNewGame(log);
     EXPECT_EQ(SaveData::Instance()->Coins, 0);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
-    EXPECT_FALSE(std::filesystem::exists(CorruptPath()));
+    EXPECT_TRUE(NoneKept());
   }
 }
 
@@ -283,25 +296,87 @@ TEST_F(SaveFileTest, DamagedFileIsMovedAsideAndTheGameStartsAnew) {
       {"deeper than 64", deep},
       {"over 1 MiB", "{\"Coins\": 5}" + std::string(ZRK_SaveLoad::kMaxSaveBytes, ' ')},
   };
+  std::string previous;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SaveSomeProgress();
-    WriteText(CorruptPath(), "an older damaged file");
     WriteText(SavePath(), c.text);
     LogCapture log;
     Restart();
     ExpectResetToNewGame(log);
-    EXPECT_EQ(ReadText(CorruptPath()), c.text);
+    // Each damaged file is kept beside the last few, newest last; the oldest go.
+    const auto kept = Kept();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LE(kept.size(), size_t(ZRK_SaveLoad::kKeptDamagedSaves));
+    EXPECT_EQ(ReadText(kept.back()), c.text);
+    if (kept.size() > 1) {
+      EXPECT_EQ(ReadText(kept[kept.size() - 2]), previous);
+    }
+    previous = c.text;
     EXPECT_EQ(log.Count(LogLevel::Error), 1);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, CorruptPath().string()));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "moved it aside to " + kept.back().string()));
   }
+  EXPECT_EQ(Kept().size(), size_t(ZRK_SaveLoad::kKeptDamagedSaves));
+  EXPECT_EQ(Kept().back().filename().string(), "SavedGame.json.corrupt-" + std::to_string(std::size(cases)));
+}
+
+TEST_F(SaveFileTest, AFileThatCannotBeReadIsKeptAndThisRunsSavesAreHeldBack) {
+  SaveSomeProgress();
+  const std::string before = ReadText(SavePath());
+  {
+    LogCapture log;
+    {
+      engine::testing::OpenFilesExhausted full;
+      Restart();
+    }
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot read the save file"));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, SavePath().string()));
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Too many open files"));
+    EXPECT_FALSE(log.Contains(kResetWarning));
+    EXPECT_TRUE(GameManager::Instance().Initialized);
+    EXPECT_TRUE(ZRK_SaveLoad::SavesHeldBack());
+    // A new game in memory; the file on disk is the player's and stays so.
+    EXPECT_EQ(SaveData::Instance()->Coins, 0);
+    EXPECT_EQ(ReadText(SavePath()), before);
+    EXPECT_TRUE(NoneKept());
+
+    // Every save and delete of this run logs that it was held back and leaves the file.
+    AddCoins(*SaveData::Instance(), 1000);
+    EXPECT_FALSE(ZRK_SaveLoad::SaveProgress());
+    ZRK_SaveLoad::DeleteProgress();
+    EXPECT_EQ(log.CountContaining("held back: " + SavePath().string()), 2);
+    EXPECT_EQ(ReadText(SavePath()), before);
+  }
+  // The next run that can read it has the progress back.
+  LogCapture log;
+  Restart();
+  ExpectSomeProgress();
+  EXPECT_FALSE(ZRK_SaveLoad::SavesHeldBack());
+  EXPECT_EQ(log.Count(LogLevel::Error) + log.Count(LogLevel::Warning), 0);
+}
+
+TEST_F(SaveFileTest, AFileWithoutReadPermissionIsKept) {
+  if (engine::testing::RunningAsRoot()) GTEST_SKIP() << "root reads files without read permission";
+  SaveSomeProgress();
+  const std::string before = ReadText(SavePath());
+  std::filesystem::permissions(SavePath(), std::filesystem::perms::none);
+  LogCapture log;
+  Restart();
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Permission denied"));
+  EXPECT_FALSE(ZRK_SaveLoad::SaveProgress());
+  std::filesystem::permissions(SavePath(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  EXPECT_EQ(ReadText(SavePath()), before);
+  EXPECT_TRUE(NoneKept());
+  Restart();
+  ExpectSomeProgress();
 }
 
 TEST_F(SaveFileTest, SaveFileThatIsAFolderIsMovedAside) {
   std::filesystem::create_directory(SavePath());
   LogCapture log;
   Restart();
-  EXPECT_TRUE(std::filesystem::is_directory(CorruptPath()));
+  ASSERT_EQ(Kept().size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_directory(Kept()[0]));
   ExpectResetToNewGame(log);
 }
 
@@ -368,18 +443,27 @@ TEST_F(SaveFileTest, MainMenuResetStartsANewGame) {
 TEST_F(SaveFileTest, KilledMidSaveLeavesAWholeFile) {
   SaveSomeProgress();
   int lastCoins = SaveData::Instance()->Coins;
-  int advanced = 0;
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE(round);
+    int done[2];
+    ASSERT_EQ(pipe(done), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      close(done[0]);
       for (int coins = lastCoins + 1;; ++coins) {
         SaveData::Instance()->Coins = coins;
         ZRK_SaveLoad::SaveProgress();
+        if (coins == lastCoins + 1 && write(done[1], "s", 1) != 1) _exit(1);
       }
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(1000 + 300 * (round % 10)));
+    close(done[1]);
+    // The kill comes after the first save is done (on a busy machine a fixed sleep may end before
+    // the child has saved at all), then somewhere in the saves after it.
+    char c;
+    ASSERT_EQ(read(done[0], &c, 1), 1);
+    close(done[0]);
+    std::this_thread::sleep_for(std::chrono::microseconds(300 * (round % 10)));
     kill(child, SIGKILL);
     int status = 0;
     waitpid(child, &status, 0);
@@ -389,7 +473,7 @@ TEST_F(SaveFileTest, KilledMidSaveLeavesAWholeFile) {
     Restart();
     EXPECT_FALSE(log.Contains(kResetWarning));
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
-    EXPECT_FALSE(std::filesystem::exists(CorruptPath()));
+    EXPECT_TRUE(NoneKept());
     // The killed writer's temporary file is cleared away on the next start.
     for (const auto& e : std::filesystem::directory_iterator(SavePath().parent_path()))
       EXPECT_EQ(e.path().filename().string().find(".SavedGame.json.tmp-"), std::string::npos) << e.path();
@@ -397,11 +481,95 @@ TEST_F(SaveFileTest, KilledMidSaveLeavesAWholeFile) {
     EXPECT_GE(d.Coins, lastCoins);
     EXPECT_EQ(d.CityLevel, 3);
     EXPECT_EQ(d.players.size(), 2u);
-    advanced += d.Coins > lastCoins;
+    EXPECT_GT(d.Coins, lastCoins);  // the first save of the round was done before the kill
     lastCoins = d.Coins;
   }
-  // The children did get saves done before they were killed.
-  EXPECT_GT(advanced, 0);
+}
+
+// A digest-valid file as another tool (or an older build) could write it: the values given,
+// the digest worked out over them.
+void WriteValidSave(const std::filesystem::path& path, const std::function<void(SaveData&)>& change) {
+  SaveData d;
+  change(d);
+  d.hashOfSaveData = "";
+  d.hashOfSaveData = ZRK_SaveLoad::HashGenerator(d.ToText());
+  WriteText(path, d.ToText());
+}
+
+TEST_F(SaveFileTest, OutOfRangeValuesOfAValidFileAreClampedLoggedAndSaved) {
+  WriteValidSave(SavePath(), [](SaveData& d) {
+    d.Coins = -2147483000;
+    d.CityLevel = 0;
+    d.HighWayLevel = 99;
+    d.Cleared_CityLevel = 25;
+    d.Quality = 7;
+    d.Controls = -1;
+  });
+  LogCapture log;
+  Restart();
+  EXPECT_FALSE(log.Contains(kResetWarning));
+  for (const char* line : {"Coins -2147483000 -> 0", "CityLevel 0 -> 1", "HighWayLevel 99 -> 20",
+                           "Cleared_CityLevel 25 -> 20", "Quality 7 -> 2", "Controls -1 -> 0"})
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, std::string("Save file value out of range, clamped: ") + line)) << line;
+  const OJson file = FileJson();
+  EXPECT_EQ(file["Coins"], 0);
+  EXPECT_EQ(file["CityLevel"], 1);
+  EXPECT_EQ(file["HighWayLevel"], 20);
+  EXPECT_EQ(file["Quality"], 2);
+  // The rewritten file is a sound save: the next start neither clamps nor resets.
+  LogCapture again;
+  Restart();
+  EXPECT_EQ(again.Count(LogLevel::Warning) + again.Count(LogLevel::Error), 0);
+  EXPECT_EQ(SaveData::Instance()->HighWayLevel, 20);
+}
+
+TEST_F(SaveFileTest, CoinsNearTheTopSaturateAndStaySaturatedAcrossARestart) {
+  WriteValidSave(SavePath(), [](SaveData& d) { d.Coins = 2147483000; });
+  Restart();
+  ASSERT_EQ(SaveData::Instance()->Coins, 2147483000);
+  AddCoins(*SaveData::Instance(), 1000);  // a rewarded video
+  ASSERT_TRUE(ZRK_SaveLoad::SaveProgress());
+  LogCapture log;
+  Restart();
+  EXPECT_EQ(SaveData::Instance()->Coins, 2147483647);
+  EXPECT_FALSE(log.Contains(kResetWarning));
+}
+
+TEST_F(SaveFileTest, ASmallFileOfManyBusesIsCutToTheBoundAndStaysLoadable) {
+  // 100,000 empty entries: a 300 KB file that, written back in the save's layout, would be
+  // 7 MB and refused at the next start.
+  WriteValidSave(SavePath(), [](SaveData& d) {
+    d.Coins = 1500;
+    d.players.assign(100000, PlayerSaveableAttributes{});
+  });
+  // Members left out keep their defaults, so "{}" stands for a bus and the digest still holds.
+  OJson compact = FileJson();
+  compact["players"] = OJson::array();
+  for (int i = 0; i < 100000; ++i) compact["players"].push_back(OJson::object());
+  WriteText(SavePath(), compact.dump());
+  ASSERT_LT(std::filesystem::file_size(SavePath()), ZRK_SaveLoad::kMaxSaveBytes);
+  LogCapture log;
+  Restart();
+  EXPECT_FALSE(log.Contains(kResetWarning));
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "Save file value out of range, clamped: players 100000 entries -> 64"));
+  EXPECT_EQ(SaveData::Instance()->players.size(), SaveData::kMaxBuses);
+  EXPECT_LT(std::filesystem::file_size(SavePath()), 16u * 1024);
+  LogCapture again;
+  Restart();
+  EXPECT_EQ(again.Count(LogLevel::Warning) + again.Count(LogLevel::Error), 0);
+  EXPECT_EQ(SaveData::Instance()->Coins, 1500);
+}
+
+TEST_F(SaveFileTest, ARecordTooBigToLoadAgainIsNeverWritten) {
+  SaveSomeProgress();
+  const std::string before = ReadText(SavePath());
+  SaveData::Instance()->players[0].Name = std::string(ZRK_SaveLoad::kMaxSaveBytes, 'x');
+  LogCapture log;
+  EXPECT_FALSE(ZRK_SaveLoad::SaveProgress());
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "more than the 1048576 a save file may hold"));
+  EXPECT_EQ(ReadText(SavePath()), before);
+  Restart();
+  ExpectSomeProgress();
 }
 
 }  // namespace

@@ -48,6 +48,36 @@ TEST_F(LevelTest, RetryReloadsTheLevelFromItsStart) {
   EXPECT_EQ(gm().CurrentLevel, 2);
 }
 
+TEST_F(LevelTest, NextLevelStopsAtTheLastLevelOfTheMode) {
+  SetProgress([](game::SaveData& s) {
+    s.CityLevel = 20;
+    s.Cleared_CityLevel = 19;
+  });
+  // Levels 20 and 21 are not built yet: the first city level stands in at both numbers.
+  auto& c = PlayPatched(20, [](Json& doc) {
+    Json& levels = ControllerJson(doc)["Levels"];
+    const Json first = levels[0];
+    while (levels.size() < 21) levels.push_back(nullptr);
+    levels[19] = first;
+    levels[20] = first;
+    ControllerJson(doc)["PlayableLevels"] = 60;
+  });
+  Frames(1);
+  CompleteObjectives();
+  RunFor(2.1);
+  ASSERT_TRUE(Active("Canvas/LevelComplete"));
+  // The mode's counts stay within its 20 levels.
+  EXPECT_EQ(SaveFile()["CityLevel"], 20);
+  EXPECT_EQ(SaveFile()["Cleared_CityLevel"], 20);
+  c.NextLevel();
+  Frames(1);
+  EXPECT_EQ(gm().CurrentLevel, 20);
+  EXPECT_EQ(gm().GameMode, 0);
+  EXPECT_FALSE(Active("Canvas/LoadingScreen"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Level 20 is the last of its mode !"));
+  EXPECT_FALSE(HasEvent("gameplay_to_next_level20_nextlevel"));
+}
+
 TEST_F(LevelTest, NextLevelPlaysTheFollowingLevelOfTheMode) {
   Play(1, 2);
   Frames(1);

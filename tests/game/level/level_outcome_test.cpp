@@ -75,10 +75,11 @@ TEST_F(LevelTest, WinningTheFrontierLevelUnlocksAndSavesReplayingItPaysButUnlock
   auto& c = Play(5);
   Frames(1);
   CompleteObjectives();
-  // The unlock is saved at once; the coins when the panel comes up.
+  // The unlock and the coins are saved at once; the panel comes up after the delay.
   EXPECT_EQ(SaveFile()["CityLevel"], 6);
   EXPECT_EQ(SaveFile()["Cleared_CityLevel"], 5);
-  EXPECT_EQ(SaveFile()["Coins"], 100);
+  EXPECT_EQ(SaveFile()["Coins"], 1600);
+  EXPECT_FALSE(Active("Canvas/LevelComplete"));
   RunFor(2.1);
   EXPECT_TRUE(Active("Canvas/LevelComplete"));
   EXPECT_FALSE(Active("Canvas/FinalComplete"));
@@ -98,6 +99,41 @@ TEST_F(LevelTest, WinningTheFrontierLevelUnlocksAndSavesReplayingItPaysButUnlock
   EXPECT_EQ(file["CityLevel"], 6);
   EXPECT_EQ(file["Cleared_CityLevel"], 5);
   EXPECT_EQ(file["Coins"], 3100);
+}
+
+TEST_F(LevelTest, LeavingAWonLevelDuringTheWinDelayKeepsItsRewardAndCompletion) {
+  for (const char* button : {"Restart_Btn", "Menu_Btn"}) {
+    SCOPED_TRACE(button);
+    SetProgress([](game::SaveData& s) {
+      s.CityLevel = 5;
+      s.Cleared_CityLevel = 4;
+      s.Coins = 100;
+    });
+    Play(5);
+    Frames(1);
+    CompleteObjectives();
+    RunFor(0.5);  // within the 2 s win delay, Pause is still on screen
+    ASSERT_FALSE(Active("Canvas/LevelComplete"));
+    Click("Canvas/Pause_Btn");
+    Click(std::string("Canvas/PauseMenu/Window/") + button);
+    Frames(2);
+    const Json file = SaveFile();
+    EXPECT_EQ(file["CityLevel"], 6);
+    EXPECT_EQ(file["Coins"], 1600);
+    EXPECT_TRUE(HasEvent("gameplay_completed5_completed"));
+    game::SaveData::SetInstance(nullptr);
+    gm().Initialized = false;
+  }
+}
+
+TEST_F(LevelTest, ALevelRewardOnABalanceNearTheTopSaturates) {
+  SetProgress([](game::SaveData& s) { s.Coins = 2147483000; });
+  Play(5);
+  Frames(1);
+  CompleteObjectives();
+  RunFor(2.1);
+  EXPECT_EQ(SaveFile()["Coins"], 2147483647);
+  EXPECT_EQ(TextAt("Canvas/LevelComplete/Window/TotalReward_Text"), "2147483647");
 }
 
 TEST_F(LevelTest, LevelRewardsAreThreeHundredTimesTheNumberWithinTheMode) {
@@ -176,6 +212,22 @@ TEST_F(LevelTest, TimeBandsLogTheRewardsOfEveryMatchingBand) {
     for (const auto& l : k.logged) EXPECT_TRUE(log_.Contains(LogLevel::Info, l)) << k.level << ": " << l;
     for (const auto& l : k.notLogged) EXPECT_FALSE(log_.Contains(l)) << k.level << ": " << l;
   }
+}
+
+TEST_F(LevelTest, ATimedLevelWithAZeroLimitIsPlayedUntimedWithAnAuthoringError) {
+  Json record = LevelRecord("city_03");
+  record["Minutes"] = 0;
+  record["Seconds"] = 0;
+  auto& c = PlayPatched(3, [&](Json& doc) { OverrideLevel(doc, "City_03", record); });
+  EXPECT_TRUE(log_.Contains(LogLevel::Error, "level 3 is timed but its time limit is 0:00; it is played untimed"));
+  EXPECT_FALSE(c.timerEnabled());
+  EXPECT_FALSE(Active("Canvas/Timer"));
+  RunFor(5);
+  EXPECT_NE(TextAt("Canvas/Timer/Timer_txt"), "00:-1");
+  EXPECT_FALSE(gm().GameStatus.has_value());
+  CompleteObjectives();
+  RunFor(2.1);
+  EXPECT_TRUE(Active("Canvas/LevelComplete"));  // and it can still be won
 }
 
 TEST_F(LevelTest, AZeroLimitMatchesNoBand) {

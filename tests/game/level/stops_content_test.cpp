@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, StopsContent, ::testing::Values(1, 2, 3, 4, 5, 
 // Driven by the autopilot from the spawn, with the passenger list accepted as soon as it shows,
 // every level is won before its clock runs out.
 TEST_P(StopsContent, TheAutopilotWinsItWithinItsClock) {
-  game::ZRK_GameController& level = Play(GetParam(), 0);
+  game::ZRK_GameController& level = Play(GetParam(), 0);  // the city bus, the one a new player has
   RunFor(1);
   engine::VehicleController& bus = *manager().CurrentPlayerBus;
   const game::Level_Data& data = level.Levels[size_t(GetParam() - 1)];

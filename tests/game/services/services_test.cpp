@@ -56,6 +56,10 @@ TEST_F(StartServicesTest, RewardedCoinsAreAddedAndSaved) {
   game::ZRK_SaveLoad::LoadProgress();
   EXPECT_EQ(game::SaveData::Instance()->Coins, 1250);
 
+  // Near the top of the balance the payment saturates instead of wrapping negative.
+  game::SaveData::Instance()->Coins = 2147483000;
+  EXPECT_EQ(game::AddRewardedVideoCoins(), 2147483647);
+
   game::SaveData::SetInstance(nullptr);
   EXPECT_EQ(game::AddRewardedVideoCoins(), std::nullopt);
 }

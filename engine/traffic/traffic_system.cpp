@@ -1,0 +1,648 @@
+// The traffic system: lanes, the ring of vehicles round the reference, following and gaps.
+#include "engine/traffic/traffic_system.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/traffic/traffic.h"
+
+namespace engine {
+
+namespace {
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kSideMargin = 0.3f;   // a vehicle's path is this much wider than it, each side
+constexpr float kSpawnStep = 4;       // spacing of the places a new vehicle may appear at
+constexpr float kProbeStep = 2;       // spacing of the look ahead for the reference
+// A vehicle that cannot stop in time comes this far into the reference: the bodies touch, and
+// the bus feels it.
+constexpr float kContact = 0.04f;
+// Closer than this to the reference, a standing vehicle counts as held there by it.
+constexpr float kPinned = 0.5f;
+constexpr const char* kWheelTags[] = {"FL", "FR", "RL", "RR"};
+
+glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
+
+glm::vec2 FlatUnit(const glm::vec3& v, glm::vec2 fallback) {
+  const glm::vec2 f = Flat(v);
+  const float l = glm::length(f);
+  return l > 1e-5f ? f / l : fallback;
+}
+
+// The solid box a body is made of: the first non-trigger BoxCollider on the object itself.
+BoxCollider* SolidBox(const GameObject& go) {
+  for (BoxCollider* b : go.GetComponents<BoxCollider>())
+    if (!b->isTrigger) return b;
+  return nullptr;
+}
+
+bool HasWheelTag(const GameObject& go) {
+  for (const char* tag : kWheelTags)
+    if (go.CompareTag(tag)) return true;
+  for (const auto& c : go.children())
+    if (HasWheelTag(*c)) return true;
+  return false;
+}
+
+}  // namespace
+
+Footprint BoxFootprint(const BoxCollider& box) {
+  const Transform& t = box.transform();
+  const glm::vec3 scale = glm::abs(t.LossyScale());
+  const glm::vec3 size = glm::abs(box.size) * scale;
+  const glm::vec3 centre = t.TransformPoint(box.center);
+  Footprint f;
+  f.centre = Flat(centre);
+  f.axisX = FlatUnit(t.Right(), {1, 0});
+  f.axisZ = FlatUnit(t.Forward(), {0, 1});
+  f.half = {size.x * 0.5f, size.z * 0.5f};
+  f.yMin = centre.y - size.y * 0.5f;
+  f.yMax = centre.y + size.y * 0.5f;
+  return f;
+}
+
+TrafficSystem& TrafficSystem::Of(World& world) {
+  if (TrafficSystem* t = world.GetSystem<TrafficSystem>()) return *t;
+  return world.AddSystem<TrafficSystem>();
+}
+
+void TrafficSystem::OnCreated() { world().RunIn(*this, Phase::Update); }
+
+void TrafficSystem::Settle(TrafficSettings c) {
+  c.maxVehicles = std::max(0, c.maxVehicles);
+  c.spawnMinDistance = std::max(0.0f, c.spawnMinDistance);
+  if (!(c.spawnMinDistance <= c.spawnMaxDistance && c.spawnMaxDistance < c.removeDistance)) {
+    Log::Warning("Traffic: the ring must grow from spawnMinDistance to spawnMaxDistance to removeDistance; " +
+                 std::to_string(c.spawnMinDistance) + ", " + std::to_string(c.spawnMaxDistance) + " and " +
+                 std::to_string(c.removeDistance) + " are put in order");
+    c.spawnMaxDistance = std::max(c.spawnMaxDistance, c.spawnMinDistance);
+    c.removeDistance = std::max(c.removeDistance, c.spawnMaxDistance + 10);
+  }
+  c.spawnGap = std::max(c.spawnGap, 0.0f);
+  c.gap = std::max(c.gap, 0.2f);
+  c.referenceGap = std::max(c.referenceGap, 0.2f);
+  c.acceleration = std::max(c.acceleration, 0.1f);
+  c.braking = std::max(c.braking, 0.1f);
+  c.maxBraking = std::max(c.maxBraking, c.braking);
+  c.lateralAcceleration = std::max(c.lateralAcceleration, 0.1f);
+  c.pinnedSeconds = std::max(c.pinnedSeconds, 0.5f);
+  settings_ = c;
+}
+
+void TrafficSystem::Start(const TrafficSettings& settings, std::vector<Ref<GameObject>> templates, GameObject& ref) {
+  Stop();
+  Settle(settings);
+  reference_ = &ref;
+  referenceBox_ = SolidBox(ref);
+  referenceSeen_ = false;
+  running_ = true;
+  firstFill_ = true;
+  spawnWait_ = 0;
+  LoadModels(templates);
+  lanesDirty_ = true;
+  Rebuild();
+  if (lanes_.empty() || models_.empty())
+    Log::Warning("Traffic started with " + std::to_string(lanes_.size()) + " lanes and " +
+                 std::to_string(models_.size()) + " vehicle models: no vehicles will come");
+  else
+    Log::Info("Traffic: started around " + ref.Path() + " on " + std::to_string(lanes_.size()) + " lane(s), up to " +
+              std::to_string(settings_.maxVehicles) + " vehicles");
+}
+
+void TrafficSystem::Stop() {
+  for (Vehicle& v : vehicles_)
+    if (GameObject* go = v.object.Get()) world().Destroy(go);
+  vehicles_.clear();
+  for (auto& models : pool_)
+    for (Ref<GameObject>& r : models)
+      if (GameObject* go = r.Get()) world().Destroy(go);
+  pool_.clear();
+  running_ = firstFill_ = false;
+}
+
+void TrafficSystem::OnSceneUnloading(Scene&) {
+  // The vehicles belong to the scene and leave with it.
+  vehicles_.clear();
+  pool_.clear();
+  running_ = firstFill_ = false;
+  reference_.Reset();
+  referenceBox_.Reset();
+  lanesDirty_ = true;
+}
+
+void TrafficSystem::AddLane(TrafficLane& lane) {
+  for (const auto& l : laneComponents_)
+    if (l.Get() == &lane) return;
+  laneComponents_.emplace_back(&lane);
+  lanesDirty_ = true;
+}
+
+void TrafficSystem::RemoveLane(TrafficLane& lane) {
+  std::erase_if(laneComponents_, [&](const Ref<TrafficLane>& l) { return l.Get() == &lane || !l; });
+  lanesDirty_ = true;
+}
+
+int TrafficSystem::LaneCount() {
+  if (lanesDirty_) Rebuild();
+  return int(lanes_.size());
+}
+
+const LanePath* TrafficSystem::Lane(int index) {
+  if (lanesDirty_) Rebuild();
+  return index >= 0 && size_t(index) < lanes_.size() ? &lanes_[size_t(index)].path : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Models and lanes
+
+void TrafficSystem::LoadModels(const std::vector<Ref<GameObject>>& templates) {
+  models_.clear();
+  // A template with a body of its own is one model; else each of its children is one.
+  std::vector<GameObject*> candidates;
+  for (const Ref<GameObject>& t : templates) {
+    GameObject* root = t.Get();
+    if (!root) continue;
+    if (root->GetComponent<Rigidbody>()) candidates.push_back(root);
+    else
+      for (const auto& c : root->children()) candidates.push_back(c.get());
+  }
+  for (GameObject* m : candidates) {
+    BoxCollider* box = SolidBox(*m);
+    if (!m->GetComponent<Rigidbody>() || !box) {
+      Log::Error("Traffic: vehicle model " + m->Path() + " needs a Rigidbody and a solid BoxCollider; it is left out");
+      continue;
+    }
+    if (HasWheelTag(*m) || !m->GetComponentsInChildren<WheelCollider>(true).empty()) {
+      Log::Error("Traffic: vehicle model " + m->Path() + " carries a wheel tag or collider a stop would count; it is left out");
+      continue;
+    }
+    Model model;
+    model.prefab = m;
+    const glm::vec3 size = glm::abs(box->size) * glm::abs(m->transform().LocalScale());
+    model.half = {size.x * 0.5f, size.z * 0.5f};
+    model.centreZ = box->center.z;
+    model.yMin = box->center.y - size.y * 0.5f;
+    model.yMax = box->center.y + size.y * 0.5f;
+    models_.push_back(model);
+  }
+  pool_.assign(models_.size(), {});
+}
+
+void TrafficSystem::Rebuild() {
+  lanesDirty_ = false;
+  std::erase_if(laneComponents_, [](const Ref<TrafficLane>& l) { return !l; });
+  // Lanes in creation order, so a scene builds the same lane numbers whatever enabled them when.
+  std::vector<TrafficLane*> comps;
+  for (const auto& l : laneComponents_) comps.push_back(l.Get());
+  std::sort(comps.begin(), comps.end(),
+            [](const TrafficLane* a, const TrafficLane* b) { return a->CreationOrder() < b->CreationOrder(); });
+  std::vector<LaneEntry> old = std::move(lanes_);
+  lanes_.clear();
+  for (TrafficLane* c : comps) {
+    LanePath path(c->WorldPoints(), c->loop, c->speed, settings_.lateralAcceleration, settings_.braking);
+    if (!path.valid()) {
+      Log::Warning("Traffic: lane " + c->gameObject().Path() + " needs at least two points apart; it is left out");
+      continue;
+    }
+    lanes_.push_back({Ref<TrafficLane>(c), std::move(path)});
+  }
+  // Vehicles keep their lane by component; those whose lane went are removed.
+  for (Vehicle& v : vehicles_) {
+    const TrafficLane* was = v.lane >= 0 && size_t(v.lane) < old.size() ? old[size_t(v.lane)].component.Get() : nullptr;
+    v.lane = -1;
+    for (size_t i = 0; i < lanes_.size(); ++i)
+      if (was && lanes_[i].component.Get() == was) v.lane = int(i);
+    if (v.lane < 0) Retire(v);
+  }
+  std::erase_if(vehicles_, [](const Vehicle& v) { return v.lane < 0; });
+
+  // Keep-outs: every static trigger box, switched on or not (a stop's bay is off until its turn).
+  std::vector<std::pair<Footprint, const BoxCollider*>> keepOut;
+  for (BoxCollider* box : world().FindObjectsOfType<BoxCollider>(true))
+    if (box->isTrigger && !box->gameObject().GetComponentInParent<Rigidbody>()) keepOut.emplace_back(BoxFootprint(*box), box);
+  if (keepOut.empty() || lanes_.empty()) return;
+  // The widest and longest model stands for all of them.
+  glm::vec2 half{1.1f, 2.8f};
+  float yMin = 0, yMax = 2.5f;
+  for (const Model& m : models_) {
+    half = glm::max(half, m.half + glm::vec2(0, std::abs(m.centreZ)));
+    yMin = std::min(yMin, m.yMin);
+    yMax = std::max(yMax, m.yMax);
+  }
+  for (LaneEntry& lane : lanes_) {
+    const LanePath& p = lane.path;
+    int hint = 0;
+    for (const auto& [zone, box] : keepOut) {
+      float from = -1, to = -1, inside = 0;
+      auto close = [&] {
+        if (from < 0) return;
+        lane.path.Block(from, to);
+        inside += to - from;
+        from = -1;
+      };
+      const float reach = zone.Radius() + glm::length(half) + kSideMargin + 1;
+      for (float s = 0; s <= p.length(); s += 0.5f) {
+        const glm::vec3 at = p.Point(s, hint);
+        bool hit = false;
+        if (glm::distance(Flat(at), zone.centre) <= reach) {
+          Footprint f;
+          f.centre = Flat(at);
+          f.axisZ = FlatUnit(p.Direction(s, hint), {0, 1});
+          f.axisX = {f.axisZ.y, -f.axisZ.x};
+          f.half = half + glm::vec2(kSideMargin, 0.5f);
+          f.yMin = at.y + yMin;
+          f.yMax = at.y + yMax;
+          hit = f.Overlaps(zone);
+        }
+        if (hit) {
+          if (from < 0) from = s;
+          to = s;
+        } else {
+          close();
+        }
+      }
+      close();
+      if (inside > 0)
+        Log::Warning("Traffic: lane " + lane.component->gameObject().Path() + " runs through the keep-out box of " +
+                     box->gameObject().Path() + "; its vehicles stop short of it");
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+void TrafficSystem::Run(Phase phase, double dt) {
+  if (phase != Phase::Update || !running_) return;
+  if (lanesDirty_) Rebuild();
+  Prune();
+  GameObject* ref = reference_.Get();
+  if (!ref) {
+    Log::Warning("The traffic's reference object is gone; the traffic stops");
+    Stop();
+    return;
+  }
+  const Footprint f = ReferenceFootprint(*ref);
+  if (dt > 0) {
+    referenceVelocity_ = referenceSeen_ ? (f.centre - referenceAt_) / float(dt) : glm::vec2(0);
+    referenceAt_ = f.centre;
+    referenceSeen_ = true;
+  }
+  RemoveFar(f);
+  if (dt > 0) Drive(dt, f);
+  SpawnUpTo(f, dt);
+}
+
+void TrafficSystem::Prune() {
+  std::erase_if(vehicles_, [](const Vehicle& v) { return !v.object; });
+}
+
+Footprint TrafficSystem::ReferenceFootprint(const GameObject& ref) const {
+  if (const BoxCollider* box = referenceBox_.Get(); box && &box->gameObject() == &ref) return BoxFootprint(*box);
+  // No box: a bus-sized footprint at the object.
+  const Transform& t = ref.transform();
+  Footprint f;
+  const glm::vec3 p = t.Position();
+  f.centre = Flat(p);
+  f.axisX = FlatUnit(t.Right(), {1, 0});
+  f.axisZ = FlatUnit(t.Forward(), {0, 1});
+  f.half = {1.25f, 6};
+  f.yMin = p.y;
+  f.yMax = p.y + 3.2f;
+  return f;
+}
+
+Footprint TrafficSystem::VehicleFootprint(const LaneEntry& lane, int model, float s, int& hint, float sideMargin) const {
+  const Model& m = models_[size_t(model)];
+  const glm::vec3 at = lane.path.Point(s, hint);
+  Footprint f;
+  f.axisZ = FlatUnit(lane.path.Direction(s, hint), {0, 1});
+  f.axisX = {f.axisZ.y, -f.axisZ.x};
+  f.centre = Flat(at) + f.axisZ * m.centreZ;
+  f.half = m.half + glm::vec2(sideMargin, 0);
+  f.yMin = at.y + m.yMin;
+  f.yMax = at.y + m.yMax;
+  return f;
+}
+
+float TrafficSystem::Clearance(const Vehicle& v, const Footprint& ref, float horizon) const {
+  const LaneEntry& lane = lanes_[size_t(v.lane)];
+  const Model& m = models_[size_t(v.model)];
+  const float reach = horizon + ref.Radius() + glm::length(m.half) + kSideMargin + std::abs(m.centreZ);
+  if (glm::distance(Flat(v.position), ref.centre) > reach) return horizon;
+  // First the lane's segments ahead, each swept by the vehicle: most of the time none meets the
+  // reference and the close look below is not needed.
+  {
+    const LanePath& path = lane.path;
+    const std::vector<glm::vec3>& pts = path.points();
+    const std::vector<float>& along = path.along();
+    const int segments = int(pts.size()) - 1;
+    int hint = v.hint;
+    int i = path.SegmentOf(v.along, hint);
+    float from = v.along, left = horizon;
+    bool meets = false;
+    for (int n = 0; n <= segments && left > 0 && !meets; ++n) {
+      const float a = along[size_t(i)], b = along[size_t(i) + 1];
+      const float to = std::min(b, from + left);
+      const glm::vec3 d = pts[size_t(i) + 1] - pts[size_t(i)];
+      const float span = b - a;
+      if (span > 1e-4f) {
+        Footprint swept;
+        swept.axisZ = FlatUnit(d, {0, 1});
+        swept.axisX = {swept.axisZ.y, -swept.axisZ.x};
+        const glm::vec3 mid = pts[size_t(i)] + d * ((0.5f * (from + to) - a) / span);
+        swept.centre = Flat(mid) + swept.axisZ * m.centreZ;
+        swept.half = {m.half.x + kSideMargin, 0.5f * (to - from) + m.half.y};
+        swept.yMin = mid.y + m.yMin;
+        swept.yMax = mid.y + m.yMax;
+        meets = swept.Overlaps(ref);
+      }
+      left -= to - from;
+      if (++i >= segments) {
+        if (!path.loop()) break;
+        i = 0;
+      }
+      from = along[size_t(i)];
+    }
+    if (!meets) return horizon;
+  }
+  int hint = v.hint;
+  const Footprint now = VehicleFootprint(lane, v.model, v.along, hint, kSideMargin);
+  if (now.Overlaps(ref)) {
+    // Touching already: wait if it stands in front; drive on if it is beside or behind.
+    return glm::dot(ref.centre - now.centre, now.axisZ) > 0 ? 0.0f : horizon;
+  }
+  float free = 0;
+  const float maxS = lane.path.loop() ? horizon : std::min(horizon, lane.path.length() - v.along);
+  for (float d = kProbeStep; d <= maxS + kProbeStep * 0.5f; d += kProbeStep) {
+    const float probe = std::min(d, maxS);
+    if (!VehicleFootprint(lane, v.model, v.along + probe, hint, kSideMargin).Overlaps(ref)) {
+      free = probe;
+      continue;
+    }
+    // Narrow the touch down between the last free probe and this one.
+    float lo = free, hi = probe;
+    for (int k = 0; k < 6; ++k) {
+      const float mid = 0.5f * (lo + hi);
+      int h = v.hint;
+      if (VehicleFootprint(lane, v.model, v.along + mid, h, kSideMargin).Overlaps(ref)) hi = mid;
+      else lo = mid;
+    }
+    return lo;
+  }
+  return horizon;
+}
+
+void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
+  const float dt = float(dtSeconds);
+  const TrafficSettings& c = settings_;
+  // Who is ahead of whom, lane by lane.
+  order_.resize(lanes_.size());
+  for (auto& list : order_) list.clear();
+  for (size_t i = 0; i < vehicles_.size(); ++i) order_[size_t(vehicles_[i].lane)].push_back(int(i));
+  for (auto& list : order_)
+    std::sort(list.begin(), list.end(), [&](int a, int b) { return vehicles_[size_t(a)].along < vehicles_[size_t(b)].along; });
+
+  std::vector<float>& moves = moves_;
+  moves.assign(vehicles_.size(), 0);
+  for (size_t li = 0; li < lanes_.size(); ++li) {
+    const LanePath& path = lanes_[li].path;
+    const std::vector<int>& list = order_[li];
+    for (size_t k = 0; k < list.size(); ++k) {
+      Vehicle& v = vehicles_[size_t(list[k])];
+      const Model& m = models_[size_t(v.model)];
+      // Bumper to bumper to the vehicle ahead.
+      float bumper = kInf;
+      const bool hasLeader = k + 1 < list.size() || (path.loop() && list.size() > 1);
+      if (hasLeader) {
+        const Vehicle& u = vehicles_[size_t(list[(k + 1) % list.size()])];
+        const Model& um = models_[size_t(u.model)];
+        bumper = path.Ahead(v.along, u.along) + (um.centreZ - um.half.y) - (m.centreZ + m.half.y);
+      }
+      const float horizon = std::min(60.0f, v.speed * v.speed / (2 * c.braking) + c.referenceGap + 15);
+      const float toRef = Clearance(v, ref, horizon);
+      const float toBlock = path.blocked().empty() ? kInf : path.DistanceToBlocked(v.along, horizon);
+
+      // The speed that stops in time for whatever is ahead, and the lane's own.
+      const float room = std::min({bumper - c.gap, toRef - c.referenceGap, toBlock - 0.5f});
+      float target = std::min(path.SpeedAt(v.along, v.hint), std::sqrt(2 * c.braking * std::max(0.0f, room)));
+      if (room <= 0) target = 0;
+      if (target > v.speed) v.speed = std::min(target, v.speed + c.acceleration * dt);
+      else v.speed = std::max(target, v.speed - c.maxBraking * dt);
+      // Never into what is ahead: a move that would touch it ends short, and the vehicle stands.
+      const float hard = std::min({bumper - 0.3f, toRef + kContact, toBlock});
+      float ds = v.speed * dt;
+      if (ds > hard) {
+        ds = std::max(0.0f, hard);
+        v.speed = 0;
+      }
+      moves[size_t(list[k])] = ds;
+      // The reference came up against its nose and stays (standing, or pushing on): it gives way
+      // by leaving. One pulling away or passing across frees it.
+      const glm::vec2 heading = FlatUnit(path.Direction(v.along, v.hint), {0, 1});
+      const bool holding = glm::length(referenceVelocity_) < 0.5f || glm::dot(referenceVelocity_, heading) < -0.3f;
+      v.pinned = ds == 0 && toRef < kPinned && holding ? v.pinned + dt : 0;
+    }
+  }
+  for (size_t i = 0; i < vehicles_.size(); ++i) {
+    Vehicle& v = vehicles_[i];
+    const LanePath& path = lanes_[size_t(v.lane)].path;
+    if (v.pinned > c.pinnedSeconds) {
+      if (GameObject* go = v.object.Get()) {
+        Log::Info("Traffic: " + go->name() + " was held by " + (reference_ ? reference_->name() : std::string("the reference")) +
+                  " at its nose for " + std::to_string(int(c.pinnedSeconds)) + " s and leaves");
+      }
+      Retire(v);
+      continue;
+    }
+    v.along += moves[i];
+    if (!path.loop() && v.along >= path.length()) {
+      Retire(v);  // the end of an open lane: the vehicle leaves
+      continue;
+    }
+    v.along = path.Wrap(v.along);
+    if (moves[i] > 0) Place(v);  // one standing in a queue stays where it was put
+  }
+  Prune();
+}
+
+void TrafficSystem::Place(Vehicle& v) {
+  const LanePath& path = lanes_[size_t(v.lane)].path;
+  v.position = path.Point(v.along, v.hint);
+  const glm::vec3 dir = path.SmoothDirection(v.along, 1.5f, v.hint);
+  const glm::quat rot = LookRotation(dir);
+  if (Rigidbody* rb = v.body.Get()) rb->MoveTo(v.position, rot);
+  else if (GameObject* go = v.object.Get()) {
+    go->transform().SetPosition(v.position);
+    go->transform().SetRotation(rot);
+  }
+}
+
+void TrafficSystem::RemoveFar(const Footprint& ref) {
+  const float r2 = settings_.removeDistance * settings_.removeDistance;
+  for (Vehicle& v : vehicles_) {
+    const glm::vec2 d = Flat(v.position) - ref.centre;
+    if (glm::dot(d, d) <= r2) continue;
+    Retire(v);
+  }
+  Prune();
+}
+
+void TrafficSystem::SpawnUpTo(const Footprint& ref, double dt) {
+  if (int(vehicles_.size()) >= settings_.maxVehicles || models_.empty() || lanes_.empty()) return;
+  if (spawnWait_ > 0) {
+    spawnWait_ -= dt;
+    return;
+  }
+  const bool first = firstFill_;
+  firstFill_ = false;
+  const int attempts = first ? settings_.maxVehicles : 1;
+  for (int a = 0; a < attempts && int(vehicles_.size()) < settings_.maxVehicles; ++a) {
+    if (!SpawnOne(ref)) {
+      spawnWait_ = 0.5;  // nowhere free in the ring now: look again in a while, not every frame
+      return;
+    }
+  }
+}
+
+bool TrafficSystem::SpawnOne(const Footprint& ref) {
+  const TrafficSettings& c = settings_;
+  const float lo2 = c.spawnMinDistance * c.spawnMinDistance, hi2 = c.spawnMaxDistance * c.spawnMaxDistance;
+  std::vector<Spot>& spots = spots_;
+  spots.clear();
+  for (size_t li = 0; li < lanes_.size(); ++li) {
+    const LanePath& path = lanes_[li].path;
+    int hint = 0;
+    for (float s = 0; s < path.length(); s += kSpawnStep) {
+      const glm::vec3 at = path.Point(s, hint);
+      const glm::vec2 d = Flat(at) - ref.centre;
+      const float d2 = glm::dot(d, d);
+      if (d2 < lo2 || d2 > hi2) continue;
+      if (path.IsBlocked(s, 6)) continue;
+      bool crowded = false;
+      for (const Vehicle& v : vehicles_) {
+        if (v.lane == int(li) &&
+            std::min(std::abs(path.Ahead(s, v.along)), std::abs(path.Ahead(v.along, s))) < c.spawnGap) crowded = true;
+        if (glm::distance(Flat(v.position), Flat(at)) < 8) crowded = true;
+        if (crowded) break;
+      }
+      if (!crowded) spots.push_back({int(li), s});
+    }
+  }
+  // Not where the reference stands right in front of it.
+  while (!spots.empty()) {
+    const size_t pick = size_t(world().random().Range(0, int(spots.size())));
+    const Spot spot = spots[pick];
+    Vehicle probe;
+    probe.lane = spot.lane;
+    probe.along = spot.s;
+    probe.model = 0;
+    int hint = 0;
+    probe.position = lanes_[size_t(spot.lane)].path.Point(spot.s, hint);
+    if (Clearance(probe, ref, 25) >= 25) {
+      const int model = world().random().Range(0, int(models_.size()));
+      int h = 0;
+      const float speed = 0.7f * lanes_[size_t(spot.lane)].path.SpeedAt(spot.s, h);
+      return Create(spot.lane, spot.s, speed, model) != nullptr;
+    }
+    spots.erase(spots.begin() + long(pick));
+  }
+  return false;
+}
+
+GameObject* TrafficSystem::SpawnAt(int lane, float distance, float speed, int model) {
+  if (!running_) return nullptr;
+  if (lanesDirty_) Rebuild();
+  if (lane < 0 || size_t(lane) >= lanes_.size() || models_.empty()) return nullptr;
+  if (model < 0) model = world().random().Range(0, int(models_.size()));
+  if (size_t(model) >= models_.size()) return nullptr;
+  return Create(lane, lanes_[size_t(lane)].path.Wrap(distance), std::max(0.0f, speed), model);
+}
+
+void TrafficSystem::Retire(Vehicle& v) {
+  // Kept switched off for the next vehicle of its model: a vehicle that comes and goes costs no
+  // copying of a template.
+  if (GameObject* go = v.object.Get()) {
+    size_t pooled = 0;
+    for (const auto& models : pool_) pooled += models.size();
+    if (size_t(v.model) < pool_.size() && int(pooled) < settings_.maxVehicles) {
+      go->SetActive(false);
+      pool_[size_t(v.model)].emplace_back(go);
+    } else {
+      world().Destroy(go);
+    }
+  }
+  v.object.Reset();
+}
+
+GameObject* TrafficSystem::Create(int lane, float s, float speed, int model) {
+  const LanePath& path = lanes_[size_t(lane)].path;
+  int hint = 0;
+  const glm::vec3 at = path.Point(s, hint);
+  const glm::quat rot = LookRotation(path.SmoothDirection(s, 1.5f, hint));
+  GameObject* go = nullptr;
+  if (size_t(model) < pool_.size()) {
+    auto& spare = pool_[size_t(model)];
+    while (!go && !spare.empty()) {
+      go = spare.back().Get();
+      spare.pop_back();
+    }
+  }
+  if (go) {
+    go->transform().SetPosition(at);
+    go->transform().SetRotation(rot);
+  } else {
+    go = world().Instantiate(*models_[size_t(model)].prefab, at, rot);
+    if (!go) return nullptr;
+    go->SetName(go->name() + "_" + std::to_string(++spawned_));
+  }
+  go->SetActive(true);  // a template kept switched off in the scene gives live vehicles
+  Vehicle v;
+  v.object = go;
+  v.body = go->GetComponent<Rigidbody>();
+  if (Rigidbody* rb = v.body.Get(); rb && !rb->isKinematic) rb->SetKinematic(true);  // lanes move it, not forces
+  v.lane = lane;
+  v.hint = hint;
+  v.model = model;
+  v.along = s;
+  v.speed = speed;
+  v.position = at;
+  vehicles_.push_back(v);
+  return go;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the scripts and tests read
+
+int TrafficSystem::VehicleCount() const {
+  int n = 0;
+  for (const Vehicle& v : vehicles_) n += bool(v.object);
+  return n;
+}
+
+std::optional<float> TrafficSystem::NearestDistance() const {
+  const GameObject* ref = reference_.Get();
+  if (!ref) return std::nullopt;
+  const glm::vec3 p = ref->transform().Position();
+  std::optional<float> best;
+  for (const Vehicle& v : vehicles_) {
+    const GameObject* go = v.object.Get();
+    if (!go) continue;
+    const float d = glm::distance(go->transform().Position(), p);
+    if (!best || d < *best) best = d;
+  }
+  return best;
+}
+
+void RegisterTrafficTypes() {
+  RegisterComponent<TrafficLane>("TrafficLane");
+  RegisterComponent<TrafficManager>("TrafficManager");
+}
+
+}  // namespace engine

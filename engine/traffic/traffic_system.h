@@ -1,0 +1,167 @@
+// The traffic package: vehicles on the enabled TrafficLanes around a reference object (the player
+// bus). Started with that reference (TrafficManager::StartTraffic), it keeps up to `maxVehicles`
+// vehicles in a ring round it: new ones appear on a lane between spawnMinDistance and
+// spawnMaxDistance, those beyond removeDistance go, and all go if the reference does. Each follows
+// its lane at the lane's speed (slower in curves), keeps a gap to the vehicle ahead on its lane and
+// to the reference, frozen or not, and stops short of any stretch of lane that would take it into
+// a keep-out box (a static trigger box: a stop's bay). A vehicle the reference has driven up
+// against and holds there (standing or pushing on) for `pinnedSeconds` leaves, so neither waits
+// for the other for ever.
+//
+// Vehicles are kinematic Rigidbodies moved along their lanes once a frame: the bus hits them as
+// solid bodies, but they never leave their lanes, so none is ever knocked into a stop's bay, and
+// resting on the road costs no contacts. They carry no wheel colliders and none of the wheel
+// tags a stop counts.
+//
+// Runs in the Update phase in scaled time: at time scale 0 traffic stands still. Random choices
+// (where, which model) come from World::random(), so a seed replays the same traffic.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/core/reflection.h"
+#include "engine/core/system.h"
+#include "engine/traffic/lane_path.h"
+
+namespace engine {
+
+class BoxCollider;
+class GameObject;
+class Rigidbody;
+class TrafficLane;
+
+struct TrafficSettings {
+  int maxVehicles = 10;           // the density cap: vehicles alive at once
+  float spawnMinDistance = 60;    // the ring new vehicles appear in, from the reference (m)
+  float spawnMaxDistance = 140;
+  float removeDistance = 170;     // vehicles further away go
+  float spawnGap = 25;            // a new vehicle is this far along its lane from any other
+  float gap = 2.5f;               // standstill gap to the vehicle ahead, bumper to bumper
+  float referenceGap = 3;         // and to the reference
+  float acceleration = 2.5f;      // m/s^2
+  float braking = 4;              // the braking planned with, m/s^2
+  float maxBraking = 8;           // the hardest, when something comes into the way
+  float lateralAcceleration = 2.5f;  // in curves, m/s^2
+  float pinnedSeconds = 4;        // a vehicle held this long with the reference at its nose leaves
+
+  static void Describe(RecordBuilder<TrafficSettings>& r) {
+    using S = TrafficSettings;
+    r.Field("maxVehicles", &S::maxVehicles).Field("spawnMinDistance", &S::spawnMinDistance)
+        .Field("spawnMaxDistance", &S::spawnMaxDistance).Field("removeDistance", &S::removeDistance)
+        .Field("spawnGap", &S::spawnGap).Field("gap", &S::gap).Field("referenceGap", &S::referenceGap)
+        .Field("acceleration", &S::acceleration).Field("braking", &S::braking).Field("maxBraking", &S::maxBraking)
+        .Field("lateralAcceleration", &S::lateralAcceleration).Field("pinnedSeconds", &S::pinnedSeconds);
+  }
+};
+
+class TrafficSystem final : public System {
+ public:
+  struct Vehicle {
+    Ref<GameObject> object;
+    int lane = -1;
+    float along = 0;  // distance along its lane, m
+    float speed = 0;  // m/s
+
+   private:
+    friend class TrafficSystem;
+    Ref<Rigidbody> body;
+    int hint = 0;
+    int model = 0;
+    glm::vec3 position{0};
+    float pinned = 0;  // seconds stood with the reference against its nose
+  };
+
+  static TrafficSystem& Of(World& world);
+
+  std::string_view Name() const override { return "Traffic"; }
+  void OnCreated() override;
+  void Run(Phase phase, double dt) override;
+  void OnSceneUnloading(Scene& scene) override;
+
+  // Starts traffic around `reference` (the player bus) with these settings and vehicle models (a
+  // template with a Rigidbody is a model; one without, its children are), or starts it afresh.
+  void Start(const TrafficSettings& settings, std::vector<Ref<GameObject>> templates, GameObject& reference);
+  // Removes every vehicle; traffic stays off until the next Start.
+  void Stop();
+  bool Running() const { return running_; }
+  const TrafficSettings& settings() const { return settings_; }
+  GameObject* reference() const { return reference_.Get(); }
+
+  const std::vector<Vehicle>& Vehicles() const { return vehicles_; }
+  int VehicleCount() const;
+  // From the reference to the nearest vehicle; none without vehicles or a reference.
+  std::optional<float> NearestDistance() const;
+
+  // Lanes as built for the running traffic (built on demand).
+  int LaneCount();
+  const LanePath* Lane(int index);
+  // A vehicle put on a lane by hand (tests, tools): `model` -1 picks one at random. Null when
+  // traffic is not running or the lane or model does not exist.
+  GameObject* SpawnAt(int lane, float distance, float speed, int model = -1);
+
+  // ---- TrafficLane registers itself while enabled ----
+  void AddLane(TrafficLane& lane);
+  void RemoveLane(TrafficLane& lane);
+
+ private:
+  struct Model {
+    GameObject* prefab = nullptr;
+    glm::vec2 half{1, 2.3f};  // footprint half width, half length
+    float centreZ = 0;        // the footprint's centre along the model's forward axis
+    float yMin = 0, yMax = 1.5f;
+  };
+  struct Spot {  // a free place on a lane where a vehicle may appear
+    int lane;
+    float s;
+  };
+  struct LaneEntry {
+    Ref<TrafficLane> component;
+    LanePath path;
+  };
+
+  void Settle(TrafficSettings s);
+  void LoadModels(const std::vector<Ref<GameObject>>& templates);
+  void Rebuild();
+  Footprint ReferenceFootprint(const GameObject& ref) const;
+  Footprint VehicleFootprint(const LaneEntry& lane, int model, float s, int& hint, float sideMargin) const;
+  // How far the vehicle can move along its lane before it touches `ref`; `horizon` when further.
+  float Clearance(const Vehicle& v, const Footprint& ref, float horizon) const;
+  void Drive(double dt, const Footprint& ref);
+  void Place(Vehicle& v);
+  void RemoveFar(const Footprint& ref);
+  void SpawnUpTo(const Footprint& ref, double dt);
+  bool SpawnOne(const Footprint& ref);
+  GameObject* Create(int lane, float s, float speed, int model);
+  // Takes a vehicle off the road: switched off and kept for reuse, or destroyed when enough are kept.
+  void Retire(Vehicle& v);
+  void Prune();
+
+  TrafficSettings settings_;
+  std::vector<Ref<TrafficLane>> laneComponents_;
+  std::vector<LaneEntry> lanes_;
+  std::vector<Model> models_;
+  std::vector<Vehicle> vehicles_;
+  std::vector<std::vector<Ref<GameObject>>> pool_;  // per model, vehicles switched off for reuse
+  std::vector<std::vector<int>> order_;  // per lane, vehicle indices by distance
+  std::vector<float> moves_;             // this frame's move of each vehicle
+  std::vector<Spot> spots_;              // kept between spawns, so looking for a place allocates nothing
+  Ref<GameObject> reference_;
+  Ref<BoxCollider> referenceBox_;
+  glm::vec2 referenceAt_{0}, referenceVelocity_{0};  // where it was drawn last frame, and how it moves
+  bool referenceSeen_ = false;
+  double spawnWait_ = 0;
+  bool running_ = false;
+  bool firstFill_ = false;
+  bool lanesDirty_ = true;
+  int spawned_ = 0;
+};
+
+// A box collider seen from above, where its object stands now.
+Footprint BoxFootprint(const BoxCollider& box);
+
+void RegisterTrafficTypes();
+
+}  // namespace engine
