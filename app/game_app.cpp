@@ -23,6 +23,8 @@
 #include "engine/platform/player_prefs.h"
 #include "engine/sdk/ads/ads_settings.h"
 #include "game/boot.h"
+#include "game/gameplay/fuel_handler.h"
+#include "game/level/fuel_route_check.h"
 #include "game/level/stop_chain_check.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/services/services.h"
@@ -238,7 +240,8 @@ int RunAnalyticsReport(const Options& o) {
 
 namespace {
 
-// The levels' stops, played through on paper: each scene with a level controller is built once more.
+// The levels' stops played through on paper, and each level's route against its tank: every scene
+// with a level controller is built once more.
 int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::path>& scenes) {
   int faults = 0;
   for (const auto& file : scenes) {
@@ -250,12 +253,18 @@ int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::p
     }
     for (const auto& root : scratch.roots())
       for (const auto* controller : root->GetComponentsInChildren<game::ZRK_GameController>(true)) {
-        const int n = game::CheckStopChains(*controller, [&](const std::string& what) {
-          std::cerr << file.stem().string() << ": " << what << "\n";
-        });
+        auto report = [&](const std::string& what) { std::cerr << file.stem().string() << ": " << what << "\n"; };
+        const int n = game::CheckStopChains(*controller, report);
         std::cout << file.stem().string() << ": stops and walkers " << (n ? std::to_string(n) + " fault(s)" : "ok")
                   << "\n";
         faults += n;
+        for (const auto& other : scratch.roots())
+          for (const auto* fuel : other->GetComponentsInChildren<game::FuelHandler>(true)) {
+            const int f = game::CheckFuelRoutes(*controller, *fuel, report);
+            std::cout << file.stem().string() << ": fuel for the routes " << (f ? std::to_string(f) + " fault(s)" : "ok")
+                      << "\n";
+            faults += f;
+          }
       }
     world.DiscardScene(scratch);
   }

@@ -160,6 +160,69 @@ def door():
     return render(1.2, [(0.0, 1.2, f)])
 
 
+def radio_city_pop():
+    # Channel 0: a bright pop loop, C - G - Am - F over six seconds.
+    bpm = 120
+    beat = 60.0 / bpm
+    chords = [[-9, -5, -2], [-14, -10, -7], [-12, -9, -5], [-16, -12, -9]]
+    voices = []
+    for bar, chord in enumerate(chords[:3]):
+        t0 = bar * 4 * beat
+        for b in range(4):
+            voices.append((t0 + b * beat, beat - 0.02, pluck(note_hz(chord[0] - 12), beat - 0.02, "saw", decay=3.0, level=0.3)))
+            voices.append((t0 + b * beat, 0.12, lambda t: 0.7 * env(t, 0.12, 0.001, 0.02) * math.exp(-20 * t) * math.sin(2 * math.pi * (55 + 50 * math.exp(-30 * t)) * t)))
+        for step in range(8):
+            s = chord[step % 3] + 12
+            voices.append((t0 + step * beat / 2, beat / 2 - 0.01, pluck(note_hz(s), beat / 2 - 0.01, "square", decay=5.0, level=0.15)))
+    return render(3 * 4 * beat, voices)
+
+
+def radio_jazz():
+    # Channel 1: a slow walking bass under soft seventh chords, six seconds.
+    beat = 0.5
+    walk = [-24, -20, -17, -15, -22, -19, -15, -13, -24, -20, -17, -14]
+    chords = [[-12, -8, -5, -1], [-10, -7, -3, 0], [-12, -8, -5, -1]]
+    voices = []
+    for i, s in enumerate(walk):
+        voices.append((i * beat, beat - 0.03, pluck(note_hz(s), beat - 0.03, "tri", decay=2.5, level=0.45)))
+    for bar, chord in enumerate(chords):
+        for s in chord:
+            voices.append((bar * 2.0 + 0.5, 1.4, pad(note_hz(s), 1.4, 0.12)))
+    return render(len(walk) * beat, voices)
+
+
+def radio_classic():
+    # Channel 2: a plucked string arpeggio in A minor, six seconds.
+    pattern = [-12, -9, -5, 0, -5, -9]
+    roots = [0, -4, -2, -7]
+    voices = []
+    t = 0.0
+    for r in roots:
+        for s in pattern:
+            voices.append((t, 0.6, pluck(note_hz(s + r), 0.6, "tri", decay=3.5, level=0.3)))
+            t += 0.25
+    return render(t, voices)
+
+
+def radio_search():
+    # Tuning between stations: hiss with a whistle sliding through it, one and a half seconds.
+    rng = random.Random(11)
+    hiss = [rng.uniform(-1, 1) for _ in range(RATE * 2)]
+
+    def f(t):
+        sweep = 600 + 1400 * (t / 1.5)
+        whistle = 0.25 * math.sin(2 * math.pi * sweep * t) * (0.5 + 0.5 * math.sin(2 * math.pi * 3 * t))
+        return env(t, 1.5, 0.02, 0.1) * (0.6 * hiss[int(t * RATE) % len(hiss)] + whistle)
+    return render(1.5, [(0.0, 1.5, f)])
+
+
+def indicator():
+    # One tick and one tock per second: the indicator relay, looped while it blinks.
+    voices = [(0.0, 0.03, lambda t: env(t, 0.03, 0.0005, 0.01) * math.exp(-120 * t) * tone(2200, t, "square")),
+              (0.5, 0.03, lambda t: env(t, 0.03, 0.0005, 0.01) * math.exp(-120 * t) * tone(1600, t, "square"))]
+    return render(1.0, voices)
+
+
 SOUNDS = {
     "music_menu.wav": music_menu,
     "music_gameplay.wav": music_gameplay,
@@ -169,6 +232,11 @@ SOUNDS = {
     "horn.wav": horn,
     "engine_loop.wav": engine_loop,
     "door.wav": door,
+    "radio_city.wav": radio_city_pop,
+    "radio_jazz.wav": radio_jazz,
+    "radio_classic.wav": radio_classic,
+    "radio_search.wav": radio_search,
+    "indicator.wav": indicator,
 }
 
 

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Busway builds, tests and runs with; does nothing when all are present.
+# --content adds what the content generators need beyond that (espeak-ng speaks the announcements;
+# the generated files are committed, so builds and tests never need it).
 set -euo pipefail
 
 PACKAGES=(
@@ -13,6 +15,7 @@ PACKAGES=(
   # the fuzz targets (tools/fuzz.sh): clang and its libFuzzer and sanitizer runtimes
   clang libclang-rt-dev
 )
+if [ "${1:-}" = "--content" ]; then PACKAGES+=(espeak-ng); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -66,6 +66,13 @@ bool AudioSource::isPlaying() const {
   return m && id_ && m->IsPlaying(id_);
 }
 
+double AudioSource::ClipLength() const {
+  Mixer* m = mixer();
+  if (!m || clip.empty()) return 0;
+  auto c = m->LoadClip((world().ContentRoot() / clip.path).string());
+  return c ? c->Length() : 0;
+}
+
 void AudioSource::SetVolume(float v) {
   volume = v;
   Push();

@@ -26,6 +26,8 @@ class AudioSource : public Component {
   void PlayOneShot(const AssetPath& oneShot, float volumeScale = 1);
   void PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale = 1);
   bool isPlaying() const;
+  // Seconds of the clip set on this source; 0 with no clip, an unreadable one or no mixer.
+  double ClipLength() const;
   void SetVolume(float v);
   void SetLoop(bool on);
   void SetClip(const AssetPath& path);
@@ -34,7 +36,12 @@ class AudioSource : public Component {
   static void Describe(TypeBuilder<AudioSource>& t) {
     t.Field("clip", &AudioSource::clip).Field("volume", &AudioSource::volume).Field("loop", &AudioSource::loop)
         .Field("playOnAwake", &AudioSource::playOnAwake).Field("mute", &AudioSource::mute)
-        .Field("priority", &AudioSource::priority).Method("Play", &AudioSource::Play).Method("Stop", &AudioSource::Stop);
+        .Field("priority", &AudioSource::priority).Method("Play", &AudioSource::Play).Method("Stop", &AudioSource::Stop)
+        .DynamicFields([](const AudioSource&) {
+          // Read-only, so a script can check that something is heard.
+          return std::vector<FieldInfo>{
+              MakeField<AudioSource, bool>("isPlaying", [](const AudioSource& s) { return s.isPlaying(); })};
+        });
   }
 
  private:

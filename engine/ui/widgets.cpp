@@ -1,6 +1,8 @@
 // Widget layout, state changes and the pointer hit test.
 #include "engine/ui/widgets.h"
 
+#include "engine/ui/button_helpers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -204,6 +206,7 @@ void RegisterUiTypes() {
   RegisterComponent<Slider>("Slider");
   RegisterComponent<SpriteRenderer>("SpriteRenderer");
   RegisterComponent<TextMesh>("TextMesh");
+  RegisterButtonHelperTypes();
 }
 
 }  // namespace engine

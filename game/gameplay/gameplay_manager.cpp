@@ -8,6 +8,7 @@
 #include "game/core/game_manager.h"
 #include "game/gameplay/bus_handler.h"
 #include "game/gameplay/bus_parts.h"
+#include "game/gameplay/cab_types.h"
 #include "game/gameplay/conductor_ai.h"
 #include "game/gameplay/gameplay_ui_handler.h"
 #include "game/gameplay/passengers_list_ui_handler.h"
@@ -128,6 +129,8 @@ void GamePlayManager::ShowGameEnvironment() {
 void GamePlayManager::Update() {
   engine::Image* gauge = FuelFill_Image.Get();
   engine::VehicleController* bus = CurrentPlayerBus.Get();
+  // Two owners of one gauge would fight every frame: the tank's own reading wins.
+  if (gauge && gauge == tankGauge.Get()) return;
   if (isFuelOn && gauge && bus && gauge->fillAmount() <= 0.2f) gauge->SetFillAmount(bus->fuelTank);
 }
 
@@ -344,12 +347,12 @@ void GamePlayManager::HideMiniMap() { SetMiniMap(false); }
 
 void RegisterGameplayTypes() {
   engine::RegisterComponent<GamePlayManager>("GamePlayManager");
-  engine::RegisterComponent<GamePlayUIHandler>("GamePlayUIHandler");
   engine::RegisterComponent<PassengersTriggerHandler>("PassengersTriggerHandler");
   engine::RegisterComponent<BusHandler>("BusHandler");
   engine::RegisterComponent<SinglePassengerAI>("SinglePassengerAI");
   engine::RegisterComponent<ConductorAI>("ConductorAI");
   engine::RegisterComponent<PassengersListUIHandler>("PassengersListUIHandler");
+  RegisterCabTypes();
 }
 
 }  // namespace game

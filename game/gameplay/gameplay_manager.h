@@ -47,6 +47,8 @@ class GamePlayManager : public engine::Component {
   engine::Ref<PassengersTriggerHandler> passengertriggerhandler;  // the stop in play registers itself
   static inline engine::Ref<GamePlayManager> gameplaymanager;     // the manager of the scene in play
   engine::Ref<StartCamFollow> startCamera;
+  // The gauge a fuel tank draws (FuelHandler): the per-frame gauge rule leaves that one alone.
+  engine::Ref<engine::Image> tankGauge;
 
   void Awake() override;
   // Schedules the intro camera's path (0.5 s) and the traffic's start (5 s).

@@ -1,14 +1,440 @@
-// GamePlayUIHandler: registration with the gameplay manager.
+// GamePlayUIHandler: the button map, the start-up, cruise control, the indicator group, the
+// headlight cycle and the cabin switches.
 #include "game/gameplay/gameplay_ui_handler.h"
 
+#include <functional>
+
 #include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/tween/tween.h"
+#include "engine/vehicle/vehicle_scene_manager.h"
+#include "game/gameplay/bus_handler.h"
+#include "game/gameplay/bus_parts.h"
 #include "game/gameplay/gameplay_manager.h"
 
 namespace game {
+namespace {
+
+constexpr engine::Color kGreen{0, 1, 0, 1};
+constexpr engine::Color kRed{1, 0, 0, 1};
+constexpr engine::Color kWhite{1, 1, 1, 1};
+constexpr engine::Color kDarkGrey{0.25f, 0.25f, 0.25f, 1};
+constexpr float kLit = 1.0f;
+constexpr float kDim = 0.5f;
+
+void SetActive(const engine::Ref<engine::GameObject>& go, bool on) {
+  if (engine::GameObject* g = go.Get()) g->SetActive(on);
+}
+
+void SetShown(const engine::Ref<engine::SpriteRenderer>& icon, bool on) {
+  if (engine::SpriteRenderer* s = icon.Get()) s->gameObject().SetActive(on);
+}
+
+// Cockpit icons light and dim through a fade of no time at all.
+void SetAlpha(const engine::Ref<engine::SpriteRenderer>& icon, float alpha) {
+  if (engine::SpriteRenderer* s = icon.Get()) engine::Tween::Fade(*s, alpha, 0);
+}
+
+void ColourOwn(const engine::Ref<engine::Button>& b, const engine::Color& c) {
+  if (engine::Button* button = b.Get())
+    if (auto* image = button->GetComponent<engine::Image>()) image->color = c;
+}
+
+// The lamp of the doors and cabin-service buttons: the image on the button's second child.
+void ColourLamp(const engine::Ref<engine::Button>& b, const engine::Color& c) {
+  engine::GameObject* lamp = b ? b->gameObject().GetChild(1) : nullptr;
+  if (auto* image = lamp ? lamp->GetComponent<engine::Image>() : nullptr) image->color = c;
+}
+
+// An indicator's on-marker: the first child of the button's first child.
+void ShowIndicatorMarker(const engine::Ref<engine::Button>& b, bool on) {
+  engine::GameObject* holder = b ? b->gameObject().GetChild(0) : nullptr;
+  if (engine::GameObject* marker = holder ? holder->GetChild(0) : nullptr) marker->SetActive(on);
+}
+
+// The hazard button's on-marker: its first child.
+void ShowHazardMarker(const engine::Ref<engine::Button>& b, bool on) {
+  if (engine::GameObject* marker = b ? b->gameObject().GetChild(0) : nullptr) marker->SetActive(on);
+}
+
+}  // namespace
+
+void GamePlayUIHandler::Describe(engine::TypeBuilder<GamePlayUIHandler>& t) {
+  using H = GamePlayUIHandler;
+  t.Field("BackMirror_Btn", &H::BackMirror_Btn)
+      .Field("StartOrKillEngine_Btn", &H::StartOrKillEngine_Btn)
+      .Field("Cruise_Btn", &H::Cruise_Btn)
+      .Field("BusDoorsMenu_Btn", &H::BusDoorsMenu_Btn)
+      .Field("BusWipper_Btn", &H::BusWipper_Btn)
+      .Field("Horn_Btn", &H::Horn_Btn)
+      .Field("Settings_Btn", &H::Settings_Btn)
+      .Field("Curatin_Btn", &H::Curatin_Btn)
+      .Field("PassengerStaus_btn", &H::PassengerStaus_btn)
+      .Field("Camera_Btn", &H::Camera_Btn)
+      .Field("LeftIndicator_Btn", &H::LeftIndicator_Btn)
+      .Field("RightIndicator_Btn", &H::RightIndicator_Btn)
+      .Field("Hazard_Btn", &H::Hazard_Btn)
+      .Field("HeadLight_Btn", &H::HeadLight_Btn)
+      .Field("FrontDoors_Btn", &H::FrontDoors_Btn)
+      .Field("Baggage_Btn", &H::Baggage_Btn)
+      .Field("AC_Btn", &H::AC_Btn)
+      .Field("Catering_Btn", &H::Catering_Btn)
+      .Field("Multimedia_Btn", &H::Multimedia_Btn)
+      .Field("BackMirror", &H::BackMirror)
+      .Field("PassengerStatusMenu", &H::PassengerStatusMenu)
+      .Field("BusDoorsMenu", &H::BusDoorsMenu)
+      .Field("SettingsMenu", &H::SettingsMenu)
+      .Field("PassengerHappyStatus_Text", &H::PassengerHappyStatus_Text)
+      .Field("PassengerCateringStatus_Text", &H::PassengerCateringStatus_Text)
+      .Field("PassengerHappyStatus", &H::PassengerHappyStatus)
+      .Field("PassengerCateringStatus", &H::PassengerCateringStatus)
+      .Field("CurrentSpeed", &H::CurrentSpeed)
+      .Field("HeadLightCount", &H::HeadLightCount)
+      .Field("isMirrorOn", &H::isMirrorOn)
+      .Field("isCruiseOn", &H::isCruiseOn)
+      .Field("isPassengerStatus", &H::isPassengerStatus)
+      .Field("isBusDoorsMenuOpen", &H::isBusDoorsMenuOpen)
+      .Field("isOpenFrontDoors", &H::isOpenFrontDoors)
+      .Field("isOpenBaggages", &H::isOpenBaggages)
+      .Field("isWipperOn", &H::isWipperOn)
+      .Field("isSettingsMenuOpen", &H::isSettingsMenuOpen)
+      .Field("isAcOn", &H::isAcOn)
+      .Field("isCateringOn", &H::isCateringOn)
+      .Field("isMultimediaOn", &H::isMultimediaOn)
+      .Field("isLeftindicatorOn", &H::isLeftindicatorOn)
+      .Field("isRightindicatorOn", &H::isRightindicatorOn)
+      .Field("isHazardOn", &H::isHazardOn)
+      .Field("isHeadLight", &H::isHeadLight)
+      .Field("HeadLightState_Text", &H::HeadLightState_Text)
+      .Field("HornSound", &H::HornSound)
+      .Field("DoorSound", &H::DoorSound)
+      .Field("IndicatorSound", &H::IndicatorSound)
+      .Method("ShowBackMirror", &H::ShowBackMirror)
+      .Method("Start_KillEngine", &H::Start_KillEngine)
+      .Method("CruiseOnOff", &H::CruiseOnOff)
+      .Method("Left_Indicator", &H::Left_Indicator)
+      .Method("Right_Indicator", &H::Right_Indicator)
+      .Method("HazardLights", &H::HazardLights)
+      .Method("HeadLights_LowHigh", &H::HeadLights_LowHigh)
+      .Method("ShowBusDoorsMenu", &H::ShowBusDoorsMenu)
+      .Method("OpenCloseFrontDoors", &H::OpenCloseFrontDoors)
+      .Method("OpenCloseBaggages", &H::OpenCloseBaggages)
+      .Method("Wippers_OnOff", &H::Wippers_OnOff)
+      .Method("ShowSettingsMenu", &H::ShowSettingsMenu)
+      .Method("AC_OnOff", &H::AC_OnOff)
+      .Method("Catering_OnOff", &H::Catering_OnOff)
+      .Method("Multimedia_OnOff", &H::Multimedia_OnOff)
+      .Method("ShowPassengerStatus", &H::ShowPassengerStatus)
+      .Method("HandBrakeIcon_On", &H::HandBrakeIcon_On)
+      .Method("HandBrakeIcon_Off", &H::HandBrakeIcon_Off);
+}
+
+// ---- start-up ----
 
 void GamePlayUIHandler::Awake() {
   if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) manager->gameplayUIHandler = this;
   else engine::Log::Error(gameObject().Path() + ": the dashboard was created with no gameplay manager in the scene");
+  CurrentSpeed = 100;
+}
+
+void GamePlayUIHandler::Start() {
+  auto listen = [this](const engine::Ref<engine::Button>& b, void (GamePlayUIHandler::*fn)()) {
+    if (engine::Button* button = b.Get()) button->onClick.AddListener([this, fn] { (this->*fn)(); });
+  };
+  listen(BackMirror_Btn, &GamePlayUIHandler::ShowBackMirror);
+  listen(StartOrKillEngine_Btn, &GamePlayUIHandler::Start_KillEngine);
+  listen(Cruise_Btn, &GamePlayUIHandler::CruiseOnOff);
+  listen(LeftIndicator_Btn, &GamePlayUIHandler::Left_Indicator);
+  listen(RightIndicator_Btn, &GamePlayUIHandler::Right_Indicator);
+  listen(Hazard_Btn, &GamePlayUIHandler::HazardLights);
+  listen(HeadLight_Btn, &GamePlayUIHandler::HeadLights_LowHigh);
+  listen(BusDoorsMenu_Btn, &GamePlayUIHandler::ShowBusDoorsMenu);
+  listen(FrontDoors_Btn, &GamePlayUIHandler::OpenCloseFrontDoors);
+  listen(Baggage_Btn, &GamePlayUIHandler::OpenCloseBaggages);
+  listen(BusWipper_Btn, &GamePlayUIHandler::Wippers_OnOff);
+  listen(Horn_Btn, &GamePlayUIHandler::Horn);
+  listen(Settings_Btn, &GamePlayUIHandler::ShowSettingsMenu);
+  listen(AC_Btn, &GamePlayUIHandler::AC_OnOff);
+  listen(Catering_Btn, &GamePlayUIHandler::Catering_OnOff);
+  listen(Multimedia_Btn, &GamePlayUIHandler::Multimedia_OnOff);
+  listen(Curatin_Btn, &GamePlayUIHandler::Curtain);
+  listen(PassengerStaus_btn, &GamePlayUIHandler::ShowPassengerStatus);
+  // Camera_Btn is wired by its CustomCameraChange, as the last of the map.
+  Invoke("Initialise", [this] { Initialise(); }, 2.0);
+}
+
+void GamePlayUIHandler::Initialise() {
+  if (engine::Text* t = PassengerHappyStatus_Text.Get()) t->text = "%" + std::to_string(PassengerHappyStatus);
+  if (engine::Text* t = PassengerCateringStatus_Text.Get()) t->text = "%" + std::to_string(PassengerCateringStatus);
+  if (engine::Button* doors = BusDoorsMenu_Btn.Get()) doors->interactable = false;
+  ColourOwn(HeadLight_Btn, kDarkGrey);
+  ShowHeadLightState("OFF");
+  initialised_ = true;
+}
+
+GamePlayManager* GamePlayUIHandler::Manager() const { return GamePlayManager::gameplaymanager.Get(); }
+
+BusHandler* GamePlayUIHandler::Rig() const {
+  GamePlayManager* manager = Manager();
+  return manager ? manager->PlayerBusRig() : nullptr;
+}
+
+// ---- every frame ----
+
+bool GamePlayUIHandler::StopSequenceRuns() const {
+  GamePlayManager* manager = Manager();
+  if (!manager) return false;
+  if (manager->isBusStop) return true;  // parked, the doors not yet open
+  BusHandler* rig = manager->PlayerBusRig();
+  if (rig && rig->PassengerCamera && rig->PassengerCamera->activeSelf()) return true;  // boarding
+  engine::VehicleController* bus = manager->CurrentPlayerBus.Get();
+  return bus && parts::IsKinematic(bus->gameObject());  // frozen until the stop hands it back
+}
+
+void GamePlayUIHandler::Update() {
+  GamePlayManager* manager = Manager();
+  engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr;
+  if (!bus) return;
+  if ((bus->brakeInput > 0.5f || bus->handbrakeInput > 0.5f) && isCruiseOn) EndCruise();
+  if (bus->speed <= kCruiseMinimumSpeed) {
+    if (engine::Button* cruise = Cruise_Btn.Get()) cruise->interactable = false;
+    EndCruise();
+  } else if (engine::Button* cruise = Cruise_Btn.Get()) {
+    cruise->interactable = true;
+  }
+  // Once set up, the doors menu is there whenever the bus stands outside a stop's own sequence.
+  if (initialised_)
+    if (engine::Button* doors = BusDoorsMenu_Btn.Get())
+      doors->interactable = bus->speed <= kStandingSpeed && !StopSequenceRuns();
+}
+
+// ---- the buttons ----
+
+void GamePlayUIHandler::ShowBackMirror() {
+  isMirrorOn = !isMirrorOn;
+  SetActive(BackMirror, isMirrorOn);
+}
+
+void GamePlayUIHandler::Start_KillEngine() {
+  GamePlayManager* manager = Manager();
+  // The scene's player vehicle, the one the driving controls drive.
+  engine::VehicleController* bus = engine::VehicleSceneManager::Of(world()).activePlayerVehicle();
+  if (!bus && manager) bus = manager->CurrentPlayerBus.Get();
+  if (bus) bus->StartEngine();
+  if (manager) manager->isFuelOn = true;
+  if (engine::Button* b = StartOrKillEngine_Btn.Get()) b->gameObject().SetActive(false);
+}
+
+void GamePlayUIHandler::EndCruise() {
+  isCruiseOn = false;
+  GamePlayManager* manager = Manager();
+  if (engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr) {
+    bus->permanentThrottle = false;
+    bus->maximumSpeed = CurrentSpeed;
+  }
+  ColourOwn(Cruise_Btn, kRed);
+}
+
+void GamePlayUIHandler::CruiseOnOff() {
+  BusHandler* rig = Rig();
+  if (isCruiseOn) {
+    EndCruise();
+    if (rig) SetAlpha(rig->Cruise_Icon, kDim);
+    return;
+  }
+  GamePlayManager* manager = Manager();
+  engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr;
+  if (!bus) return;
+  isCruiseOn = true;
+  bus->permanentThrottle = true;
+  bus->maximumSpeed = bus->speed;
+  ColourOwn(Cruise_Btn, kGreen);
+  if (rig) SetAlpha(rig->Cruise_Icon, kLit);
+}
+
+void GamePlayUIHandler::Left_Indicator() {
+  BusHandler* rig = Rig();
+  if (isLeftindicatorOn) {
+    isLeftindicatorOn = false;
+    if (rig) SetShown(rig->LeftIndicator_Icon, false);
+    ShowIndicatorMarker(LeftIndicator_Btn, false);
+  } else {
+    isHazardOn = false;
+    isRightindicatorOn = false;
+    isLeftindicatorOn = true;
+    if (rig) {
+      SetShown(rig->RightIndicator_Icon, false);
+      SetAlpha(rig->Hazard_Icon, kDim);
+      SetShown(rig->LeftIndicator_Icon, true);
+    }
+    ShowIndicatorMarker(LeftIndicator_Btn, true);
+    ShowIndicatorMarker(RightIndicator_Btn, false);
+    ShowHazardMarker(Hazard_Btn, false);
+  }
+  UpdateIndicatorSound();
+}
+
+void GamePlayUIHandler::Right_Indicator() {
+  BusHandler* rig = Rig();
+  if (isRightindicatorOn) {
+    isRightindicatorOn = false;
+    if (rig) SetShown(rig->RightIndicator_Icon, false);
+    ShowIndicatorMarker(RightIndicator_Btn, false);
+  } else {
+    isHazardOn = false;
+    isLeftindicatorOn = false;
+    isRightindicatorOn = true;
+    if (rig) {
+      SetShown(rig->LeftIndicator_Icon, false);
+      SetAlpha(rig->Hazard_Icon, kDim);
+      SetShown(rig->RightIndicator_Icon, true);
+    }
+    ShowIndicatorMarker(RightIndicator_Btn, true);
+    ShowIndicatorMarker(LeftIndicator_Btn, false);
+    ShowHazardMarker(Hazard_Btn, false);
+  }
+  UpdateIndicatorSound();
+}
+
+void GamePlayUIHandler::HazardLights() {
+  BusHandler* rig = Rig();
+  const bool on = !isHazardOn;
+  if (on) {
+    isLeftindicatorOn = false;
+    isRightindicatorOn = false;
+  }
+  isHazardOn = on;
+  if (rig) {
+    SetAlpha(rig->Hazard_Icon, on ? kLit : kDim);
+    SetShown(rig->LeftIndicator_Icon, on);
+    SetShown(rig->RightIndicator_Icon, on);
+  }
+  ShowIndicatorMarker(LeftIndicator_Btn, on);
+  ShowIndicatorMarker(RightIndicator_Btn, on);
+  ShowHazardMarker(Hazard_Btn, on);
+  UpdateIndicatorSound();
+}
+
+void GamePlayUIHandler::UpdateIndicatorSound() {
+  engine::AudioSource* tick = IndicatorSound.Get();
+  if (!tick) return;
+  const bool blinking = isLeftindicatorOn || isRightindicatorOn || isHazardOn;
+  if (blinking && !tick->isPlaying()) tick->Play();
+  else if (!blinking) tick->Stop();
+}
+
+void GamePlayUIHandler::HeadLights_LowHigh() {
+  ++HeadLightCount;
+  BusHandler* rig = Rig();
+  if (!isHeadLight && HeadLightCount == 1) {
+    isHeadLight = true;
+    if (rig) SetAlpha(rig->HeadLight_Icon, kLit);
+    ShowHeadLightState("LOW");
+  } else if (isHeadLight && HeadLightCount == 2) {
+    if (rig) {
+      SetShown(rig->HeadLight_Icon, false);
+      SetShown(rig->HeadLightHigh_Icon, true);
+    }
+    ShowHeadLightState("HIGH");
+  } else if (isHeadLight && HeadLightCount >= 3) {
+    isHeadLight = false;
+    if (rig) {
+      SetShown(rig->HeadLight_Icon, true);
+      SetAlpha(rig->HeadLight_Icon, kDim);
+      SetShown(rig->HeadLightHigh_Icon, false);
+    }
+    HeadLightCount = 0;
+    ShowHeadLightState("OFF");
+  }
+}
+
+void GamePlayUIHandler::ShowHeadLightState(const char* word) {
+  if (engine::Text* t = HeadLightState_Text.Get()) t->text = word;
+}
+
+void GamePlayUIHandler::ShowBusDoorsMenu() {
+  isBusDoorsMenuOpen = !isBusDoorsMenuOpen;
+  SetActive(BusDoorsMenu, isBusDoorsMenuOpen);
+}
+
+void GamePlayUIHandler::OpenCloseFrontDoors() {
+  GamePlayManager* manager = Manager();
+  if (isOpenFrontDoors) {
+    isOpenFrontDoors = false;
+    ColourLamp(FrontDoors_Btn, kRed);
+    if (manager) manager->CloseBusDoors();
+  } else {
+    isOpenFrontDoors = true;
+    ColourLamp(FrontDoors_Btn, kGreen);
+    if (manager) manager->OpenBusDoors();
+  }
+  if (engine::AudioSource* s = DoorSound.Get()) s->Play();
+}
+
+void GamePlayUIHandler::OpenCloseBaggages() {
+  GamePlayManager* manager = Manager();
+  if (isOpenBaggages) {
+    isOpenBaggages = false;
+    ColourLamp(Baggage_Btn, kRed);
+    if (manager) manager->CloseBusBaggage();
+  } else {
+    isOpenBaggages = true;
+    ColourLamp(Baggage_Btn, kGreen);
+    if (manager) manager->OpenBusBaggage();
+  }
+}
+
+void GamePlayUIHandler::Wippers_OnOff() {
+  GamePlayManager* manager = Manager();
+  if (isWipperOn) {
+    isWipperOn = false;
+    if (manager) manager->WipperOff();
+    ColourOwn(BusWipper_Btn, kWhite);
+  } else {
+    isWipperOn = true;
+    if (manager) manager->WipperOn();
+    ColourOwn(BusWipper_Btn, kGreen);
+  }
+}
+
+void GamePlayUIHandler::Horn() {
+  engine::Log::Error("Horn Button Press");
+  if (engine::AudioSource* s = HornSound.Get()) s->Play();
+}
+
+void GamePlayUIHandler::ShowSettingsMenu() {
+  isSettingsMenuOpen = !isSettingsMenuOpen;
+  SetActive(SettingsMenu, isSettingsMenuOpen);
+}
+
+void GamePlayUIHandler::AC_OnOff() {
+  isAcOn = !isAcOn;
+  ColourLamp(AC_Btn, isAcOn ? kGreen : kRed);
+}
+
+void GamePlayUIHandler::Catering_OnOff() {
+  isCateringOn = !isCateringOn;
+  ColourLamp(Catering_Btn, isCateringOn ? kGreen : kRed);
+}
+
+void GamePlayUIHandler::Multimedia_OnOff() {
+  isMultimediaOn = !isMultimediaOn;
+  ColourLamp(Multimedia_Btn, isMultimediaOn ? kGreen : kRed);
+}
+
+void GamePlayUIHandler::Curtain() { engine::Log::Error("Curatin Button Press"); }
+
+void GamePlayUIHandler::ShowPassengerStatus() {
+  isPassengerStatus = !isPassengerStatus;
+  SetActive(PassengerStatusMenu, isPassengerStatus);
+}
+
+void GamePlayUIHandler::HandBrakeIcon_On() {
+  if (BusHandler* rig = Rig()) SetAlpha(rig->HandBreak_Icon, kLit);
+}
+
+void GamePlayUIHandler::HandBrakeIcon_Off() {
+  if (BusHandler* rig = Rig()) SetAlpha(rig->HandBreak_Icon, kDim);
 }
 
 }  // namespace game

@@ -1,46 +1,105 @@
-// The cab's dashboard: the buttons, panels and switches that the gameplay manager and the bus
-// stops reach into. It registers itself with the gameplay manager when it is created.
+// The cab's dashboard: nineteen buttons, four pop-up panels and two status texts. It drives the
+// cockpit icons of the current bus, the bus itself (engine start, cruise control) and the bus
+// operations of the gameplay manager (doors, hatch, wipers). It registers itself with the
+// gameplay manager when it is created.
 #pragma once
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/reflection.h"
 #include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle_controller.h"
 
 namespace game {
 
+class BusHandler;
+class GamePlayManager;
+
 class GamePlayUIHandler : public engine::Component {
  public:
+  static constexpr float kCruiseMinimumSpeed = 20;  // km/h; cruise control needs more
+  static constexpr float kStandingSpeed = 0.5f;     // km/h; at most this counts as standing still
+
   engine::Ref<engine::Button> BackMirror_Btn;
   engine::Ref<engine::Button> StartOrKillEngine_Btn;
+  engine::Ref<engine::Button> Cruise_Btn;
   engine::Ref<engine::Button> BusDoorsMenu_Btn;
+  engine::Ref<engine::Button> BusWipper_Btn;
+  engine::Ref<engine::Button> Horn_Btn;
+  engine::Ref<engine::Button> Settings_Btn;
+  engine::Ref<engine::Button> Curatin_Btn;
+  engine::Ref<engine::Button> PassengerStaus_btn;
   engine::Ref<engine::Button> Camera_Btn;
+  engine::Ref<engine::Button> LeftIndicator_Btn;
+  engine::Ref<engine::Button> RightIndicator_Btn;
+  engine::Ref<engine::Button> Hazard_Btn;
+  engine::Ref<engine::Button> HeadLight_Btn;
   engine::Ref<engine::Button> FrontDoors_Btn;
   engine::Ref<engine::Button> Baggage_Btn;
+  engine::Ref<engine::Button> AC_Btn;
+  engine::Ref<engine::Button> Catering_Btn;
+  engine::Ref<engine::Button> Multimedia_Btn;
   engine::Ref<engine::GameObject> BackMirror;
+  engine::Ref<engine::GameObject> PassengerStatusMenu;
   engine::Ref<engine::GameObject> BusDoorsMenu;
+  engine::Ref<engine::GameObject> SettingsMenu;
+  engine::Ref<engine::Text> PassengerHappyStatus_Text;
+  engine::Ref<engine::Text> PassengerCateringStatus_Text;
+  int PassengerHappyStatus = 100;
+  int PassengerCateringStatus = 100;
+  float CurrentSpeed = 0;  // the top speed given back whenever cruise control ends; 100 from creation
+  int HeadLightCount = 0;
+  bool isMirrorOn = false, isCruiseOn = false, isPassengerStatus = false, isBusDoorsMenuOpen = false,
+       isOpenFrontDoors = false, isOpenBaggages = false, isWipperOn = false, isSettingsMenuOpen = false,
+       isAcOn = false, isCateringOn = false, isMultimediaOn = false, isLeftindicatorOn = false,
+       isRightindicatorOn = false, isHazardOn = false, isHeadLight = false;
 
-  bool isMirrorOn = false;
-  bool isBusDoorsMenuOpen = false;
-  bool isOpenFrontDoors = false;
-  bool isOpenBaggages = false;
-  bool isWipperOn = false;
+  // The headlight button's word: "OFF", "LOW" or "HIGH" (the bus's icons show it too).
+  engine::Ref<engine::Text> HeadLightState_Text;
+  // The cab's effect sounds; the sound-effects setting mutes them.
+  engine::Ref<engine::AudioSource> HornSound;
+  engine::Ref<engine::AudioSource> DoorSound;
+  engine::Ref<engine::AudioSource> IndicatorSound;  // loops while an indicator or the hazards blink
 
   void Awake() override;
+  void Start() override;
+  // Cruise control's rules, and the doors menu usable only while the bus stands outside a stop.
+  void Update() override;
 
-  static void Describe(engine::TypeBuilder<GamePlayUIHandler>& t) {
-    t.Field("BackMirror_Btn", &GamePlayUIHandler::BackMirror_Btn)
-        .Field("StartOrKillEngine_Btn", &GamePlayUIHandler::StartOrKillEngine_Btn)
-        .Field("BusDoorsMenu_Btn", &GamePlayUIHandler::BusDoorsMenu_Btn)
-        .Field("Camera_Btn", &GamePlayUIHandler::Camera_Btn)
-        .Field("FrontDoors_Btn", &GamePlayUIHandler::FrontDoors_Btn)
-        .Field("Baggage_Btn", &GamePlayUIHandler::Baggage_Btn)
-        .Field("BackMirror", &GamePlayUIHandler::BackMirror)
-        .Field("BusDoorsMenu", &GamePlayUIHandler::BusDoorsMenu)
-        .Field("isMirrorOn", &GamePlayUIHandler::isMirrorOn)
-        .Field("isBusDoorsMenuOpen", &GamePlayUIHandler::isBusDoorsMenuOpen)
-        .Field("isOpenFrontDoors", &GamePlayUIHandler::isOpenFrontDoors)
-        .Field("isOpenBaggages", &GamePlayUIHandler::isOpenBaggages)
-        .Field("isWipperOn", &GamePlayUIHandler::isWipperOn);
-  }
+  void ShowBackMirror();
+  void Start_KillEngine();
+  void CruiseOnOff();
+  void Left_Indicator();
+  void Right_Indicator();
+  void HazardLights();
+  void HeadLights_LowHigh();
+  void ShowBusDoorsMenu();
+  void OpenCloseFrontDoors();
+  void OpenCloseBaggages();
+  void Wippers_OnOff();
+  void Horn();
+  void ShowSettingsMenu();
+  void AC_OnOff();
+  void Catering_OnOff();
+  void Multimedia_OnOff();
+  void Curtain();
+  void ShowPassengerStatus();
+  void HandBrakeIcon_On();
+  void HandBrakeIcon_Off();
+
+  bool initialised() const { return initialised_; }
+
+  static void Describe(engine::TypeBuilder<GamePlayUIHandler>& t);
+
+ private:
+  void Initialise();
+  void EndCruise();
+  void UpdateIndicatorSound();
+  void ShowHeadLightState(const char* word);
+  BusHandler* Rig() const;
+  GamePlayManager* Manager() const;
+  bool StopSequenceRuns() const;
+
+  bool initialised_ = false;
 };
 
 }  // namespace game

@@ -11,6 +11,7 @@
 #include "game/core/game_manager.h"
 #include "game/gameplay/bus_handler.h"
 #include "game/gameplay/bus_parts.h"
+#include "game/gameplay/fuel_handler.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/gameplay/gameplay_ui_handler.h"
 #include "game/gameplay/single_passenger_ai.h"
@@ -129,7 +130,8 @@ engine::Routine PassengersTriggerHandler::WaitForCamAnimation() {
   co_await engine::WaitForSeconds{2.1};
   if (currentPassengerPoint == PassengerPoints::isFueling) {
     co_await engine::WaitForSeconds{1};
-    // The tank is left as it is; the bus goes back to the player before the objective counts.
+    // The pump fills the tank; the bus goes back to the player before the objective counts.
+    if (auto* tank = world().FindObjectOfType<FuelHandler>()) tank->Refuel(tank->maxFuel);
     GamePlayManager::gameplaymanager->ReturnToDriving();
     GameManager::Instance().TaskComplete();
     co_return;

@@ -19,6 +19,7 @@
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/gameplay/settings_ui_handler.h"
 #include "game/services/analytics_reporter.h"
 #include "game/services/zrk_ads_manager.h"
 
@@ -415,7 +416,8 @@ void ZRK_GameController::PauseGame() {
 
 void ZRK_GameController::ResumeGame() {
   world().time().timeScale = 1;
-  engine::AudioListener::SetPause(false);
+  // Music the player switched off in the settings stays off.
+  ApplyStoredMusic();
 }
 
 void ZRK_GameController::RetryLevel() {

@@ -136,7 +136,9 @@ TEST_F(StopTest, PickStopTimelineFromTheFourthWheelToTheReturn) {
   EXPECT_EQ(manager->PassengerPick, 0);
   EXPECT_FALSE(conductor->enabled());
   EXPECT_EQ(conductor->transform().Position(), rig->Conductor_Pos->transform().Position());
-  EXPECT_FALSE(dash->BusDoorsMenu_Btn->interactable);
+  // The return greys the doors menu; standing still outside a stop's sequence, the dashboard
+  // makes it usable again from the next frame.
+  EXPECT_TRUE(dash->BusDoorsMenu_Btn->interactable);
   EXPECT_EQ(dash->FrontDoors_Btn->gameObject().GetChild(1)->GetComponent<engine::Image>()->color,
             (engine::Color{1, 0, 0, 1}));
   for (auto* w : walkers) {

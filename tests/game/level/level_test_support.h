@@ -137,7 +137,9 @@ class LevelTest : public ::testing::Test {
     auto* b = go->GetComponent<engine::Button>();
     ASSERT_NE(b, nullptr) << path;
     ASSERT_TRUE(b->CanClick()) << path;
-    ASSERT_EQ(engine::ButtonAt(world(), engine::RectOf(*go).center()), b) << path << " is covered";
+    engine::GameObject* top = engine::RaycastTargetAt(world(), engine::RectOf(*go).center());
+    ASSERT_EQ(engine::ButtonAt(world(), engine::RectOf(*go).center()), b)
+        << path << " is covered by " << (top ? top->Path() : "nothing");
     b->Click();
   }
 

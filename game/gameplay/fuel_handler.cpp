@@ -1,0 +1,57 @@
+// FuelHandler: the tank per level, the burn, the gauge and the empty tank.
+#include "game/gameplay/fuel_handler.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "game/core/game_manager.h"
+#include "game/gameplay/gameplay_manager.h"
+
+namespace game {
+float FuelHandler::RateFor(int level) const {
+  for (const LevelFuelRate& r : levelFuelRates)
+    if (r.Level == level) return r.fuelConsumptionRate;
+  return fuelConsumptionRate;
+}
+
+void FuelHandler::Start() {
+  Invoke("SpawnPlayer", [this] { SpawnPlayer(); }, 1.0);
+  const int level = GameManager::Instance().CurrentLevel;
+  maxFuel = TankFor(level);
+  fuelConsumptionRate = RateFor(level);
+  engine::Log::Info(std::to_string(level));
+  currentFuel_ = maxFuel;
+  UpdateFuelBar();
+  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) manager->tankGauge = fuelBar;
+}
+
+void FuelHandler::SpawnPlayer() {
+  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) carController = manager->CurrentPlayerBus;
+}
+
+void FuelHandler::Update() {
+  engine::VehicleController* bus = carController.Get();
+  if (!bus || !bus->engineRunning || currentFuel_ <= 0 || GamePlayManager::LevelDecided()) return;
+  ConsumeFuel(bus->speed * fuelConsumptionRate * float(time().deltaTime));
+}
+
+void FuelHandler::ConsumeFuel(float amount) {
+  currentFuel_ = std::clamp(currentFuel_ - amount, 0.0f, maxFuel);
+  UpdateFuelBar();
+  if (currentFuel_ <= 0) {
+    if (engine::VehicleController* bus = carController.Get()) bus->StopEngine();
+    GameManager::Instance().GameLoose(0);
+  }
+}
+
+void FuelHandler::Refuel(float amount) {
+  currentFuel_ = std::clamp(currentFuel_ + amount, 0.0f, maxFuel);
+  UpdateFuelBar();
+}
+
+void FuelHandler::UpdateFuelBar() {
+  if (engine::Image* gauge = fuelBar.Get()) gauge->SetFillAmount(currentFuel_ / 100.0f);
+}
+
+}  // namespace game

@@ -1,0 +1,62 @@
+// The bus's fuel tank in a level: fuel burns with the bus's speed while its engine runs, the
+// gauge shows what is left, and an empty tank stops the engine and loses the level.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/reflection.h"
+#include "engine/ui/widgets.h"
+#include "engine/vehicle/vehicle_controller.h"
+
+namespace game {
+
+// A level's burn rate, authored beside the others so each level's route fits its tank.
+struct LevelFuelRate {
+  int Level = 0;  // the global level number
+  float fuelConsumptionRate = 0.1f;
+
+  static void Describe(engine::RecordBuilder<LevelFuelRate>& r) {
+    r.Field("Level", &LevelFuelRate::Level).Field("fuelConsumptionRate", &LevelFuelRate::fuelConsumptionRate);
+  }
+};
+
+class FuelHandler : public engine::Component {
+ public:
+  // Speed is in km/h, so a rate r burns 3.6 x r units per metre driven, at any speed.
+  static constexpr float kFuelPerMetrePerRate = 3.6f;
+
+  engine::Ref<engine::VehicleController> carController;  // found 1 s after the scene starts
+  engine::Ref<engine::Image> fuelBar;  // the gauge: fill is the fuel left / 100
+  float maxFuel = 100;
+  float fuelConsumptionRate = 0.1f;  // per second per km/h; levels listed below use their own
+  std::vector<LevelFuelRate> levelFuelRates;
+
+  void Start() override;
+  void Update() override;
+  // Adds fuel, up to the tank's capacity (a fuel stop fills it).
+  void Refuel(float amount);
+
+  float currentFuel() const { return currentFuel_; }
+  // The tank and the rate level `level` (global number) plays with.
+  static float TankFor(int level) { return level == 2 || level == 5 ? 20.0f : 100.0f; }
+  float RateFor(int level) const;
+
+  static void Describe(engine::TypeBuilder<FuelHandler>& t) {
+    t.Field("carController", &FuelHandler::carController)
+        .Field("fuelBar", &FuelHandler::fuelBar)
+        .Field("maxFuel", &FuelHandler::maxFuel)
+        .Field("fuelConsumptionRate", &FuelHandler::fuelConsumptionRate)
+        .Field("levelFuelRates", &FuelHandler::levelFuelRates)
+        .Field("currentFuel", &FuelHandler::currentFuel_)
+        .Method("Refuel", &FuelHandler::Refuel);
+  }
+
+ private:
+  void SpawnPlayer();
+  void ConsumeFuel(float amount);
+  void UpdateFuelBar();
+
+  float currentFuel_ = 0;
+};
+
+}  // namespace game

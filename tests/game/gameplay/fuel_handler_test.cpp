@@ -1,0 +1,131 @@
+// The fuel tank: its size and gauge per level, the burn with speed while the engine runs, the
+// empty tank that stops the engine and loses the level once, and refuelling.
+#include "game/gameplay/fuel_handler.h"
+
+#include "game/core/level_controller_link.h"
+#include "tests/game/gameplay/cab_fixture.h"
+
+namespace cab_test {
+namespace {
+
+using game::FuelHandler;
+
+// Hears the relays the level controller would.
+struct LossRecorder : game::ILevelController {
+  void OnLevelCheck(int reasonIndex) override { reasons.push_back(reasonIndex); }
+  void SetTimerPaused(bool) override {}
+  std::vector<int> reasons;
+};
+
+class FuelTest : public CabTest {
+ protected:
+  void Start(int level, float rate = 0.1f) {
+    gm().CurrentLevel = level;
+    game::GameManager::SetLevelControllerLocator([this] { return &recorder_; });
+    Load([this, rate](engine::World& w) {
+      bus_ = &ManagerAndBus(w);
+      engine::GameObject& gauge = Ui(w, "FuelGauge", nullptr);
+      gauge_ = &gauge.AddComponent<engine::Image>();
+      fuel_ = &w.CreateGameObject("Fuel").AddComponent<FuelHandler>();
+      fuel_->fuelBar = gauge_;
+      fuel_->fuelConsumptionRate = rate;
+    });
+  }
+  void Drive(float kmh) {
+    bus_->StartEngine();
+    SetSpeed(*bus_, kmh);
+  }
+
+  LossRecorder recorder_;
+  engine::VehicleController* bus_ = nullptr;
+  engine::Image* gauge_ = nullptr;
+  FuelHandler* fuel_ = nullptr;
+};
+
+TEST_F(FuelTest, TheTankAndGaugeAtTheStartOfEachLevel) {
+  struct Case {
+    int level;
+    float tank;
+    float gauge;
+  };
+  for (const Case c : {Case{2, 20, 0.2f}, Case{5, 20, 0.2f}, Case{3, 100, 1}, Case{22, 100, 1}, Case{45, 100, 1}}) {
+    Start(c.level);
+    EXPECT_EQ(fuel_->maxFuel, c.tank) << "level " << c.level;
+    EXPECT_EQ(fuel_->currentFuel(), c.tank) << "level " << c.level;
+    EXPECT_FLOAT_EQ(gauge_->fillAmount(), c.gauge) << "level " << c.level;
+  }
+}
+
+TEST_F(FuelTest, FuelBurnsWithSpeedOnlyWhileTheEngineRunsOnceTheBusIsFound) {
+  Start(3);
+  Drive(40);
+  RunFor(0.9);
+  EXPECT_EQ(fuel_->currentFuel(), 100) << "the bus is found 1 s after the start";
+  RunFor(0.2);
+  ASSERT_EQ(fuel_->carController.Get(), bus_);
+  const float before = fuel_->currentFuel();
+  RunFor(1.0);
+  EXPECT_NEAR(before - fuel_->currentFuel(), 4.0f, 0.1f) << "40 km/h x 0.1 for a second";
+  EXPECT_NEAR(gauge_->fillAmount(), fuel_->currentFuel() / 100, 1e-6);
+
+  SetSpeed(*bus_, 0);  // idling
+  float now = fuel_->currentFuel();
+  RunFor(2.0);
+  EXPECT_EQ(fuel_->currentFuel(), now);
+  SetSpeed(*bus_, 40);
+  bus_->StopEngine();  // coasting with the engine off
+  RunFor(2.0);
+  EXPECT_EQ(fuel_->currentFuel(), now);
+}
+
+TEST_F(FuelTest, AnEmptyTankStopsTheEngineAndLosesTheLevelOnceWithReasonZero) {
+  Start(3, 1000);  // a forced high rate: the first burning frame empties the tank
+  RunFor(1.1);
+  Drive(60);
+  Frames(1);
+  EXPECT_EQ(fuel_->currentFuel(), 0) << "exactly empty, never below";
+  EXPECT_EQ(gauge_->fillAmount(), 0);
+  EXPECT_FALSE(bus_->engineRunning);
+  EXPECT_EQ(recorder_.reasons, std::vector<int>{0});
+  EXPECT_EQ(gm().GameStatus, game::GameManager::kLoose);
+  Drive(60);  // the player tries again
+  Frames(30);
+  EXPECT_EQ(recorder_.reasons.size(), 1u) << "the loss is reported once";
+}
+
+TEST_F(FuelTest, RefuelFillsUpToTheTankAndNeverBelowEmpty) {
+  Start(2);
+  fuel_->Refuel(-15);
+  EXPECT_EQ(fuel_->currentFuel(), 5);
+  fuel_->Refuel(50);
+  EXPECT_EQ(fuel_->currentFuel(), 20) << "a 20-unit tank holds 20";
+  EXPECT_FLOAT_EQ(gauge_->fillAmount(), 0.2f);
+  fuel_->Refuel(-100);
+  EXPECT_EQ(fuel_->currentFuel(), 0);
+}
+
+TEST_F(FuelTest, ALevelsOwnRateReplacesTheDefaultAndADecidedLevelBurnsNothing) {
+  gm().CurrentLevel = 4;
+  game::GameManager::SetLevelControllerLocator([this] { return &recorder_; });
+  Load([this](engine::World& w) {
+    bus_ = &ManagerAndBus(w);
+    fuel_ = &w.CreateGameObject("Fuel").AddComponent<FuelHandler>();
+    fuel_->levelFuelRates = {{3, 0.5f}, {4, 0.02f}};
+  });
+  EXPECT_FLOAT_EQ(fuel_->fuelConsumptionRate, 0.02f);
+  FuelHandler authored;  // as the content check reads it, before any start
+  authored.levelFuelRates = fuel_->levelFuelRates;
+  EXPECT_FLOAT_EQ(authored.RateFor(3), 0.5f);
+  EXPECT_FLOAT_EQ(authored.RateFor(9), 0.1f) << "unlisted levels keep the default";
+  RunFor(1.1);
+  Drive(50);
+  RunFor(1.0);
+  EXPECT_NEAR(100 - fuel_->currentFuel(), 1.0f, 0.05f);
+  gm().Objectives = 0;  // the last stop served: the level is won
+  const float won = fuel_->currentFuel();
+  RunFor(1.0);
+  EXPECT_EQ(fuel_->currentFuel(), won);
+}
+
+}  // namespace
+}  // namespace cab_test
