@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -305,28 +306,32 @@ int RunValidate(const Options& o) {
 
 int RunGame(const Options& o) {
   engine::World world;
-  // The log file opens first, so what the window says when it fails is in it too.
-  if (o.dataDir) engine::DataFolder::SetOverride(*o.dataDir);
+  std::unique_ptr<Frontend> frontend;
+  std::string windowError;
+  if (!o.headless && HasDisplay()) frontend = MakeWindowFrontend(world, windowError);
+  const bool windowed = frontend != nullptr;
+  const bool demo = !windowed && !o.script && o.frames < 0;
+  // The demo never touches the player's own save: it plays in a fresh folder unless told otherwise.
+  std::optional<std::string> dataDir = o.dataDir;
+  const char* envDir = std::getenv("BUSWAY_DATA_DIR");
+  if (demo && !dataDir && !(envDir && *envDir)) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "busway-demo-XXXXXX").string();
+    if (mkdtemp(tmpl.data())) dataDir = tmpl;
+  }
+  if (dataDir) engine::DataFolder::SetOverride(*dataDir);
   engine::OpenDataFolderLog();
   // One marker line per run, so each run is easy to find in the appended log file.
   const std::string content = ContentDir(o);
   engine::Log::Info(std::string("=== Busway ") + Version() + " started (pid " + std::to_string(getpid()) + ") ===");
   engine::Log::Info("Content: " + content + "; data folder: " + engine::DataFolder::Path().string());
-  std::unique_ptr<Frontend> frontend;
-  const bool wantWindow = !o.headless && HasDisplay();
-  if (wantWindow) {
-    std::string error;
-    frontend = MakeWindowFrontend(world, error);
-    if (!frontend)
-      engine::Log::Warning("No window (" + error + "); running headless" +
-                           (o.script || o.frames >= 0 ? std::string() : std::string(": the demo plays instead")));
-  }
-  const bool windowed = frontend != nullptr;
+  if (!windowError.empty())
+    engine::Log::Warning("No window (" + windowError + "); running headless" +
+                         (demo ? std::string(": the demo plays instead") : std::string()));
   if (!frontend) frontend = std::make_unique<HeadlessFrontend>(o.dt);
 
   game::BootOptions boot;
   boot.contentRoot = ContentDir(o);
-  if (o.dataDir) boot.dataFolder = *o.dataDir;
+  if (dataDir) boot.dataFolder = *dataDir;
   boot.window = windowed;
   boot.seed = o.seed;
   boot.adsFlags = o.adsFlags;
