@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -90,6 +91,12 @@ struct Scenery {
   std::vector<Box> boxes;             // box tops stand in as surfaces too
   std::vector<glm::vec3> triangles;   // static mesh colliders, three world points each
 
+  // The triangles by the ground cells their footprints touch, so a point looks at a few, not all.
+  static constexpr float kCell = 4.0f;
+  std::unordered_map<long long, std::vector<size_t>> cells;
+  static long long Key(int x, int z) { return (static_cast<long long>(x) << 32) ^ static_cast<unsigned>(z); }
+  static int CellOf(float v) { return int(std::floor(v / kCell)); }
+
   explicit Scenery(const engine::GameObject& level) {
     for (const auto* c : level.GetComponentsInChildren<engine::Collider>(true)) {
       if (c->isTrigger || c->GetComponentInParent<engine::Rigidbody>()) continue;
@@ -128,21 +135,31 @@ struct Scenery {
         obstacles.push_back(o);
       }
     }
+    for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+      const glm::vec3 &a = triangles[i], &b = triangles[i + 1], &c = triangles[i + 2];
+      const int x0 = CellOf(std::min({a.x, b.x, c.x})), x1 = CellOf(std::max({a.x, b.x, c.x}));
+      const int z0 = CellOf(std::min({a.z, b.z, c.z})), z1 = CellOf(std::max({a.z, b.z, c.z}));
+      if (static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1) > 1'000'000) continue;  // a degenerate giant: no ground
+      for (int x = x0; x <= x1; ++x)
+        for (int z = z0; z <= z1; ++z) cells[Key(x, z)].push_back(i);
+    }
   }
 
   // Heights of every mesh surface and box top straight above or below (x, z).
   std::vector<float> SurfacesAt(const glm::vec3& p, bool withBoxes) const {
     std::vector<float> out;
-    for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
-      const glm::vec3 &a = triangles[i], &b = triangles[i + 1], &c = triangles[i + 2];
-      const float det = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
-      if (std::abs(det) < 1e-9f) continue;
-      const float u = ((b.z - c.z) * (p.x - c.x) + (c.x - b.x) * (p.z - c.z)) / det;
-      const float v = ((c.z - a.z) * (p.x - c.x) + (a.x - c.x) * (p.z - c.z)) / det;
-      const float w = 1 - u - v;
-      const float eps = -1e-4f;
-      if (u >= eps && v >= eps && w >= eps) out.push_back(u * a.y + v * b.y + w * c.y);
-    }
+    const auto cell = cells.find(Key(CellOf(p.x), CellOf(p.z)));
+    if (cell != cells.end())
+      for (size_t i : cell->second) {
+        const glm::vec3 &a = triangles[i], &b = triangles[i + 1], &c = triangles[i + 2];
+        const float det = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+        if (std::abs(det) < 1e-9f) continue;
+        const float u = ((b.z - c.z) * (p.x - c.x) + (c.x - b.x) * (p.z - c.z)) / det;
+        const float v = ((c.z - a.z) * (p.x - c.x) + (a.x - c.x) * (p.z - c.z)) / det;
+        const float w = 1 - u - v;
+        const float eps = -1e-4f;
+        if (u >= eps && v >= eps && w >= eps) out.push_back(u * a.y + v * b.y + w * c.y);
+      }
     if (withBoxes)
       for (const Box& box : boxes)
         if (box.FootprintHolds(p)) out.push_back(box.Top());
