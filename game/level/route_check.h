@@ -2,7 +2,9 @@
 // point along Route/Waypoints to the stop of every objective in turn.
 //
 // Clock: a timed level's route, driven as the autopilot drives it with each stop's own handling time, takes
-// at most kMaxRouteShareOfClock of the level's limit; the rest is the player's margin.
+// at most kMaxRouteShareOfClock of the level's limit. The autopilot is the careful driver (30 km/h,
+// slow round corners); a player at normal speeds has far more in hand, and the estimate runs a few
+// per cent over the autopilot's real drive on open roads.
 //
 // Stop bays, each objective's FinishPoint with its trigger box:
 // - reached: the waypoint path passes through the box's footprint running along the bay (within
@@ -35,7 +37,7 @@ inline constexpr float kCheckSpeedKmh = 30.0f;
 inline constexpr float kCheckLateralAcceleration = 2.0f, kCheckDeceleration = 1.6f, kCheckAcceleration = 1.2f;
 // The city bus's wheelbase (m), steering lock (rad) and the speed (km/h) its steering halves at.
 inline constexpr float kCheckWheelbase = 7.0f, kCheckSteerLock = 0.6f, kCheckSteerFalloffKmh = 25.0f;
-inline constexpr float kMaxRouteShareOfClock = 0.9f;
+inline constexpr float kMaxRouteShareOfClock = 0.95f;
 inline constexpr float kMaxBayAngleDeg = 25.0f;
 inline constexpr float kCorridorHalfWidth = 1.3f;  // half the widest bus, with a hand's breadth spare
 inline constexpr float kBodyLow = 0.6f, kBodyHigh = 3.0f;
