@@ -42,7 +42,7 @@ LEVELS_TABLE = [
         ],
     },
     {
-        "file": "highway_03.json", "name": "HighWay_03", "clock": (6, 0),
+        "file": "highway_03.json", "name": "HighWay_03", "clock": (5, 45),
         "route": [("S", 420), ("C", -30, 380), ("S", 620), ("C", 22, 480), ("S", 520)],
         "stops": [
             (0, 260, "pick", "Airport Link", "Collect the flight crew at the Airport Link stop."),
