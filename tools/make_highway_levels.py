@@ -174,13 +174,18 @@ def prefab(level):
 
 
 def main():
-    files = []
+    files, last = [], (0, 0)
     for level in LEVELS_TABLE:
         kinds = [k[0] for k in STOPS.get(level["file"], [])]
         if kinds != [s[2] for s in level["stops"]]:
             raise SystemExit("%s: the stops here are %s, tools/make_stops.py has %s" % (
                 level["file"], [s[2] for s in level["stops"]], kinds))
         doc, metres = prefab(level)
+        # The mode climbs: every level longer than the one before, with no fewer stops.
+        if metres <= last[0] or len(level["stops"]) < last[1]:
+            raise SystemExit("%s: %.0f m and %d stops, after %.0f m and %d stops" % (
+                level["file"], metres, len(level["stops"]), last[0], last[1]))
+        last = (metres, len(level["stops"]))
         path = os.path.join(LEVELS, level["file"])
         scene_json.save(path, doc)
         files.append(level["file"])
