@@ -29,6 +29,7 @@ def load(path):
 
 
 def level_prefab(level):
+    """The level's name, its prefab and whether it is the last playable one (its win shows the final panel)."""
     scene = load(os.path.join(CONTENT, "scenes", "GamePlay.json"))
     objects = {o["name"]: o for o in scene["objects"]}
     ctrl = next(c for c in objects["GameController"]["components"] if c["type"] == "ZRK_GameController")
@@ -37,11 +38,11 @@ def level_prefab(level):
         sys.exit("level %d has no definition in GamePlay.json" % level)
     name = re.match(r"@Levels/([^:]+):", entries[level - 1]).group(1)
     entry = next(c for c in objects["Levels"]["children"] if c["name"] == name)
-    return name, load(os.path.join(CONTENT, entry["prefab"]))
+    return name, load(os.path.join(CONTENT, entry["prefab"])), level == ctrl.get("PlayableLevels", 6)
 
 
 def stops_of(prefab):
-    """(path under the level, kind) of each objective's stop, in objective order."""
+    """(path under the level, kind, instruction) of each objective's stop, in objective order."""
     definition = next(c for c in prefab["components"] if c["type"] == "LevelDefinition")["Level"]
     route = next(c for c in prefab["children"] if c["name"] == "Route")
     stops = {s["name"]: s for s in next(c for c in route["children"] if c["name"] == "Stops")["children"]}
@@ -50,26 +51,33 @@ def stops_of(prefab):
         path = o["FinishPoint"][3:]  # "@./Route/Stops/Stop_1"
         stop = stops[path.split("/")[-1]]
         kind = next(c for c in stop["components"] if c["type"] == "PassengersTriggerHandler")["currentPassengerPoint"]
-        out.append((path, kind))
+        out.append((path, kind, o["Instruction"]))
     return definition, out
 
 
-def script_for(level, name, definition, stops):
+def quoted(text):
+    return '"' + text.replace('"', "'") + '"'
+
+
+def script_for(level, name, stops, final):
     mode = (level - 1) // 20
     within = level - 20 * mode
     field = MODES[mode][0]
     lines = ["# " + name + " played by the autopilot from its spawn to the completion panel.",
              "set GameMode %d" % mode, "set CurrentLevel %d" % level, "set %s %d" % (field, within),
              "set CurrentPlayer 0", "load GamePlay", "wait 1", "key E tap", "autopilot on"]
-    for i, (path, kind) in enumerate(stops):
+    for i, (path, kind, instruction) in enumerate(stops):
+        lines.append("wait-until 30 expect-text Canvas/InstructionPanel/InstructionText " + quoted(instruction))
         lines.append("wait-until 400 expect-field Levels/%s/%s PassengersTriggerHandler isEnter true" % (name, path))
         if kind in ("isPassengerPick", "isPassengerStay") and i + 1 < len(stops):
             # The list shows when the last walker is aboard; its button takes a moment to arm.
             lines.append("wait-until 90 expect-active %s true" % PANEL)
             lines.append("wait-until 10 expect-field %s Button interactable true" % ACCEPT)
             lines.append("click " + ACCEPT)
-    lines += ["wait-until 120 expect-active Canvas/LevelComplete true", "expect-active Canvas/LevelFailed false",
-              "expect-save %s %d" % (field, within + 1), "expect-save Coins %d" % (300 * within)]
+    # The last playable level shows the final panel and pays nothing.
+    panel, coins = ("FinalComplete", 0) if final else ("LevelComplete", 300 * within)
+    lines += ["wait-until 120 expect-active Canvas/%s true" % panel, "expect-active Canvas/LevelFailed false",
+              "expect-save %s %d" % (field, within + 1), "expect-save Coins %d" % coins]
     return "\n".join(lines) + "\n"
 
 
@@ -80,16 +88,16 @@ def main():
     ap.add_argument("--dt", default="0.02")
     ap.add_argument("--margin", type=float, default=15, help="seconds a timed level must have left at the win")
     a = ap.parse_args()
-    name, prefab = level_prefab(a.level)
+    name, prefab, final = level_prefab(a.level)
     definition, stops = stops_of(prefab)
-    text = script_for(a.level, name, definition, stops)
+    text = script_for(a.level, name, stops, final)
     with tempfile.TemporaryDirectory() as data:
         script = os.path.join(data, "level.script")
         with open(script, "w", encoding="utf-8") as f:
             f.write(text)
         t0 = time.monotonic()
-        run = subprocess.run([a.busway, "--headless", "--content", CONTENT, "--data-dir", os.path.join(data, "save"), "--dt", a.dt,
-                              "--script", script], capture_output=True, text=True)
+        run = subprocess.run([a.busway, "--headless", "--content", CONTENT, "--data-dir", os.path.join(data, "save"),
+                              "--dt", a.dt, "--script", script], capture_output=True, text=True)
         wall = time.monotonic() - t0
     out = run.stdout + run.stderr
     if run.returncode != 0:
