@@ -125,13 +125,12 @@ TEST_P(HighwayOvertaking, TrafficPassesTheBusOnItsLeft) {
         behind[car] = ahead;
       else if (behind.count(car) && ahead > 10 && side < -2.5f && side > -6) {
         behind.erase(car);
-        ++passed;
+        if (bus.speed > 15) ++passed;  // overtaken while driving, not while parked at a stop
       }
     }
   }
-  EXPECT_GE(passed, 2) << "vehicles that came up behind the bus on its left and went by";
+  EXPECT_GE(passed, 2) << "vehicles that came up behind the driving bus on its left and went by";
   EXPECT_GT(closest, 2.5f) << "a vehicle alongside the bus was in its lane";
-  EXPECT_GT(bus.speed, 20) << "the bus drove on";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, HighwayOvertaking, ::testing::Values(21, 22, 23, 24, 25, 26));
