@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "vehicle_test_support.h"
 
@@ -23,7 +24,29 @@ float Tilt(const GameObject& g) {
 
 class EachBus : public BusFixture, public ::testing::WithParamInterface<const char*> {};
 
+// What each bus should feel like from 0 to 50 km/h and back: the road buses alike, the trail bus
+// (all-wheel drive, grippy tyres, strong brakes) a little quicker off the line and shorter to stop.
+struct Figures {
+  const char* bus;
+  double minSeconds, maxSeconds;  // 0-50 km/h at full throttle
+  float minMetres, maxMetres;     // 50-0 km/h at full brake
+};
+constexpr Figures kFigures[] = {
+    {"city_bus", 7.5, 10.5, 25, 35},
+    {"coach_bus", 7.5, 10.5, 25, 35},
+    {"double_decker", 7.5, 10.5, 25, 35},
+    {"offroad_bus", 7.0, 9.0, 19, 26},
+};
+
+const Figures& FiguresOf(const std::string& bus) {
+  for (const Figures& f : kFigures)
+    if (bus == f.bus) return f;
+  ADD_FAILURE() << "no figures for " << bus;
+  return kFigures[0];
+}
+
 TEST_P(EachBus, PullsAwayAndStopsLikeABus) {
+  const Figures& want = FiguresOf(GetParam());
   VehicleController& v = Spawn(GetParam());
   auto& rb = *v.GetComponent<Rigidbody>();
   EXPECT_EQ(v.WheelsOnGround(), 4);
@@ -31,8 +54,8 @@ TEST_P(EachBus, PullsAwayAndStopsLikeABus) {
   v.StartEngine();
   const double t50 = TimeTo(v, 50);
   RecordProperty("seconds_0_to_50", std::to_string(t50));
-  EXPECT_GE(t50, 7.5) << GetParam();
-  EXPECT_LE(t50, 10.5) << GetParam();
+  EXPECT_GE(t50, want.minSeconds) << GetParam();
+  EXPECT_LE(t50, want.maxSeconds) << GetParam();
 
   const glm::vec3 from = rb.position();
   v.SetBrakeInput(1);
@@ -43,8 +66,8 @@ TEST_P(EachBus, PullsAwayAndStopsLikeABus) {
   }
   const float metres = glm::distance(rb.position(), from);
   RecordProperty("metres_50_to_0", std::to_string(metres));
-  EXPECT_GE(metres, 25) << GetParam();
-  EXPECT_LE(metres, 35) << GetParam();
+  EXPECT_GE(metres, want.minMetres) << GetParam();
+  EXPECT_LE(metres, want.maxMetres) << GetParam();
   Seconds(2);
   EXPECT_LT(v.speed, 0.1f) << "held by the brake";
   EXPECT_LT(std::abs(rb.position().x), 0.05f) << "a straight line stays straight";
