@@ -67,7 +67,7 @@ PHYSICS = {
     "coach_bus.json": {"mass": 14000, "com_y": 1.1, "engineForce": 25500, "brakeForce": 46000},
     "double_decker.json": {"mass": 13000, "com_y": 1.1, "engineForce": 22000, "brakeForce": 43000},
     # All-wheel drive, grippy tyres, soft long-travel springs, strong brakes, a low top speed.
-    "offroad_bus.json": {"mass": 11000, "com_y": 1.2, "engineForce": 21000, "brakeForce": 46000, "awd": True,
+    "offroad_bus.json": {"mass": 11000, "com_y": 1.2, "engineForce": 23000, "brakeForce": 46000, "awd": True,
                          "suspension": 0.35,
                          "tuning": {"maxSteerAngle": 38, "suspensionStiffness": 24, "suspensionDamping": 4.5,
                                     "suspensionTravel": 0.4, "frictionSlip": 2.2, "rollInfluence": 0.2}},
