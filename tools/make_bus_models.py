@@ -322,16 +322,17 @@ def handler_rig(body, wheels, look):
     interior = {"name": "Interior", "active": False, "children": [
         part("Floor", (0, floor - 0.03, 0), (sx - 0.1, 0.06, sz - 0.1), [0.3, 0.3, 0.32, 1]),
         part("Dashboard", (-0.2, dash_y, dash_z), (sx - 0.3, 0.35, 0.6), [0.15, 0.15, 0.17, 1]),
-        part("Wheel", (-0.6, dash_y + 0.35, dash_z - 0.55), (0.45, 0.03, 0.45), DARK, "Cylinder", [60, 0, 0]),
+        # A bus wheel lies nearly flat, so the driver reads the lamps and the speed over it.
+        part("Wheel", (-0.6, dash_y + 0.15, dash_z - 0.6), (0.45, 0.03, 0.45), DARK, "Cylinder", [25, 0, 0]),
         part("DriverSeat", (-0.6, floor + 0.5, dash_z - 1.5), (0.6, 1.0, 0.6), [0.2, 0.22, 0.3, 1]),
         part("FrameTop", (0, lo + 1.3, hl - 0.05), (sx, 0.15, 0.1), look["body"]),
         part("PillarL", (-hw + 0.05, lo + 0.6, hl - 0.05), (0.12, 1.4, 0.1), look["body"]),
         part("PillarR", (hw - 0.05, lo + 0.6, hl - 0.05), (0.12, 1.4, 0.1), look["body"]),
-        {"name": "Speed_Text", "position": scene_json.rounded((-0.75, dash_y + 0.22, dash_z - 0.06), 3),
-         "rotation": [0, 180, 0], "components": [{"type": "TextMesh", "text": "0", "color": [0.4, 1, 0.5, 1],
+        {"name": "Speed_Text", "position": scene_json.rounded((-0.35, dash_y + 0.22, dash_z - 0.06), 3),
+         "components": [{"type": "TextMesh", "text": "0", "color": [0.4, 1, 0.5, 1],
                                                   "characterSize": 0.03}]},
         {"name": "RadioChannel_Text", "position": scene_json.rounded((0.25, dash_y + 0.22, dash_z - 0.06), 3),
-         "rotation": [0, 180, 0], "components": [{"type": "TextMesh", "text": "Radio", "color": [1, 0.8, 0.3, 1],
+         "components": [{"type": "TextMesh", "text": "Radio", "color": [1, 0.8, 0.3, 1],
                                                   "characterSize": 0.025}]},
         {"name": "Lamps", "children": lamps}]}
     ext = "@./Exterior/"
@@ -355,7 +356,7 @@ def handler_rig(body, wheels, look):
     # The driving camera's cockpit view sits at the driver's eye behind the windscreen, its wheel view
     # beside the front wheel on the kerb side, from each bus's own measurements.
     front_axle = max(w["position"][2] for w in wheels)
-    views = [{"name": "CockpitCam_Pos", "position": scene_json.rounded((-0.6, lo + 0.75, hl - 0.6), 2)},
+    views = [{"name": "CockpitCam_Pos", "position": scene_json.rounded((-0.6, lo + 0.55, hl - 2.1), 2)},
              {"name": "WheelCam_Pos", "position": scene_json.rounded((hw + 0.65, 0.9, front_axle - 2.2), 2)}]
     handler["CockpitCam_Pos"] = "@./Views/CockpitCam_Pos"
     handler["WheelCam_Pos"] = "@./Views/WheelCam_Pos"

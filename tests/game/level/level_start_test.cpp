@@ -139,7 +139,7 @@ TEST_F(LevelTest, TheChosenBusIsSpawnedAtTheSpawnPointAndHandedOn) {
     EXPECT_LT(std::abs(e.x - centre.x), half.x) << k.bus;
     EXPECT_GT(e.y, centre.y - half.y + 1.2f) << k.bus << ": a seated driver's eye";
     EXPECT_LT(e.y, centre.y + half.y) << k.bus;
-    EXPECT_GT(e.z, centre.z + half.z - 1.2f) << k.bus << ": at the front";
+    EXPECT_GT(e.z, centre.z + half.z - 2.5f) << k.bus << ": at the front";
     EXPECT_LT(e.z, centre.z + half.z) << k.bus << ": behind the windscreen";
     EXPECT_GT(camera->wheelOffset.x, centre.x + half.x) << k.bus << ": the wheel view is outside the body";
   }
