@@ -190,7 +190,8 @@ def clock_loss_script(content):
     ] + menus_to_level(0, level) + start_level(level) + [
         "# At a walking pace the first stop is out of reach before the clock runs out.",
         "autopilot on 2",
-        f"wait-until {limit + 5} expect-active Canvas/LevelFailed true",
+        f"wait {limit - 5}",
+        "wait-until 15 expect-active Canvas/LevelFailed true",
         "expect-text Canvas/Timer/Timer_txt \"00:00\"",
         f"expect-field {content.stops(level)[0][0]} PassengersTriggerHandler isEnter false",
         "expect-active Canvas/LevelComplete false",
