@@ -71,7 +71,10 @@ Run Play(const std::filesystem::path& data, int level) {
     world.Step(kDt);
     ++run.frames;
     run.gameSeconds += kDt;
-    if (!engineStarted) engineStarted = Press(world, "Dashboard/StartOrKillEngine_Btn");
+    if (!engineStarted) {  // pressed until its handler takes it (the button hides itself)
+      Press(world, "Dashboard/StartOrKillEngine_Btn");
+      engineStarted = !Active(world, "Dashboard/StartOrKillEngine_Btn");
+    }
     if (engineStarted && !piloted) {
       std::string error;
       piloted = busway::StartAutopilot(world, 30, error);
