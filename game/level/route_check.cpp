@@ -271,6 +271,29 @@ float DriveSeconds(const Samples& path, const std::vector<size_t>& stops) {
   return seconds;
 }
 
+
+// Half the widest wheel track and half the longest wheel span (wheel centres, in the bus's own
+// frame) over every bus the level can be played with, and the name of the one that sets the span.
+struct WheelSpan {
+  float halfTrack = 0, halfLength = 0;
+  std::string longest;
+};
+
+WheelSpan SpanOf(const ZRK_GameController& controller) {
+  WheelSpan span;
+  for (const auto& ref : controller.allPlayers) {
+    const engine::GameObject* bus = ref.Get();
+    if (!bus) continue;
+    const glm::mat4 toBus = glm::inverse(bus->transform().LocalToWorldMatrix());
+    for (const auto* wheel : bus->GetComponentsInChildren<engine::WheelCollider>(true)) {
+      const glm::vec3 p = glm::vec3(toBus * glm::vec4(wheel->transform().Position(), 1));
+      span.halfTrack = std::max(span.halfTrack, std::abs(p.x));
+      if (std::abs(p.z) > span.halfLength) span.halfLength = std::abs(p.z), span.longest = bus->name();
+    }
+  }
+  return span;
+}
+
 }  // namespace
 
 float StopSeconds(int kind, int passengers) {
@@ -358,6 +381,7 @@ int CheckStopBays(const ZRK_GameController& controller, const Report& report) {
       continue;
     }
     const Scenery scenery(*object);
+    const WheelSpan span = SpanOf(controller);
     size_t at = 0;
     for (size_t k = 0; k < data.Objectives.size(); ++k) {
       const engine::GameObject* stop = data.Objectives[k].FinishPoint.Get();
@@ -368,6 +392,16 @@ int CheckStopBays(const ZRK_GameController& controller, const Report& report) {
         report(where + ": " + stop->Path() + " has no trigger box to park in");
         ++faults;
         continue;
+      }
+      // Room for every bus's four wheels, with some slack for where it comes to a stand.
+      const float halfLong = std::max(bay->half[0], bay->half[2]), halfShort = std::min(bay->half[0], bay->half[2]);
+      if (halfLong < span.halfLength + kBaySlackLength / 2 || halfShort < span.halfTrack + kBaySlackWidth / 2) {
+        char line[160];
+        std::snprintf(line, sizeof line, " is %.1f m by %.1f m; the %s's wheels need %.1f m by %.1f m with the slack",
+                      2 * halfLong, 2 * halfShort, span.longest.c_str(), 2 * span.halfLength + kBaySlackLength,
+                      2 * span.halfTrack + kBaySlackWidth);
+        report(where + ": the bay of " + stop->Path() + line);
+        ++faults;
       }
       const size_t entry = EntryInto(path, *bay, at);
       if (entry == std::string::npos) {

@@ -7,6 +7,8 @@
 // per cent over the autopilot's real drive on open roads.
 //
 // Stop bays, each objective's FinishPoint with its trigger box:
+// - big enough: the footprint holds the wheel centres of every bus the level can be played with,
+//   with kBaySlackLength and kBaySlackWidth to spare for where a bus comes to a stand;
 // - reached: the waypoint path passes through the box's footprint running along the bay (within
 //   kMaxBayAngleDeg of the box's long axis), so a bus on the path parks with its wheels inside;
 // - clear approach: along the path from the previous stop (or the spawn) into the box, a bus-wide
@@ -39,6 +41,7 @@ inline constexpr float kCheckLateralAcceleration = 2.0f, kCheckDeceleration = 1.
 inline constexpr float kCheckWheelbase = 7.0f, kCheckSteerLock = 0.6f, kCheckSteerFalloffKmh = 25.0f;
 inline constexpr float kMaxRouteShareOfClock = 0.95f;
 inline constexpr float kMaxBayAngleDeg = 25.0f;
+inline constexpr float kBaySlackLength = 2.0f, kBaySlackWidth = 0.6f;
 inline constexpr float kCorridorHalfWidth = 1.3f;  // half the widest bus, with a hand's breadth spare
 inline constexpr float kBodyLow = 0.6f, kBodyHigh = 3.0f;
 inline constexpr float kSurfaceTolerance = 0.5f;
