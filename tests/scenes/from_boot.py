@@ -168,7 +168,8 @@ def win_script(content, level):
             f"expect-save {cleared} {n}",
         ]
         if panel == "Canvas/LevelComplete":
-            lines.append(f"expect-text Canvas/LevelComplete/Window/CurrentLevelReward_Text \"{content.reward(played)}\"")
+            lines += [f"expect-text Canvas/LevelComplete/Window/CurrentLevelReward_Text \"{content.reward(played)}\"",
+                      f"expect-text Canvas/LevelComplete/Window/TotalReward_Text \"{coins}\""]
         if played < level:  # on to the next by the panel's button, once the slow motion and its ad are over
             lines += ["wait-until 60 expect-clickable Canvas/LevelComplete/Window/Next_Btn",
                       "click Canvas/LevelComplete/Window/Next_Btn"]
