@@ -1074,6 +1074,7 @@ def build(prefab, filename):
 OFFROAD_RELIEF = {"offroad_02.json": 0.025, "offroad_03.json": 0.035, "offroad_04.json": 0.045,
                   "offroad_05.json": 0.055, "offroad_06.json": 0.065}
 RIBBON_STEP = 1.0  # metres between the road ribbons' points, fine enough for the bumps
+RIBBON_APART = {"Verge": -0.05, "Marking": 0.03}
 LANE_LIFT_STEP = 4.0
 TERRAIN_CELL, TERRAIN_MARGIN = 8.0, 320.0
 UNDER_ROAD = -0.3  # the ground under the road and verge, below the bumps' troughs and the grid's error
@@ -1223,7 +1224,10 @@ def offroad_relief(prefab, filename, line, stops):
     for r in roads["children"]:
         rr = next((c for c in r.get("components", []) if c["type"] == "RoadRenderer"), None)
         if rr:
-            relief.lift_ribbon(rr, float(rr["points"][0][1]))
+            # A ribbon climbing through a bend is a little twisted, the wider the more: the layers
+            # stand further apart than on the flat so none shows through the one above.
+            apart = RIBBON_APART.get(r["name"].split("_")[0], 0.0)
+            relief.lift_ribbon(rr, float(rr["points"][0][1]) + apart)
     # The ground: a grid of heights over the track and far past it; a plane far below it fills the
     # horizon beyond the grid's edge.
     xs = [p[0] for p in line]
