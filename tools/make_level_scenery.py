@@ -1076,7 +1076,7 @@ OFFROAD_RELIEF = {"offroad_02.json": 0.025, "offroad_03.json": 0.035, "offroad_0
 RIBBON_STEP = 1.0  # metres between the road ribbons' points, fine enough for the bumps
 RIBBON_APART = {"Verge": -0.05, "Marking": 0.03}
 LANE_LIFT_STEP = 4.0
-TERRAIN_CELL, TERRAIN_MARGIN = 8.0, 320.0
+TERRAIN_CELL, TERRAIN_MARGIN, TERRAIN_TILE = 8.0, 320.0, 24  # metres, metres, cells a tile
 UNDER_ROAD = -0.3  # the ground under the road and verge, below the bumps' troughs and the grid's error
 FLAT_HALF, WALL_FROM = 7.0, 11.0  # across the track: sunk out to here, back at the track's height by here
 
@@ -1241,11 +1241,19 @@ def offroad_relief(prefab, filename, line, stops):
     colour = next(c for c in old["components"] if c["type"] == "MeshRenderer")["color"]
     far = prim("FarPlane", (cols * TERRAIN_CELL / 2, min(heights) - 3, rows * TERRAIN_CELL / 2),
                (cols * TERRAIN_CELL / 10 + 100, 1, rows * TERRAIN_CELL / 10 + 100), colour, "Plane", castShadows=False)
-    ground = {"name": "Ground", "position": R([x0, 0, z0], 2),
-              "components": [{"type": "TerrainRenderer", "columns": cols, "rows": rows, "cellSize": TERRAIN_CELL,
-                              "color": colour, "heights": heights},
-                             {"type": "MeshCollider", "source": "Terrain"}],
-              "children": [far]}
+    # In tiles that share their edge points, so the renderer leaves out those behind the camera.
+    tiles = []
+    for tj in range(0, rows - 1, TERRAIN_TILE):
+        for ti in range(0, cols - 1, TERRAIN_TILE):
+            tc, tr = min(TERRAIN_TILE, cols - 1 - ti) + 1, min(TERRAIN_TILE, rows - 1 - tj) + 1
+            tiles.append({"name": "Tile_%d_%d" % (ti // TERRAIN_TILE + 1, tj // TERRAIN_TILE + 1),
+                          "position": R([ti * TERRAIN_CELL, 0, tj * TERRAIN_CELL], 2),
+                          "components": [{"type": "TerrainRenderer", "columns": tc, "rows": tr,
+                                          "cellSize": TERRAIN_CELL, "color": colour,
+                                          "heights": [heights[(tj + j) * cols + ti + i]
+                                                      for j in range(tr) for i in range(tc)]},
+                                         {"type": "MeshCollider", "source": "Terrain"}]})
+    ground = {"name": "Ground", "position": R([x0, 0, z0], 2), "children": tiles + [far]}
     scenery["children"] = [ground if c is old else c for c in scenery["children"]]
     # Scenery stands on the ground where it is.
     for name in ("Hills", "Trees", "Roadside", "Rotators"):
