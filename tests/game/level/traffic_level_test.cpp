@@ -84,7 +84,10 @@ TEST_P(TrafficInLevels, StartsFiveSecondsInAndKeepsOutOfEveryStopBay) {
 INSTANTIATE_TEST_SUITE_P(Levels, TrafficInLevels,
                          ::testing::Values(LevelCase{1, "City_01"}, LevelCase{2, "City_02"}, LevelCase{3, "City_03"},
                                            LevelCase{4, "City_04"}, LevelCase{5, "City_05"}, LevelCase{6, "City_06"},
-                                           LevelCase{21, "HighWay_01"}, LevelCase{41, "OffRoad_01"}),
+                                           LevelCase{21, "HighWay_01"}, LevelCase{41, "OffRoad_01"},
+                                           LevelCase{42, "OffRoad_02"}, LevelCase{43, "OffRoad_03"},
+                                           LevelCase{44, "OffRoad_04"}, LevelCase{45, "OffRoad_05"},
+                                           LevelCase{46, "OffRoad_06"}),
                          [](const auto& info) { return std::string(info.param.root); });
 
 }  // namespace
