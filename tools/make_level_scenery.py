@@ -1084,10 +1084,10 @@ def build(prefab, filename):
 # Per level: the bumps' amplitude in metres.
 OFFROAD_RELIEF = {"offroad_02.json": 0.025, "offroad_03.json": 0.035, "offroad_04.json": 0.045,
                   "offroad_05.json": 0.055, "offroad_06.json": 0.065}
-RIBBON_STEP = 1.0  # metres between the road ribbons' points, fine enough for the bumps
+RIBBON_STEP = 1.5  # metres between the road ribbons' points, fine enough for the bumps
 RIBBON_APART = {"Verge": -0.05, "Marking": 0.03}
 LANE_LIFT_STEP = 4.0
-TERRAIN_CELL, TERRAIN_MARGIN, TERRAIN_TILE = 8.0, 320.0, 24  # metres, metres, cells a tile
+TERRAIN_CELL, TERRAIN_MARGIN, TERRAIN_TILE = 10.0, 260.0, 20  # metres, metres, cells a tile
 UNDER_ROAD = -0.3  # the ground under the road and verge, below the bumps' troughs and the grid's error
 FLAT_HALF, WALL_FROM = 7.0, 11.0  # across the track: sunk out to here, back at the track's height by here
 
