@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The game in a real window: a click sent by xdotool to the main menu's Play button takes the
-# player to the garage. Skips (77) without xvfb-run or xdotool.
+# player to the garage; the window got its icon. Skips (77) without xvfb-run or xdotool.
 set -u
 busway=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,4 +14,6 @@ xdotool mousemove --window "$wid" 250 234 click 1
 wait $pid
 code=$?
 cat "$data/out.txt"
-exit $code
+[ $code -eq 0 ] || exit $code
+# The window opens before the game is booted on its content; its icon still comes from there.
+if grep -q "icon.png" "$data/out.txt"; then echo "app_click_test: the window's icon was not loaded"; exit 1; fi
