@@ -51,7 +51,7 @@ MODES = {
 
 WINDOWS = "textures/windows.png"
 # Where the autopilot drives: metres right of the road's centre line, by mode.
-LANE = {"city": 3.0, "highway": 2.4, "offroad": 0.0}
+LANE = {"city": 3.0, "highway": 6.45, "offroad": 0.0}  # the highway bus keeps to the slow lane
 WAYPOINT_SPACING = 6.0
 # A stop's parking box, in the stop's frame: the bus parks when all four wheels are inside it. The
 # painted bay shows the same box.
@@ -679,7 +679,8 @@ TRAFFIC = {
     # offset: the lanes' distance from the centre line; reach: how far out a lane may bend (m);
     # speed: on the straight, m/s (curves slow vehicles by themselves).
     "city": {"offset": 3.3, "reach": 4.9, "speed": 9},
-    "highway": {"offset": 6.45, "reach": 7.8, "speed": 19},
+    # The highway's lanes are about a line HIGHWAY_LANE_SHIFT left of the centre (highway_lanes).
+    "highway": {"offset": 4.4, "reach": 6.4, "speed": 24},
     "offroad": {"offset": 2.7, "reach": 5.4, "speed": 7},
 }
 # Where traffic keeps out of at a stop, in the stop's own frame (x across, z along): its parking box
@@ -843,6 +844,16 @@ def lanes(line, stops, mode):
     lane = {"type": "TrafficLane", "loop": True, "speed": tc["speed"],
             "points": [[R(p[0], 2), 0, R(p[1], 2)] for p in pts]}
     return {"name": "Lanes", "children": [{"name": "Lane", "components": [lane]}]}
+
+# Highway traffic: out along the overtaking lane (2.35 m right of the centre), so it passes the bus in
+# the slow lane, and back along the far oncoming lane (6.45 m left): a lane pair about a line 2.05 m
+# left of the centre.
+HIGHWAY_LANE_SHIFT = -2.05
+
+
+def highway_lanes(line, stops):
+    return lanes(offset_line(line, HIGHWAY_LANE_SHIFT), stops, "highway")
+
 
 def prop_look(prop):
     """A look for the level's movable items, in their own (scaled) frame."""
@@ -1024,7 +1035,7 @@ def build(prefab, filename):
     prng = random.Random(prefab["name"] + ":props")
     {"city": city_scenery, "highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out,
                                                                                           prng)
-    out.append(lanes(line, stops, mode))
+    out.append(highway_lanes(line, stops) if mode == "highway" else lanes(line, stops, mode))
 
     if mode == "city":
         out.append(walkways(line, stops, cfg, out))

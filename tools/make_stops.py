@@ -25,6 +25,11 @@ STOPS = {
     "city_05.json": [("pick", 2), ("stay",), ("pick", 3), ("drop",)],
     "city_06.json": [("pick", 3), ("stay",), ("fuel",), ("pick", 2), ("drop",)],
     "highway_01.json": [("pick", 3), ("stay",), ("drop",)],
+    "highway_02.json": [("pick", 3), ("fuel",), ("drop",)],
+    "highway_03.json": [("pick", 3), ("stay",), ("drop",)],
+    "highway_04.json": [("pick", 3), ("fuel",), ("pick", 3), ("drop",)],
+    "highway_05.json": [("pick", 3), ("stay",), ("pick", 2), ("drop",)],
+    "highway_06.json": [("pick", 3), ("stay",), ("pick", 3), ("fuel",), ("drop",)],
     "offroad_01.json": [("pick", 3), ("drop",)],
 }
 KINDS = {"pick": "isPassengerPick", "stay": "isPassengerStay", "drop": "isPassengerDrop", "fuel": "isFueling"}
