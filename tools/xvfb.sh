@@ -1,5 +1,5 @@
-# Sourced (POSIX sh) by the scripts that play the game on a virtual X server: the window tests,
-# tools/make_screenshot.sh and the window benchmarks.
+# Sourced (POSIX sh) by the scripts that play the game on a virtual X server: the window tests
+# and tools/make_screenshot.sh.
 
 # xvfb_run WxH COMMAND...: COMMAND on an X server of its own, WxH pixels at 24 bits. Parallel tests
 # racing for the lowest free display (xvfb-run -a) end up sharing a server, so each picks its own
