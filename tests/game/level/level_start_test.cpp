@@ -18,7 +18,7 @@ TEST_F(LevelTest, TheGameplaySceneLoadsWithoutAuthoringErrors) {
 // instructions and finish points inside the level's own scenery.
 TEST_F(LevelTest, EveryDefinedLevelHasARouteOfFinishPoints) {
   auto& c = Play(1);
-  const std::vector<int> defined = {1, 2, 3, 4, 5, 6, 21, 22, 23, 24, 25, 26, 41};
+  const std::vector<int> defined = {1, 2, 3, 4, 5, 6, 21, 22, 23, 24, 25, 26, 41, 42, 43, 44, 45, 46};
   for (int n = 1; n <= 60; ++n) {
     const bool want = std::find(defined.begin(), defined.end(), n) != defined.end();
     EXPECT_EQ(c.HasLevel(n), want) << "level " << n;
@@ -186,7 +186,7 @@ TEST_F(LevelTest, ObjectivesArmOneFinishPointAtATime) {
 
 // A number with nothing built for it must neither crash nor leave the player in a broken level.
 TEST_F(LevelTest, ALevelWithoutDefinitionReturnsToTheMainMenu) {
-  for (int level : {0, 7, 27, 42, 99}) {
+  for (int level : {0, 7, 27, 47, 99}) {
     log_.Clear();
     Play(level);
     EXPECT_TRUE(log_.Contains(LogLevel::Error, "Level " + std::to_string(level) +

@@ -90,7 +90,9 @@ INSTANTIATE_TEST_SUITE_P(Levels, TrafficInLevels,
                                            LevelCase{21, "HighWay_01"}, LevelCase{22, "HighWay_02"},
                                            LevelCase{23, "HighWay_03"}, LevelCase{24, "HighWay_04"},
                                            LevelCase{25, "HighWay_05"}, LevelCase{26, "HighWay_06"},
-                                           LevelCase{41, "OffRoad_01"}),
+                                           LevelCase{41, "OffRoad_01"}, LevelCase{42, "OffRoad_02"},
+                                           LevelCase{43, "OffRoad_03"}, LevelCase{44, "OffRoad_04"},
+                                           LevelCase{45, "OffRoad_05"}, LevelCase{46, "OffRoad_06"}),
                          [](const auto& info) { return std::string(info.param.root); });
 
 // On the highway the bus keeps to the slow lane and the traffic going its way takes the overtaking
