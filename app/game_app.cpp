@@ -316,7 +316,7 @@ int RunGame(const Options& o) {
   engine::World world;
   std::unique_ptr<Frontend> frontend;
   std::string windowError;
-  if (!o.headless && HasDisplay()) frontend = MakeWindowFrontend(world, windowError);
+  if (!o.headless && HasDisplay()) frontend = MakeWindowFrontend(world, ContentDir(o), windowError);
   const bool windowed = frontend != nullptr;
   const bool demo = !windowed && !o.script && o.frames < 0;
   // The demo never touches the player's own save: it plays in a fresh folder unless told otherwise.
