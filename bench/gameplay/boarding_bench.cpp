@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/temp_data_folder.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
@@ -107,11 +108,11 @@ struct Tally {
 };
 
 void BM_StopBoardingSixWalkers(benchmark::State& state) {
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "busway_bench_boarding";
-  std::filesystem::create_directories(data);
+  const busway_bench::TempDataFolder data("busway-bench-boarding");
+  if (!data.ok()) return state.SkipWithError("no temporary data folder");
   game::BootOptions boot;
   boot.contentRoot = BUSWAY_CONTENT_DIR;
-  boot.dataFolder = data;
+  boot.dataFolder = data.path();
   boot.houseAdView = false;
   Tally tally;
   for (auto _ : state) {
@@ -144,7 +145,6 @@ void BM_StopBoardingSixWalkers(benchmark::State& state) {
   }
   tally.Report(state, "boarding");
   game::ResetProcessState();
-  std::filesystem::remove_all(data);
 }
 BENCHMARK(BM_StopBoardingSixWalkers)->Iterations(10)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
