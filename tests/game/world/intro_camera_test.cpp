@@ -149,6 +149,18 @@ TEST_F(Intro, AKeyOrATapWhileItIsOnSkipsToTheHandOver) {
   ExpectHandedOver();
 }
 
+// A stop that takes the bus before the intro has taken its path ends it for good.
+TEST_F(Intro, ASkipBeforeThePathIsTakenHandsOverAndTheFlightNeverStarts) {
+  Make({{0, 0, 0}, {10, 0, 0}});
+  RunUntil(0.5);
+  follow->Skip();
+  ExpectHandedOver();
+  RunUntil(6);
+  ExpectHandedOver();
+  EXPECT_FALSE(follow->isFlying());
+  EXPECT_FALSE(intro->GetComponent<Camera>()->enabled());
+}
+
 TEST_F(Intro, ALoopingIntroNeverHandsOver) {
   Make({{0, 0, 0}, {4, 0, 0}}).loop = true;
   RunUntil(60);
