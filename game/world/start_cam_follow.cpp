@@ -177,7 +177,9 @@ int WarnAboutIntros(const engine::Scene& scene, std::string_view sceneName) {
 void StartCamFollow::Update() {
   if (!flying_) return;
   const engine::Input& in = world().input();
-  bool tapped = in.AnyKeyDown() || in.GetMouseButtonDown(0);
+  // A key held since before the flight counts too: a player already on the throttle means to drive.
+  bool tapped = in.AnyKeyDown() || in.AnyKey() || in.GetMouseButtonDown(0) ||
+                std::abs(in.GetAxis("Vertical")) > 0.5f || std::abs(in.GetAxis("Horizontal")) > 0.5f;
   for (const engine::Touch& t : in.Touches()) tapped = tapped || t.phase == engine::Touch::Phase::Began;
   if (tapped) Skip();
 }
