@@ -508,10 +508,33 @@ def city_streets(line, placer, cfg, out, prng):
             lights.append(traffic_light("TrafficLight_%d" % (len(lights) + 1), p, facing))
     roads = next(g for g in out if g["name"] == "Roads")
     roads["children"] += ribbons + lights
+    return streets
+
+
+def city_block(rng, prng, i, centre, yaw, w, d, h):
+    """An office block: local x runs across its street (depth), z along it (frontage). The two glass
+    boxes are narrower than the block, so only their window faces show, two walls each."""
+    grey = lighten(rng, rng.choice(([0.62, 0.62, 0.64], [0.72, 0.7, 0.66], [0.55, 0.57, 0.6],
+                                    [0.78, 0.76, 0.72], [0.68, 0.6, 0.52])), 0.05)
+    gh = h - 3.2
+    tint = lighten(rng, [0.86, 0.9, 0.97], 0.04)
+    parts = [prim("Block", (0, h / 2, 0), (d, h, w), grey),
+             prim("Windows_Street", (0, 1.6 + gh / 2 + 0.6, 0), (d + 0.1, gh, w * 0.86), tint,
+                  texture=WINDOWS, tiling=R([w * 0.86 / 3.2, gh / 3.4], 2)),
+             prim("Windows_Side", (0, 1.6 + gh / 2 + 0.6, 0), (d * 0.84, gh, w + 0.1), tint,
+                  texture=WINDOWS, tiling=R([d * 0.84 / 3.2, gh / 3.4], 2))]
+    if h > 18:
+        parts.append(prim("Top", (0, h + 0.6, 0), (d * 0.5, 1.2, w * 0.5), [0.45, 0.45, 0.47, 1]))
+        if prng.random() < 0.35:
+            parts.extend(roof_sign(prng, h + 1.2))
+    bld = group("Building_%d" % i, parts, R((centre[0], 0, centre[1]), 2))
+    if abs(yaw) > 1e-3:
+        bld["rotation"] = [0, R(yaw % 360, 1), 0]
+    return bld
 
 
 def city_scenery(line, placer, rng, cfg, out, prng):
-    city_streets(line, placer, cfg, out, random.Random(str(prng.random()) + ":streets"))
+    streets = city_streets(line, placer, cfg, out, random.Random(str(prng.random()) + ":streets"))
     half = cfg["width"] / 2
     front = half + cfg["verge_width"] / 2 + 3.0  # building fronts stand back from the pavement
     buildings, trees = [], []
@@ -526,32 +549,28 @@ def city_scenery(line, placer, rng, cfg, out, prng):
             radius = math.hypot(w, d) / 2
             if placer.fits(centre, radius * 0.8, road_clear=front - 2):
                 placer.take(centre, radius * 0.8)
-                grey = lighten(rng, rng.choice(([0.62, 0.62, 0.64], [0.72, 0.7, 0.66], [0.55, 0.57, 0.6],
-                                                [0.78, 0.76, 0.72], [0.68, 0.6, 0.52])), 0.05)
-                yaw = yaw_of(t)
-                i = len(buildings) + 1
-                # Local x runs across the road (depth), z along it (frontage). The two glass boxes are
-                # narrower than the block, so only their window faces show, two walls each.
-                gh = h - 3.2
-                tint = lighten(rng, [0.86, 0.9, 0.97], 0.04)
-                parts = [prim("Block", (0, h / 2, 0), (d, h, w), grey),
-                         prim("Windows_Street", (0, 1.6 + gh / 2 + 0.6, 0), (d + 0.1, gh, w * 0.86), tint,
-                              texture=WINDOWS, tiling=R([w * 0.86 / 3.2, gh / 3.4], 2)),
-                         prim("Windows_Side", (0, 1.6 + gh / 2 + 0.6, 0), (d * 0.84, gh, w + 0.1), tint,
-                              texture=WINDOWS, tiling=R([d * 0.84 / 3.2, gh / 3.4], 2))]
-                if h > 18:
-                    parts.append(prim("Top", (0, h + 0.6, 0), (d * 0.5, 1.2, w * 0.5), [0.45, 0.45, 0.47, 1]))
-                    if prng.random() < 0.35:
-                        parts.extend(roof_sign(prng, h + 1.2))
-                bld = group("Building_%d" % i, parts, R((centre[0], 0, centre[1]), 2))
-                if abs(yaw) > 1e-3:
-                    bld["rotation"] = [0, R(yaw % 360, 1), 0]
-                buildings.append(bld)
+                buildings.append(city_block(rng, prng, len(buildings) + 1, centre, yaw_of(t), w, d, h))
             elif placer.fits(add(p, n, side * (half + 2.2)), 2.0, road_clear=half + 0.5, stop_clear=10):
                 q = add(p, n, side * (half + 2.2))
                 placer.take(q, 2.0)
                 trees.append(tree(rng, "Tree_%d" % (len(trees) + 1), q, 0.8))
             pos += w + rng.uniform(2, 7)
+    # The side streets are lined with blocks too, from behind the route's own.
+    srng = random.Random(str(prng.random()) + ":street blocks")
+    for poly in streets:
+        for side in (1, -1):
+            pos = front + srng.uniform(1, 4)
+            while True:
+                w, d, h = srng.uniform(9, 16), srng.uniform(10, 16), srng.uniform(9, 24)
+                if pos + w > total_length(poly):
+                    break
+                p, t = point_at(poly, pos + w / 2)
+                centre = add(p, right_of(t), side * (front + d / 2))
+                radius = math.hypot(w, d) / 2
+                if placer.fits(centre, radius * 0.8, road_clear=front - 2):
+                    placer.take(centre, radius * 0.8)
+                    buildings.append(city_block(srng, srng, len(buildings) + 1, centre, yaw_of(t), w, d, h))
+                pos += w + srng.uniform(2, 6)
     # A skyline of tall blocks further back fills the horizon cheaply.
     for side in (1, -1):
         for p, t in samples(line, 55, rng.uniform(0, 30)):
