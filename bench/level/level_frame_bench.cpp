@@ -1,5 +1,5 @@
 // Frame times of the real gameplay scene in a window at 1280x720: a city, the highway and the
-// off-road level with their scenery, the spawned bus, the driving camera and the level's canvas.
+// off-road levels (the flat first and the climbing last, its terrain grid) with their scenery, the spawned bus, the driving camera and the level's canvas.
 // Run on a display, or headless:  xvfb-run -a -s "-screen 0 1280x720x24" busway_bench_level
 // LP_NUM_THREADS defaults to 2 here (Mesa's software renderer), as on the machines we target.
 #include <benchmark/benchmark.h>
@@ -61,7 +61,7 @@ void BM_LevelFrame(benchmark::State& state) {
   game::ResetProcessState();
   std::filesystem::remove_all(data);
 }
-BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(6)->Arg(21)->Arg(41)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(6)->Arg(21)->Arg(41)->Arg(46)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
