@@ -279,10 +279,10 @@ TEST_F(LevelTest, TheLogTellsALevelsStartWinAndPay) {
   SetProgress([](game::SaveData& s) { s.Coins = 100; });
   Play(5);
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 started: city 5, bus 1, "));
-  EXPECT_TRUE(log_.Contains(LogLevel::Info, " objective(s), 03:00 on the clock"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, " objective(s), 03:20 on the clock"));
   Frames(1);
   CompleteObjectives();
-  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 won with 02:59 left"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 won with 03:19 left"));
   RunFor(2.1);
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 paid 1500 coins; 1600 in all"));
 }
