@@ -109,6 +109,7 @@ void GamePlayUIHandler::Describe(engine::TypeBuilder<GamePlayUIHandler>& t) {
       .Field("HornSound", &H::HornSound)
       .Field("DoorSound", &H::DoorSound)
       .Field("IndicatorSound", &H::IndicatorSound)
+      .Field("EngineHint", &H::EngineHint)
       .Method("ShowBackMirror", &H::ShowBackMirror)
       .Method("Start_KillEngine", &H::Start_KillEngine)
       .Method("CruiseOnOff", &H::CruiseOnOff)
@@ -194,7 +195,17 @@ bool GamePlayUIHandler::StopSequenceRuns() const {
 void GamePlayUIHandler::Update() {
   GamePlayManager* manager = Manager();
   engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr;
-  if (!bus) return;
+  if (!bus) {
+    SetActive(EngineHint, false);
+    return;
+  }
+  {
+    const engine::Button* start = StartOrKillEngine_Btn.Get();
+    // Not while a stop has the bus: the button is back from the moment it parks, but the engine
+    // can only drive once the stop hands the bus back.
+    SetActive(EngineHint, !bus->engineRunning && start && start->gameObject().activeInHierarchy() &&
+                              !StopSequenceRuns());
+  }
   if ((bus->brakeInput > 0.5f || bus->handbrakeInput > 0.5f) && isCruiseOn) EndCruise();
   if (bus->speed <= kCruiseMinimumSpeed) {
     if (engine::Button* cruise = Cruise_Btn.Get()) cruise->interactable = false;

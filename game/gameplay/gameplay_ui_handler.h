@@ -59,10 +59,13 @@ class GamePlayUIHandler : public engine::Component {
   engine::Ref<engine::AudioSource> HornSound;
   engine::Ref<engine::AudioSource> DoorSound;
   engine::Ref<engine::AudioSource> IndicatorSound;  // loops while an indicator or the hazards blink
+  // "Press E ... to start the engine": shown while the player has the bus, its engine off.
+  engine::Ref<engine::GameObject> EngineHint;
 
   void Awake() override;
   void Start() override;
-  // Cruise control's rules, and the doors menu usable only while the bus stands outside a stop.
+  // Cruise control's rules, the doors menu usable only while the bus stands outside a stop, and
+  // the engine hint.
   void Update() override;
 
   void ShowBackMirror();
