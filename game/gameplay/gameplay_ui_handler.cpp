@@ -2,6 +2,8 @@
 // headlight cycle and the cabin switches.
 #include "game/gameplay/gameplay_ui_handler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "engine/core/log.h"
@@ -110,6 +112,7 @@ void GamePlayUIHandler::Describe(engine::TypeBuilder<GamePlayUIHandler>& t) {
       .Field("DoorSound", &H::DoorSound)
       .Field("IndicatorSound", &H::IndicatorSound)
       .Field("EngineHint", &H::EngineHint)
+      .Field("Speed_Text", &H::Speed_Text)
       .Method("ShowBackMirror", &H::ShowBackMirror)
       .Method("Start_KillEngine", &H::Start_KillEngine)
       .Method("CruiseOnOff", &H::CruiseOnOff)
@@ -206,6 +209,10 @@ void GamePlayUIHandler::Update() {
     SetActive(EngineHint, !bus->engineRunning && start && start->gameObject().activeInHierarchy() &&
                               !StopSequenceRuns());
   }
+  if (engine::Text* t = Speed_Text.Get()) {
+    std::string words = SpeedWords(bus->SignedSpeed());
+    if (words != shownSpeed_) t->text = shownSpeed_ = std::move(words);
+  }
   if ((bus->brakeInput > 0.5f || bus->handbrakeInput > 0.5f) && isCruiseOn) EndCruise();
   if (bus->speed <= kCruiseMinimumSpeed) {
     if (engine::Button* cruise = Cruise_Btn.Get()) cruise->interactable = false;
@@ -217,6 +224,13 @@ void GamePlayUIHandler::Update() {
   if (initialised_)
     if (engine::Button* doors = BusDoorsMenu_Btn.Get())
       doors->interactable = bus->speed <= kStandingSpeed && !StopSequenceRuns();
+}
+
+std::string GamePlayUIHandler::SpeedWords(float signedKmh) {
+  if (!std::isfinite(signedKmh)) signedKmh = 0;
+  const long kmh = std::lround(std::min(std::fabs(signedKmh), 999.0f));
+  // Under half a km/h backwards is creep, not reversing.
+  return (signedKmh < -0.5f ? "R  " : "") + std::to_string(kmh) + " km/h";
 }
 
 // ---- the buttons ----
