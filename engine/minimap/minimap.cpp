@@ -1,6 +1,7 @@
 // MiniMap: world points into map space around the target, and the marker list for drawing.
 #include "engine/minimap/minimap.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/world.h"
@@ -49,6 +50,13 @@ std::vector<MiniMap::Marker> MiniMap::Markers() const {
     out.push_back({&item, p, angle, std::abs(p.x) <= 1 && std::abs(p.y) <= 1});
   });
   return out;
+}
+
+glm::vec2 MiniMap::AtEdge(glm::vec2 point, float inset) {
+  const float limit = 1.0f - std::clamp(inset, 0.0f, 1.0f);
+  const float far = std::max(std::abs(point.x), std::abs(point.y));
+  if (!(far > limit) || !std::isfinite(far)) return std::isfinite(far) ? point : glm::vec2(0);
+  return point * (limit / far);
 }
 
 void RegisterMinimapTypes() {

@@ -15,12 +15,16 @@ class MiniMapItem : public Component {
   Color iconColor;
   float iconSize = 24;          // canvas units
   bool rotateWithObject = false;  // the icon turns with the object's heading (the bus arrow)
+  // Beyond the map's range the icon sits on the map's edge, in the item's direction, so the way
+  // to a far stop shows; off, it shows only within range.
+  bool keepAtEdge = true;
 
   static void Describe(TypeBuilder<MiniMapItem>& t) {
     t.Field("icon", &MiniMapItem::icon)
         .Field("iconColor", &MiniMapItem::iconColor)
         .Field("iconSize", &MiniMapItem::iconSize)
-        .Field("rotateWithObject", &MiniMapItem::rotateWithObject);
+        .Field("rotateWithObject", &MiniMapItem::rotateWithObject)
+        .Field("keepAtEdge", &MiniMapItem::keepAtEdge);
   }
 };
 
@@ -42,6 +46,9 @@ class MiniMap : public Component {
   std::optional<glm::vec2> MapPoint(const glm::vec3& worldPoint) const;
   // Every active marker item of the world, in world order; empty when MapPoint has nothing.
   std::vector<Marker> Markers() const;
+  // A map point beyond the edges brought in along its direction to `inset` (0..1) inside them;
+  // a point already that far in is left as it is.
+  static glm::vec2 AtEdge(glm::vec2 point, float inset);
 
   static void Describe(TypeBuilder<MiniMap>& t) {
     t.Field("target", &MiniMap::target)

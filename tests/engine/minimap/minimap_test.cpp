@@ -1,6 +1,8 @@
 // The minimap around its target: map space turns with the target, markers follow their objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
 
@@ -78,6 +80,23 @@ TEST_F(Map, MarkersListActiveItemsWithRangeAndRelativeHeading) {
   EXPECT_NEAR(markers[0].angle, 20, 1e-3);
   EXPECT_FALSE(markers[1].inside);
   EXPECT_EQ(markers[1].angle, 0);
+}
+
+// A stop beyond the range is drawn on the map's edge in its direction (the way to go), whole
+// inside the frame; nearer points are left where they are.
+TEST_F(Map, AFarItemIsBroughtToTheEdgeAlongItsDirection) {
+  EXPECT_TRUE(Marker("Stop", {0, 0, 0}).GetComponent<MiniMapItem>()->keepAtEdge) << "the default";
+  struct Case {
+    glm::vec2 point, at;
+  } cases[] = {
+      {{0, 2.7f}, {0, 0.9f}},        // far ahead: top edge, inset
+      {{-4, -2}, {-0.9f, -0.45f}},   // behind-left: the side it is further out on
+      {{0.5f, 0.2f}, {0.5f, 0.2f}},  // within range: where it is
+      {{0, 0.95f}, {0, 0.9f}},       // in range but under the inset: brought in whole
+      {{0, 0}, {0, 0}},
+  };
+  for (const Case& c : cases) ExpectNear(MiniMap::AtEdge(c.point, 0.1f), c.at);
+  ExpectNear(MiniMap::AtEdge({std::nanf(""), 1}, 0.1f), {0, 0});
 }
 
 }  // namespace
