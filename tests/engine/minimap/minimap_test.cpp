@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
+#include "engine/ui/widgets.h"
 
 using namespace engine;
 
@@ -97,6 +99,32 @@ TEST_F(Map, AFarItemIsBroughtToTheEdgeAlongItsDirection) {
   };
   for (const Case& c : cases) ExpectNear(MiniMap::AtEdge(c.point, 0.1f), c.at);
   ExpectNear(MiniMap::AtEdge({std::nanf(""), 1}, 0.1f), {0, 0});
+}
+
+// The distance text names the nearest marked place, not a vehicle's arrow nor the target's own
+// marker, and empties when there is none; far distances in tens of metres.
+TEST_F(Map, TheDistanceTextSaysHowFarTheNearestPlaceIs) {
+  const std::pair<float, const char*> words[] = {{0, "0 m"},       {42.4f, "42 m"},  {99.4f, "99 m"},
+                                                 {99.6f, "100 m"}, {324, "320 m"},   {1236, "1240 m"},
+                                                 {-3, "0 m"},      {std::nanf(""), "0 m"}};
+  for (const auto& [m, w] : words) EXPECT_EQ(MiniMap::DistanceWords(m), w) << m;
+
+  map.target = &bus;
+  bus.AddComponent<MiniMapItem>().rotateWithObject = true;  // the bus's own arrow
+  Marker("Car", {0, 0, 5}).GetComponent<MiniMapItem>()->rotateWithObject = true;
+  GameObject& stop = Marker("Stop", {30, 4, 40});
+  Marker("LaterStop", {300, 0, 0}).SetActive(false);
+  auto& text = world.CreateGameObject("Label").AddComponent<Text>();
+  map.distanceText = &text;
+  map.distanceLabel = "Stop";
+  world.Step(1.0 / 60);
+  ASSERT_TRUE(map.NearestPlaceDistance());
+  EXPECT_NEAR(*map.NearestPlaceDistance(), 50, 1e-3) << "flat distance, the car and the bus not counted";
+  EXPECT_EQ(text.text, "Stop 50 m");
+  stop.SetActive(false);
+  world.Step(1.0 / 60);
+  EXPECT_FALSE(map.NearestPlaceDistance());
+  EXPECT_EQ(text.text, "");
 }
 
 }  // namespace
