@@ -26,6 +26,7 @@
 #include "game/boot.h"
 #include "game/gameplay/fuel_handler.h"
 #include "game/level/fuel_route_check.h"
+#include "game/level/route_check.h"
 #include "game/level/stop_chain_check.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/services/services.h"
@@ -259,6 +260,13 @@ int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::p
         std::cout << file.stem().string() << ": stops and walkers " << (n ? std::to_string(n) + " fault(s)" : "ok")
                   << "\n";
         faults += n;
+        const int clocks = game::CheckRouteClocks(*controller, report);
+        std::cout << file.stem().string() << ": routes against their clocks "
+                  << (clocks ? std::to_string(clocks) + " fault(s)" : "ok") << "\n";
+        const int bays = game::CheckStopBays(*controller, report);
+        std::cout << file.stem().string() << ": stop bays reached, clear and on the road "
+                  << (bays ? std::to_string(bays) + " fault(s)" : "ok") << "\n";
+        faults += clocks + bays;
         for (const auto& other : scratch.roots())
           for (const auto* fuel : other->GetComponentsInChildren<game::FuelHandler>(true)) {
             const int f = game::CheckFuelRoutes(*controller, *fuel, report);
@@ -308,7 +316,7 @@ int RunGame(const Options& o) {
   engine::World world;
   std::unique_ptr<Frontend> frontend;
   std::string windowError;
-  if (!o.headless && HasDisplay()) frontend = MakeWindowFrontend(world, windowError);
+  if (!o.headless && HasDisplay()) frontend = MakeWindowFrontend(world, ContentDir(o), windowError);
   const bool windowed = frontend != nullptr;
   const bool demo = !windowed && !o.script && o.frames < 0;
   // The demo never touches the player's own save: it plays in a fresh folder unless told otherwise.

@@ -24,6 +24,24 @@ namespace {
 // only a form feed trims to something that splits into no words.
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// The button at `path` if a pointer could press it now; else null with the reason in `e`.
+engine::Button* ClickableButton(ScriptContext& ctx, const std::string& path, std::string& e) {
+  engine::GameObject* go = ctx.world.FindPath(path);
+  if (!go) return (e = "no object at " + path, nullptr);
+  auto* b = go->GetComponent<engine::Button>();
+  if (!b) return (e = path + " is not a button", nullptr);
+  if (!go->activeInHierarchy()) return (e = path + " is not active", nullptr);
+  if (!b->CanClick()) return (e = path + " is not interactable", nullptr);
+  const engine::UiRect rect = engine::RectOf(*go);
+  if (!(rect.size.x > 0 && rect.size.y > 0)) return (e = path + " has no area on screen (a zero size or scale)", nullptr);
+  const glm::vec2 at = rect.center();
+  if (engine::ButtonAt(ctx.world, at) != b) {
+    engine::GameObject* top = engine::RaycastTargetAt(ctx.world, at);
+    return (e = path + " is covered by " + (top ? top->Path() : std::string("nothing")), nullptr);
+  }
+  return b;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitScriptLine(const std::string& line, std::string* error) {
@@ -194,24 +212,17 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
   c.Register("click", {"click PATH", "click the button at PATH as a pointer would (it must be shown, on top and interactable)",
                        false, [](ScriptContext& ctx, const auto& a, std::string& e) {
                          if (!NeedArgs(a, 1, "click PATH", e)) return false;
-                         engine::GameObject* go = ctx.world.FindPath(a[0]);
-                         if (!go) return (e = "no object at " + a[0], false);
-                         auto* b = go->GetComponent<engine::Button>();
-                         if (!b) return (e = a[0] + " is not a button", false);
-                         if (!go->activeInHierarchy()) return (e = a[0] + " is not active", false);
-                         if (!b->CanClick()) return (e = a[0] + " is not interactable", false);
-                         const engine::UiRect rect = engine::RectOf(*go);
-                         if (!(rect.size.x > 0 && rect.size.y > 0))
-                           return (e = a[0] + " has no area on screen (a zero size or scale)", false);
-                         const glm::vec2 at = rect.center();
-                         engine::Button* hit = engine::ButtonAt(ctx.world, at);
-                         if (hit != b) {
-                           engine::GameObject* top = engine::RaycastTargetAt(ctx.world, at);
-                           return (e = a[0] + " is covered by " + (top ? top->Path() : std::string("nothing")), false);
-                         }
+                         engine::Button* b = ClickableButton(ctx, a[0], e);
+                         if (!b) return false;
                          b->Click();
                          return true;
                        }});
+  // With wait-until: a button that a panel, an ad or an intro still covers is waited for, not missed.
+  c.Register("expect-clickable", {"expect-clickable PATH", "the button at PATH could be clicked now (shown, on top and interactable)",
+                                  false, [](ScriptContext& ctx, const auto& a, std::string& e) {
+                                    if (!NeedArgs(a, 1, "expect-clickable PATH", e)) return false;
+                                    return ClickableButton(ctx, a[0], e) != nullptr;
+                                  }});
   c.Register("key", {"key NAME down|up|tap", "press or release a key (tap: down, a frame, up, a frame)", false,
                      [](ScriptContext& ctx, const auto& a, std::string& e) {
                        if (!NeedArgs(a, 2, "key NAME down|up|tap", e)) return false;

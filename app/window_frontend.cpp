@@ -12,9 +12,9 @@ namespace {
 
 class WindowFrontend : public Frontend {
  public:
-  bool Open(engine::World& world) {
+  bool Open(engine::World& world, const std::filesystem::path& content) {
     config_.window.title = "Busway";
-    config_.window.iconPath = (world.ContentRoot() / "sprites/icon.png").string();
+    config_.window.iconPath = (content / "sprites/icon.png").string();
     return backend_.Open(world, config_);
   }
   bool Frame(engine::World& world) override {
@@ -35,7 +35,8 @@ class WindowFrontend : public Frontend {
 
 }  // namespace
 
-std::unique_ptr<Frontend> MakeWindowFrontend(engine::World& world, std::string& error) {
+std::unique_ptr<Frontend> MakeWindowFrontend(engine::World& world, const std::filesystem::path& content,
+                                             std::string& error) {
   // Left to itself SDL falls back to its offscreen driver when the display named in the
   // environment does not answer (a stale DISPLAY): an invisible window that runs forever.
   // Held to the display the environment names, opening fails instead. SDL_VIDEODRIVER, if
@@ -48,7 +49,7 @@ std::unique_ptr<Frontend> MakeWindowFrontend(engine::World& world, std::string& 
     setenv("SDL_VIDEODRIVER", haveWayland ? (haveX11 ? "wayland,x11" : "wayland") : "x11", 1);
 
   auto frontend = std::make_unique<WindowFrontend>();
-  if (!frontend->Open(world)) {
+  if (!frontend->Open(world, content)) {
     std::string where;
     if (haveX11) where = std::string("DISPLAY=") + x11;
     if (haveWayland) where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;

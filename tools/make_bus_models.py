@@ -5,7 +5,8 @@ the rig the game drives, all from the same measurements: the body's renderer, an
 and hub under each wheel; a Rigidbody, a chassis box collider the size of the body, a WheelCollider
 on each wheel and the driving tuning of its VehicleController; and the rig of BusHandler: the
 cockpit "Interior" with its lamps and displays, six seated passengers, the walking paths around the
-front door, the conductor and the stop camera. Everything else in the template (names, tags, other
+front door, the conductor, the stop camera and the driving camera's cockpit and wheel-view points.
+Everything else in the template (names, tags, other
 components, the wheel and body transforms) is left as it is. Run it again after changing a look, a
 tuning or the rig."""
 import os
@@ -26,13 +27,14 @@ SIGN = [1, 0.65, 0.1, 1]
 TYRE_RADIUS = 0.5
 TYRE_WIDTH = 0.32
 DOOR_WIDTH = 1.15
-FLOOR = 0.4  # the cabin floor above the ground, the same on every bus
+FLOOR = 0.4  # the cabin floor above the ground, unless a bus rides higher ("floor")
 SKIN = [0.93, 0.76, 0.62, 1]
 COATS = ([0.8, 0.25, 0.22, 1], [0.25, 0.45, 0.8, 1], [0.3, 0.6, 0.35, 1], [0.85, 0.7, 0.3, 1],
          [0.55, 0.35, 0.6, 1], [0.4, 0.4, 0.42, 1])
 UNIFORM = [0.12, 0.2, 0.4, 1]
 
-# Per bus: colours and the bands of windows (bottom and top heights above the ground).
+# Per bus: colours and the bands of windows (bottom and top heights above the ground); optionally the
+# cabin floor, the tyres (radius, width) and the trail kit of an off-road bus.
 LOOKS = {
     "city_bus.json": {
         "body": [0.13, 0.42, 0.82, 1], "stripe": [0.96, 0.96, 0.96, 1], "roof": [0.93, 0.93, 0.95, 1],
@@ -46,24 +48,36 @@ LOOKS = {
         "body": [0.78, 0.09, 0.08, 1], "stripe": [0.95, 0.85, 0.45, 1], "roof": [0.72, 0.08, 0.07, 1],
         "windows": [(1.45, 2.45), (3.05, 4.25)], "doors": [0.4], "stripe_at": 2.75,
     },
+    # Rides high on big tyres: a roof rack with a spare wheel, a bull bar, a snorkel and mud skirts.
+    "offroad_bus.json": {
+        "body": [0.74, 0.64, 0.4, 1], "stripe": [0.22, 0.36, 0.2, 1], "roof": [0.3, 0.31, 0.28, 1],
+        "windows": [(2.1, 3.2)], "doors": [0.395], "stripe_at": 1.75, "floor": 0.75, "tyre": (0.6, 0.42),
+        "trail": True,
+    },
 }
 
 
 # Per bus: mass (kg), centre of mass above the ground (a real bus's sits low: batteries, engine,
-# axles) and the driving tuning. Measured by tests/engine/vehicle/vehicle_driving_test.cpp: a city
+# axles) and the driving tuning; "tuning" overrides the shared TUNING, "awd" drives all four wheels,
+# "suspension" is the rest length. Measured by tests/engine/vehicle/vehicle_driving_test.cpp: a city
 # bus reaches 50 km/h in 8-10 s on the flat, stops from 50 in 25-35 m, and stays upright in a
 # normal turn at 40 km/h.
 PHYSICS = {
     "city_bus.json": {"mass": 12000, "com_y": 1.0, "engineForce": 21000, "brakeForce": 40000},
     "coach_bus.json": {"mass": 14000, "com_y": 1.1, "engineForce": 25500, "brakeForce": 46000},
     "double_decker.json": {"mass": 13000, "com_y": 1.1, "engineForce": 22000, "brakeForce": 43000},
+    # All-wheel drive, grippy tyres, soft long-travel springs, strong brakes, a low top speed.
+    "offroad_bus.json": {"mass": 11000, "com_y": 1.2, "engineForce": 23000, "brakeForce": 46000, "awd": True,
+                         "suspension": 0.35,
+                         "tuning": {"maxSteerAngle": 38, "suspensionStiffness": 24, "suspensionDamping": 4.5,
+                                    "suspensionTravel": 0.4, "frictionSlip": 2.2, "rollInfluence": 0.2}},
 }
 TUNING = {
     "handbrakeForce": 30000, "reverseSpeed": 12, "maxSteerAngle": 35, "steerFalloffSpeed": 25, "steerSpeed": 2.5,
     "rollingResistance": 0.012, "airDrag": 3.5, "suspensionStiffness": 30, "suspensionCompression": 4,
     "suspensionDamping": 5, "suspensionTravel": 0.3, "frictionSlip": 1.6, "rollInfluence": 0.3,
 }
-SUSPENSION = 0.3  # rest length of each wheel's suspension, metres
+SUSPENSION = 0.3  # rest length of each wheel's suspension, metres, unless a bus has its own
 
 
 def mesh(kind, color, unlit=False):
@@ -137,10 +151,63 @@ def exterior(body, wheels, look):
         parts.append({"name": "Wiper_%d" % (k + 1), "position": scene_json.rounded((x, lo - 0.15, hl + 0.07), 3),
                       "components": [wiper_animator()], "children": [blade]})
     # Dark arches over each axle show on both sides and frame the tyres.
+    radius = look.get("tyre", (TYRE_RADIUS, TYRE_WIDTH))[0]
     for axle in sorted({w["position"][2] for w in wheels}, reverse=True):
         parts.append(part("Arch_%s" % ("F" if axle > 0 else "R"), (0, bottom + 0.35, axle),
-                          (sx + 0.02, 0.9, 1.35), DARK))
+                          (sx + 0.02, 0.9, 2 * radius + 0.35), DARK))
+    if look.get("trail"):
+        parts += trail_kit(body, wheels, look)
     return {"name": "Exterior", "children": parts}
+
+
+STEEL = [0.26, 0.27, 0.28, 1]
+MUD = [0.36, 0.27, 0.17, 1]
+AMBER = [1, 0.7, 0.15, 1]
+
+
+def trail_kit(body, wheels, look):
+    """What makes an off-road bus read as one from any side: rack and spare on the roof, a bull
+    bar, a snorkel on the driver's side, mud skirts and a lamp bar."""
+    (_, cy, _), (sx, sy, sz) = body["position"], body["scale"]
+    hw, hl = sx / 2, sz / 2
+    bottom, top = cy - sy / 2, cy + sy / 2
+    radius, width = look["tyre"]
+    kit = []
+    # The rack: two rails on feet, cross bars, a crate and the spare wheel lying flat.
+    rack_y = top + 0.32
+    for side, x in (("L", -1), ("R", 1)):
+        kit.append(part("RackRail_" + side, (x * (hw - 0.2), rack_y, -0.4), (0.08, 0.08, sz * 0.7), STEEL))
+        for k, z in enumerate((-sz * 0.33, 0, sz * 0.25)):
+            kit.append(part("RackFoot_%s%d" % (side, k + 1), (x * (hw - 0.2), top + 0.14, z - 0.4),
+                            (0.08, 0.3, 0.08), STEEL))
+    for k in range(5):
+        z = -0.4 - sz * 0.35 + sz * 0.7 * k / 4
+        kit.append(part("RackBar_%d" % (k + 1), (0, rack_y, z), (sx - 0.4, 0.06, 0.06), STEEL))
+    kit.append(part("RackCrate", (0.35, rack_y + 0.3, -sz * 0.22), (1.1, 0.55, 1.6), [0.42, 0.36, 0.22, 1]))
+    kit.append(part("RackSpare", (-0.3, rack_y + 0.14, sz * 0.12), (2 * radius, width / 2, 2 * radius), RUBBER,
+                    "Cylinder"))
+    kit.append(part("RackSpareHub", (-0.3, rack_y + 0.25, sz * 0.12), (0.6, 0.02, 0.6), HUB, "Cylinder"))
+    # A lamp bar over the windscreen, lit amber.
+    kit.append(part("LampBar", (0, top + 0.1, hl - 0.3), (sx - 0.6, 0.14, 0.2), STEEL))
+    for k in range(4):
+        kit.append(part("Lamp_%d" % (k + 1), (-0.75 + 0.5 * k, top + 0.1, hl - 0.18), (0.3, 0.12, 0.04), AMBER,
+                        unlit=True))
+    # The bull bar: two uprights and two rails ahead of the bumper.
+    for side, x in (("L", -1), ("R", 1)):
+        kit.append(part("BullBarPost_" + side, (x * (hw - 0.45), bottom + 0.45, hl + 0.22), (0.1, 0.9, 0.1), STEEL))
+    for k, y in enumerate((bottom + 0.3, bottom + 0.82)):
+        kit.append(part("BullBarRail_%d" % (k + 1), (0, y, hl + 0.22), (sx - 0.6, 0.09, 0.09), STEEL))
+    # The snorkel up the driver's (left) front corner to above the roof line.
+    kit.append(part("Snorkel", (-hw - 0.09, (bottom + 1.0 + top) / 2, hl - 0.45), (0.16, top - bottom - 1.0, 0.16),
+                    DARK))
+    kit.append(part("SnorkelHead", (-hw - 0.09, top + 0.05, hl - 0.35), (0.2, 0.2, 0.36), DARK))
+    # Mud skirts along both sides and mud flaps behind each wheel.
+    kit.append(part("MudSkirt", (0, bottom + 0.14, 0), (sx + 0.03, 0.28, sz - 0.2), MUD))
+    for w in wheels:
+        x, _, z = w["position"]
+        kit.append(part("MudFlap_" + w.get("tag", w["name"]), (x, bottom - 0.05, z - radius - 0.12),
+                        (0.5, 0.45, 0.04), RUBBER))
+    return kit
 
 
 # ---------------------------------------------------------------------------------------------
@@ -203,25 +270,27 @@ def points(name, pts):
                                        for i, p in enumerate(pts)]}
 
 
-def handler_rig(body, look):
+def handler_rig(body, wheels, look):
     (_, cy, _), (sx, sy, sz) = body["position"], body["scale"]
     hw, hl = sx / 2, sz / 2
     lo = look["windows"][0][0]
+    floor = look.get("floor", FLOOR)
     door_z = look["doors"][0] * sz  # the front door's middle: everyone uses it
     kerb, step, inside, aisle = hw + 1.4, hw + 0.35, hw - 0.55, 0.0
+    tread = floor / 2  # the door step, halfway up
     # Four points on every path, so a walker's four Points take each path whole.
     paths = [
-        points("In_Points", [(kerb, 0, door_z), (step, 0.2, door_z), (inside, FLOOR, door_z),
-                             (aisle, FLOOR, door_z - 1.6)]),
-        points("Out_Points", [(inside, FLOOR, door_z), (step, 0.2, door_z), (kerb, 0, door_z),
+        points("In_Points", [(kerb, 0, door_z), (step, tread, door_z), (inside, floor, door_z),
+                             (aisle, floor, door_z - 1.6)]),
+        points("Out_Points", [(inside, floor, door_z), (step, tread, door_z), (kerb, 0, door_z),
                               (hw + 7, 0, door_z + 3)]),
-        points("StayOut_Points", [(inside, FLOOR, door_z), (step, 0.2, door_z), (kerb, 0, door_z),
+        points("StayOut_Points", [(inside, floor, door_z), (step, tread, door_z), (kerb, 0, door_z),
                                   (hw + 3.5, 0, door_z - 3.5)]),
-        points("StayIn_Points", [(hw + 3.5, 0, door_z - 3.5), (kerb, 0, door_z), (step, 0.2, door_z),
-                                 (inside, FLOOR, door_z)]),
-        points("Conductor_Points", [(0.2, FLOOR, door_z - 0.8), (hw - 0.6, FLOOR, door_z - 0.1)]),
+        points("StayIn_Points", [(hw + 3.5, 0, door_z - 3.5), (kerb, 0, door_z), (step, tread, door_z),
+                                 (inside, floor, door_z)]),
+        points("Conductor_Points", [(0.2, floor, door_z - 0.8), (hw - 0.6, floor, door_z - 0.1)]),
     ]
-    seat = {"name": "Conductor_Pos", "position": scene_json.rounded((0.55, FLOOR, door_z - 1.3), 2),
+    seat = {"name": "Conductor_Pos", "position": scene_json.rounded((0.55, floor, door_z - 1.3), 2),
             "rotation": [0, 90, 0]}
     conductor = {"name": "Conductor", "position": seat["position"], "rotation": seat["rotation"],
                  "components": [conductor_animator(), {"type": "ConductorAI", "enabled": False,
@@ -232,7 +301,7 @@ def handler_rig(body, look):
     for k in range(6):
         x = -0.6 if k % 2 == 0 else 0.6
         seats.append({"name": "Seat_%d" % (k + 1), "active": False,
-                      "position": scene_json.rounded((x, FLOOR + 0.1, rows[k // 2]), 2),
+                      "position": scene_json.rounded((x, floor + 0.1, rows[k // 2]), 2),
                       "children": [person(COATS[k], seated=True)]})
     camera = {"name": "PassengerCamera", "active": False,
               "components": [{"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.3, "farClipPlane": 700,
@@ -251,18 +320,19 @@ def handler_rig(body, look):
             lamp["active"] = False
         lamps.append(lamp)
     interior = {"name": "Interior", "active": False, "children": [
-        part("Floor", (0, FLOOR - 0.03, 0), (sx - 0.1, 0.06, sz - 0.1), [0.3, 0.3, 0.32, 1]),
+        part("Floor", (0, floor - 0.03, 0), (sx - 0.1, 0.06, sz - 0.1), [0.3, 0.3, 0.32, 1]),
         part("Dashboard", (-0.2, dash_y, dash_z), (sx - 0.3, 0.35, 0.6), [0.15, 0.15, 0.17, 1]),
-        part("Wheel", (-0.6, dash_y + 0.35, dash_z - 0.55), (0.45, 0.03, 0.45), DARK, "Cylinder", [60, 0, 0]),
-        part("DriverSeat", (-0.6, FLOOR + 0.5, dash_z - 1.5), (0.6, 1.0, 0.6), [0.2, 0.22, 0.3, 1]),
+        # A bus wheel lies nearly flat, so the driver reads the lamps and the speed over it.
+        part("Wheel", (-0.6, dash_y + 0.15, dash_z - 0.6), (0.45, 0.03, 0.45), DARK, "Cylinder", [25, 0, 0]),
+        part("DriverSeat", (-0.6, floor + 0.5, dash_z - 1.5), (0.6, 1.0, 0.6), [0.2, 0.22, 0.3, 1]),
         part("FrameTop", (0, lo + 1.3, hl - 0.05), (sx, 0.15, 0.1), look["body"]),
         part("PillarL", (-hw + 0.05, lo + 0.6, hl - 0.05), (0.12, 1.4, 0.1), look["body"]),
         part("PillarR", (hw - 0.05, lo + 0.6, hl - 0.05), (0.12, 1.4, 0.1), look["body"]),
-        {"name": "Speed_Text", "position": scene_json.rounded((-0.75, dash_y + 0.22, dash_z - 0.06), 3),
-         "rotation": [0, 180, 0], "components": [{"type": "TextMesh", "text": "0", "color": [0.4, 1, 0.5, 1],
+        {"name": "Speed_Text", "position": scene_json.rounded((-0.35, dash_y + 0.22, dash_z - 0.06), 3),
+         "components": [{"type": "TextMesh", "text": "0", "color": [0.4, 1, 0.5, 1],
                                                   "characterSize": 0.03}]},
         {"name": "RadioChannel_Text", "position": scene_json.rounded((0.25, dash_y + 0.22, dash_z - 0.06), 3),
-         "rotation": [0, 180, 0], "components": [{"type": "TextMesh", "text": "Radio", "color": [1, 0.8, 0.3, 1],
+         "components": [{"type": "TextMesh", "text": "Radio", "color": [1, 0.8, 0.3, 1],
                                                   "characterSize": 0.025}]},
         {"name": "Lamps", "children": lamps}]}
     ext = "@./Exterior/"
@@ -283,28 +353,36 @@ def handler_rig(body, look):
     handler["Conductor_Pos"] = "@./Paths/Conductor_Pos"
     handler["Conductor_AI"] = "@./Conductor"
     handler["PassengerCamera"] = "@./PassengerCamera"
+    # The driving camera's cockpit view sits at the driver's eye behind the windscreen, its wheel view
+    # beside the front wheel on the kerb side, from each bus's own measurements.
+    front_axle = max(w["position"][2] for w in wheels)
+    views = [{"name": "CockpitCam_Pos", "position": scene_json.rounded((-0.6, lo + 0.55, hl - 2.1), 2)},
+             {"name": "WheelCam_Pos", "position": scene_json.rounded((hw + 0.65, 0.9, front_axle - 2.2), 2)}]
+    handler["CockpitCam_Pos"] = "@./Views/CockpitCam_Pos"
+    handler["WheelCam_Pos"] = "@./Views/WheelCam_Pos"
     children = [interior, {"name": "Seats", "children": seats}, {"name": "Paths", "children": paths + [seat]},
-                conductor, camera]
+                conductor, camera, {"name": "Views", "children": views}]
     return handler, children
 
 
-RIG = ("Interior", "Seats", "Paths", "Conductor", "PassengerCamera")
+RIG = ("Interior", "Seats", "Paths", "Conductor", "PassengerCamera", "Views")
 
 
 
-def tyre(wheel, hw):
+def tyre(wheel, hw, radius, width):
     # Wheels sit inside the body's width; the tyre sticks out a little so it reads from the side.
     x = wheel["position"][0]
-    out = (hw + 0.1) - abs(x) - TYRE_WIDTH / 2
+    out = (hw + 0.1) - abs(x) - width / 2
     sign = 1 if x > 0 else -1
-    d = TYRE_RADIUS * 2
+    d = radius * 2
     return [
-        part("Tyre", (sign * out, 0, 0), (d, TYRE_WIDTH / 2, d), RUBBER, "Cylinder", [0, 0, 90]),
-        part("Hub", (sign * (out + TYRE_WIDTH / 2), 0, 0), (0.55, 0.02, 0.55), HUB, "Cylinder", [0, 0, 90]),
+        part("Tyre", (sign * out, 0, 0), (d, width / 2, d), RUBBER, "Cylinder", [0, 0, 90]),
+        part("Hub", (sign * (out + width / 2), 0, 0), (radius * 1.1, 0.02, radius * 1.1), HUB, "Cylinder",
+             [0, 0, 90]),
     ]
 
 
-def rig(prefab, body, wheels, phys):
+def rig(prefab, body, wheels, phys, radius):
     """The physics of the bus from its measurements, replacing what an earlier run wrote."""
     comps = [c for c in prefab.get("components", []) if c["type"] not in ("Rigidbody", "BoxCollider")]
     controller = next((c for c in comps if c["type"] == "VehicleController"), None)
@@ -318,6 +396,7 @@ def rig(prefab, body, wheels, phys):
     for k in ("engineForce", "brakeForce"):
         controller[k] = phys[k]
     controller.update(TUNING)
+    controller.update(phys.get("tuning", {}))
     rb = {"type": "Rigidbody", "mass": phys["mass"], "drag": 0, "angularDrag": 0.3, "interpolation": "Interpolate",
           "centerOfMass": [0, phys["com_y"], 0]}
     chassis = {"type": "BoxCollider", "center": body["position"], "size": body["scale"]}
@@ -326,8 +405,8 @@ def rig(prefab, body, wheels, phys):
     for w in wheels:
         front = w.get("tag") in ("FL", "FR")
         w["components"] = [c for c in w.get("components", []) if c["type"] != "WheelCollider"] + [
-            {"type": "WheelCollider", "radius": TYRE_RADIUS, "suspensionDistance": SUSPENSION, "steer": front,
-             "drive": not front}]
+            {"type": "WheelCollider", "radius": radius, "suspensionDistance": phys.get("suspension", SUSPENSION),
+             "steer": front, "drive": phys.get("awd", False) or not front}]
 
 
 def build(prefab, look, phys):
@@ -336,14 +415,15 @@ def build(prefab, look, phys):
     wheels = [c for c in children if c["name"].startswith("Wheel_")]
     body["components"] = [c for c in body.get("components", []) if c["type"] != "MeshRenderer"] + [
         mesh("Cube", look["body"])]
+    radius, width = look.get("tyre", (TYRE_RADIUS, TYRE_WIDTH))
     for w in wheels:
         kept = [c for c in w.get("children", []) if c["name"] not in ("Tyre", "Hub")]
-        w["children"] = kept + tyre(w, body["scale"][0] / 2)
-    handler, parts = handler_rig(body, look)
+        w["children"] = kept + tyre(w, body["scale"][0] / 2, radius, width)
+    handler, parts = handler_rig(body, wheels, look)
     prefab["children"] = [c for c in children if c["name"] not in ("Exterior",) + RIG] + [
         exterior(body, wheels, look)] + parts
     prefab["components"] = [c for c in prefab.get("components", []) if c["type"] != "BusHandler"] + [handler]
-    rig(prefab, body, wheels, phys)
+    rig(prefab, body, wheels, phys, radius)
 
 
 def main():

@@ -51,7 +51,7 @@ MODES = {
 
 WINDOWS = "textures/windows.png"
 # Where the autopilot drives: metres right of the road's centre line, by mode.
-LANE = {"city": 3.0, "highway": 2.4, "offroad": 0.0}
+LANE = {"city": 3.0, "highway": 6.45, "offroad": 0.0}  # the highway bus keeps to the slow lane
 WAYPOINT_SPACING = 6.0
 # A stop's parking box, in the stop's frame: the bus parks when all four wheels are inside it. The
 # painted bay shows the same box.
@@ -404,7 +404,137 @@ def turbine(name, p, yaw, height, blade, colour, blades=3, speed=40.0, rng=None)
     return g
 
 
+STREET_LIGHT = {"housing": [0.12, 0.13, 0.14, 1], "pole": [0.3, 0.32, 0.34, 1], "red": [0.35, 0.06, 0.05, 1],
+                "amber": [0.35, 0.26, 0.05, 1], "green": [0.2, 1, 0.45, 1]}
+
+
+def straight_runs(line):
+    """The straight stretches of a filleted line: (start point, end point, direction, length)."""
+    runs, start = [], 0
+    for i in range(1, len(line) - 1):
+        a, b = norm(sub(line[i], line[i - 1])), norm(sub(line[i + 1], line[i]))
+        if a[0] * b[0] + a[1] * b[1] < 0.9998:
+            runs.append((start, i))
+            start = i
+    runs.append((start, len(line) - 1))
+    return [(line[i], line[j], norm(sub(line[j], line[i])), length(sub(line[j], line[i]))) for i, j in runs
+            if length(sub(line[j], line[i])) > 1]
+
+
+def traffic_light(name, p, facing):
+    """A pole beside the road with a signal head on it and one on an arm over the kerb, showing
+    green. Only the pole has a body; the arm and its head hang high above the road."""
+    yaw = yaw_of(facing)
+    over = right_of(facing)  # from the pole towards the road
+    arm = 4.8
+    c = STREET_LIGHT
+    pole = prim("TrafficLightPole", (p[0], 3.1, p[1]), (0.22, 6.2, 0.22), c["pole"], "Cylinder")
+    pole["components"].append({"type": "CapsuleCollider"})
+    mid, end = add(p, over, arm / 2), add(p, over, arm)
+    parts = [pole,
+             prim("TrafficLightArm", (mid[0], 6.0, mid[1]), (arm, 0.14, 0.14), c["pole"], yaw=yaw),
+             prim("TrafficLightHead", (end[0], 5.3, end[1]), (0.45, 1.4, 0.35), c["housing"], yaw=yaw),
+             prim("TrafficLightLowHead", (p[0], 3.1, p[1]), (0.4, 1.3, 0.3), c["housing"], yaw=yaw)]
+    for k, lamp in enumerate(("red", "amber", "green")):
+        for base, y0 in ((end, 5.72), (p, 3.5)):
+            q = add(base, facing, 0.19)
+            parts.append(prim("Lamp_" + lamp, (q[0], y0 - k * 0.42, q[1]), (0.28, 0.28, 0.08), c[lamp], "Sphere",
+                              unlit=True, castShadows=False))
+    return group(name, parts)
+
+
+def city_streets(line, placer, cfg, out, prng):
+    """Side streets leaving the route at its corners (straight on, making a crossroads) and now and
+    then off a long straight, with traffic lights on the corners. They are scenery: flat ribbons
+    with no body, lights only beyond the pavements, none near a stop."""
+    half, pave = cfg["width"] / 2, cfg["verge_width"] / 2
+    runs = [r for r in straight_runs(line) if r[3] >= 20]  # the arcs of a fillet are runs of a few metres
+    mouths = []  # (where the side street leaves the route, its direction)
+    for (a0, a1, ta, _), (b0, b1, tb, _) in zip(runs, runs[1:]):
+        if ta[0] * tb[0] + ta[1] * tb[1] > math.cos(math.radians(35)):
+            continue  # a bend, not a junction
+        # The corner: where the two straights meet.
+        den = ta[0] * tb[1] - ta[1] * tb[0]
+        k = ((b0[0] - a1[0]) * tb[1] - (b0[1] - a1[1]) * tb[0]) / den
+        corner = add(a1, ta, k)
+        mouths.append((corner, ta, "corner"))
+        mouths.append((corner, (-tb[0], -tb[1]), "corner"))
+    for r0, _, t, L in runs:
+        if L < 110:
+            continue
+        side = 1 if prng.random() < 0.5 else -1
+        spots = [0.3, 0.5, 0.7]
+        prng.shuffle(spots)
+        for f in spots:
+            mid = add(r0, t, L * f)
+            if min(L * f, L * (1 - f)) > 40 and all(length(sub(mid, st)) > 45 for st in placer.stops):
+                mouths.append((add(mid, right_of(t), side * half * 0.5), right_of((t[0] * side, t[1] * side)), "tee"))
+                break
+    ribbons, lights, streets = [], [], []
+    for corner, d, kind in mouths:
+        if any(length(sub(corner, st)) < 38 for st in placer.stops):
+            continue
+        start = add(corner, d, -half * 0.5) if kind == "corner" else corner
+        # As long as it stays clear of the route elsewhere (a hairpin, the far side of a loop).
+        reach = 0.0
+        for step in range(1, 31):
+            q = add(corner, d, half + step * 2.0)
+            if distance_to([line], q) < half + step * 2.0 - 0.5 and distance_to([line], q) < 2 * half + 2 * pave + 4:
+                break
+            reach = half + step * 2.0
+        if reach < 30:
+            continue
+        end = add(corner, d, reach)
+        poly = densify([start, end], 15)
+        n = len(ribbons) // 3 + 1
+        mark_from = add(corner, d, half + pave)
+        ribbons += [road("SideStreetVerge_%d" % n, poly, cfg["width"] + cfg["verge_width"], cfg["verge"], Y_VERGE),
+                    road("SideStreet_%d" % n, poly, cfg["width"], cfg["road"], Y_ROAD),
+                    road("SideStreetMarking_%d" % n, densify([mark_from, end], 15), 0.25, cfg["marks"][0][2], Y_MARK)]
+        streets.append(poly)
+        placer.roads.append(poly)
+        # A light on each corner of the mouth, facing the traffic on the route.
+        w = half + pave + 0.9
+        for s in (1, -1):
+            p = add(add(corner, d, w), right_of(d), s * w)
+            if distance_to([line] + streets, p) < half + pave + 0.6 or not placer.fits(p, 0.6, road_clear=0,
+                                                                                    stop_clear=20):
+                continue
+            placer.take(p, 0.6)
+            tangent = nearest(line, p)[1]
+            off = nearest(line, p)[2]
+            # Traffic keeps right: the light faces the vehicles coming on this side's lane.
+            facing = tangent if off < 0 else (-tangent[0], -tangent[1])
+            lights.append(traffic_light("TrafficLight_%d" % (len(lights) + 1), p, facing))
+    roads = next(g for g in out if g["name"] == "Roads")
+    roads["children"] += ribbons + lights
+    return streets
+
+
+def city_block(rng, prng, i, centre, yaw, w, d, h):
+    """An office block: local x runs across its street (depth), z along it (frontage). The two glass
+    boxes are narrower than the block, so only their window faces show, two walls each."""
+    grey = lighten(rng, rng.choice(([0.62, 0.62, 0.64], [0.72, 0.7, 0.66], [0.55, 0.57, 0.6],
+                                    [0.78, 0.76, 0.72], [0.68, 0.6, 0.52])), 0.05)
+    gh = h - 3.2
+    tint = lighten(rng, [0.86, 0.9, 0.97], 0.04)
+    parts = [prim("Block", (0, h / 2, 0), (d, h, w), grey),
+             prim("Windows_Street", (0, 1.6 + gh / 2 + 0.6, 0), (d + 0.1, gh, w * 0.86), tint,
+                  texture=WINDOWS, tiling=R([w * 0.86 / 3.2, gh / 3.4], 2)),
+             prim("Windows_Side", (0, 1.6 + gh / 2 + 0.6, 0), (d * 0.84, gh, w + 0.1), tint,
+                  texture=WINDOWS, tiling=R([d * 0.84 / 3.2, gh / 3.4], 2))]
+    if h > 18:
+        parts.append(prim("Top", (0, h + 0.6, 0), (d * 0.5, 1.2, w * 0.5), [0.45, 0.45, 0.47, 1]))
+        if prng.random() < 0.35:
+            parts.extend(roof_sign(prng, h + 1.2))
+    bld = group("Building_%d" % i, parts, R((centre[0], 0, centre[1]), 2))
+    if abs(yaw) > 1e-3:
+        bld["rotation"] = [0, R(yaw % 360, 1), 0]
+    return bld
+
+
 def city_scenery(line, placer, rng, cfg, out, prng):
+    streets = city_streets(line, placer, cfg, out, random.Random(str(prng.random()) + ":streets"))
     half = cfg["width"] / 2
     front = half + cfg["verge_width"] / 2 + 3.0  # building fronts stand back from the pavement
     buildings, trees = [], []
@@ -419,32 +549,28 @@ def city_scenery(line, placer, rng, cfg, out, prng):
             radius = math.hypot(w, d) / 2
             if placer.fits(centre, radius * 0.8, road_clear=front - 2):
                 placer.take(centre, radius * 0.8)
-                grey = lighten(rng, rng.choice(([0.62, 0.62, 0.64], [0.72, 0.7, 0.66], [0.55, 0.57, 0.6],
-                                                [0.78, 0.76, 0.72], [0.68, 0.6, 0.52])), 0.05)
-                yaw = yaw_of(t)
-                i = len(buildings) + 1
-                # Local x runs across the road (depth), z along it (frontage). The two glass boxes are
-                # narrower than the block, so only their window faces show, two walls each.
-                gh = h - 3.2
-                tint = lighten(rng, [0.86, 0.9, 0.97], 0.04)
-                parts = [prim("Block", (0, h / 2, 0), (d, h, w), grey),
-                         prim("Windows_Street", (0, 1.6 + gh / 2 + 0.6, 0), (d + 0.1, gh, w * 0.86), tint,
-                              texture=WINDOWS, tiling=R([w * 0.86 / 3.2, gh / 3.4], 2)),
-                         prim("Windows_Side", (0, 1.6 + gh / 2 + 0.6, 0), (d * 0.84, gh, w + 0.1), tint,
-                              texture=WINDOWS, tiling=R([d * 0.84 / 3.2, gh / 3.4], 2))]
-                if h > 18:
-                    parts.append(prim("Top", (0, h + 0.6, 0), (d * 0.5, 1.2, w * 0.5), [0.45, 0.45, 0.47, 1]))
-                    if prng.random() < 0.35:
-                        parts.extend(roof_sign(prng, h + 1.2))
-                bld = group("Building_%d" % i, parts, R((centre[0], 0, centre[1]), 2))
-                if abs(yaw) > 1e-3:
-                    bld["rotation"] = [0, R(yaw % 360, 1), 0]
-                buildings.append(bld)
+                buildings.append(city_block(rng, prng, len(buildings) + 1, centre, yaw_of(t), w, d, h))
             elif placer.fits(add(p, n, side * (half + 2.2)), 2.0, road_clear=half + 0.5, stop_clear=10):
                 q = add(p, n, side * (half + 2.2))
                 placer.take(q, 2.0)
                 trees.append(tree(rng, "Tree_%d" % (len(trees) + 1), q, 0.8))
             pos += w + rng.uniform(2, 7)
+    # The side streets are lined with blocks too, from behind the route's own.
+    srng = random.Random(str(prng.random()) + ":street blocks")
+    for poly in streets:
+        for side in (1, -1):
+            pos = front + srng.uniform(1, 4)
+            while True:
+                w, d, h = srng.uniform(9, 16), srng.uniform(10, 16), srng.uniform(9, 24)
+                if pos + w > total_length(poly):
+                    break
+                p, t = point_at(poly, pos + w / 2)
+                centre = add(p, right_of(t), side * (front + d / 2))
+                radius = math.hypot(w, d) / 2
+                if placer.fits(centre, radius * 0.8, road_clear=front - 2):
+                    placer.take(centre, radius * 0.8)
+                    buildings.append(city_block(srng, srng, len(buildings) + 1, centre, yaw_of(t), w, d, h))
+                pos += w + srng.uniform(2, 6)
     # A skyline of tall blocks further back fills the horizon cheaply.
     for side in (1, -1):
         for p, t in samples(line, 55, rng.uniform(0, 30)):
@@ -679,7 +805,8 @@ TRAFFIC = {
     # offset: the lanes' distance from the centre line; reach: how far out a lane may bend (m);
     # speed: on the straight, m/s (curves slow vehicles by themselves).
     "city": {"offset": 3.3, "reach": 4.9, "speed": 9},
-    "highway": {"offset": 6.45, "reach": 7.8, "speed": 19},
+    # The highway's lanes are about a line HIGHWAY_LANE_SHIFT left of the centre (highway_lanes).
+    "highway": {"offset": 4.4, "reach": 6.4, "speed": 24},
     "offroad": {"offset": 2.7, "reach": 5.4, "speed": 7},
 }
 # Where traffic keeps out of at a stop, in the stop's own frame (x across, z along): its parking box
@@ -843,6 +970,16 @@ def lanes(line, stops, mode):
     lane = {"type": "TrafficLane", "loop": True, "speed": tc["speed"],
             "points": [[R(p[0], 2), 0, R(p[1], 2)] for p in pts]}
     return {"name": "Lanes", "children": [{"name": "Lane", "components": [lane]}]}
+
+# Highway traffic: out along the overtaking lane (2.35 m right of the centre), so it passes the bus in
+# the slow lane, and back along the far oncoming lane (6.45 m left): a lane pair about a line 2.05 m
+# left of the centre.
+HIGHWAY_LANE_SHIFT = -2.05
+
+
+def highway_lanes(line, stops):
+    return lanes(offset_line(line, HIGHWAY_LANE_SHIFT), stops, "highway")
+
 
 def prop_look(prop):
     """A look for the level's movable items, in their own (scaled) frame."""
@@ -1024,7 +1161,7 @@ def build(prefab, filename):
     prng = random.Random(prefab["name"] + ":props")
     {"city": city_scenery, "highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out,
                                                                                           prng)
-    out.append(lanes(line, stops, mode))
+    out.append(highway_lanes(line, stops) if mode == "highway" else lanes(line, stops, mode))
 
     if mode == "city":
         out.append(walkways(line, stops, cfg, out))
@@ -1058,6 +1195,223 @@ def build(prefab, filename):
     route = child(prefab, "Route")
     route["children"] = [c for c in route["children"] if c["name"] != "Waypoints"] + [
         {"name": "Waypoints", "children": driving_line(centre, stops, items, mode, cfg)}]
+    if mode == "offroad" and filename in OFFROAD_RELIEF:
+        offroad_relief(prefab, filename, line, stops)
+
+
+# ---------------------------------------------------------------------------------------------
+# Off-road relief: the track rises and falls through the heights of its route points (a monotone
+# cubic between them, so a level stretch stays level and nothing overshoots), its surface carries
+# bumps the suspension feels (none round the stops and the spawn), and the ground is a grid of
+# heights that follows the track, sinks a little under it and rises into rough hillsides away from
+# it. Everything else generated (scenery, lane, waypoints) is lifted onto it. Levels without an
+# entry here stay flat.
+
+# Per level: the bumps' amplitude in metres.
+OFFROAD_RELIEF = {"offroad_02.json": 0.025, "offroad_03.json": 0.035, "offroad_04.json": 0.045,
+                  "offroad_05.json": 0.055, "offroad_06.json": 0.065}
+RIBBON_STEP = 1.5  # metres between the road ribbons' points, fine enough for the bumps
+RIBBON_APART = {"Verge": -0.05, "Marking": 0.03}
+LANE_LIFT_STEP = 4.0
+TERRAIN_CELL, TERRAIN_MARGIN, TERRAIN_TILE = 10.0, 260.0, 20  # metres, metres, cells a tile
+UNDER_ROAD = -0.3  # the ground under the road and verge, below the bumps' troughs and the grid's error
+FLAT_HALF, WALL_FROM = 7.0, 11.0  # across the track: sunk out to here, back at the track's height by here
+
+
+def pchip(xs, ys):
+    """Monotone cubic through the knots (Fritsch and Carlson), held flat past both ends."""
+    n = len(xs)
+    if n == 1:
+        return lambda x: ys[0]
+    d = [(ys[i + 1] - ys[i]) / (xs[i + 1] - xs[i]) for i in range(n - 1)]
+    m = [d[0]] + [0.0 if d[i - 1] * d[i] <= 0 else
+                  3 * (xs[i + 1] - xs[i - 1]) / ((2 * xs[i + 1] - xs[i] - xs[i - 1]) / d[i - 1] +
+                                                 (xs[i + 1] + xs[i] - 2 * xs[i - 1]) / d[i]) for i in range(1, n - 1)] + [d[-1]]
+    m[0] = m[-1] = 0.0
+
+    def f(x):
+        if x <= xs[0]:
+            return ys[0]
+        if x >= xs[-1]:
+            return ys[-1]
+        lo, hi = 0, n - 1
+        while hi - lo > 1:
+            mid = (lo + hi) // 2
+            lo, hi = (mid, hi) if xs[mid] <= x else (lo, mid)
+        h = xs[hi] - xs[lo]
+        t = (x - xs[lo]) / h
+        return ((2 * t ** 3 - 3 * t ** 2 + 1) * ys[lo] + (t ** 3 - 2 * t ** 2 + t) * h * m[lo] +
+                (-2 * t ** 3 + 3 * t ** 2) * ys[hi] + (t ** 3 - t ** 2) * h * m[hi])
+    return f
+
+
+class Relief:
+    def __init__(self, prefab, filename, line, stops):
+        self.line = line
+        self.along = [0.0]
+        for a, b in zip(line, line[1:]):
+            self.along.append(self.along[-1] + length(sub(b, a)))
+        route = child(prefab, "Route")
+        spawn = child(prefab, "SpawnPoint")
+        knots = [(nearest(line, flat(spawn["position"]))[3], float(spawn["position"][1]))]
+        for c in route["children"]:
+            if c["name"][0] == "P" and c["name"][1:].isdigit():
+                knots.append((nearest(line, flat(c["position"]))[3], float(c["position"][1])))
+        knots.sort()
+        xs, ys = [], []
+        for x, y in knots:
+            if xs and x - xs[-1] < 0.5:
+                continue
+            xs.append(x)
+            ys.append(y)
+        self.profile = pchip(xs, ys)
+        self.quiet = [nearest(line, flat(s["position"]))[3] for s in stops] + [xs[0]]
+        rng = random.Random(prefab["name"] + ":relief")
+        self.amp = OFFROAD_RELIEF[filename]
+        self.waves = [(rng.uniform(6, 9), rng.uniform(0, 6.3)), (rng.uniform(4.5, 5.5), rng.uniform(0, 6.3)),
+                      (rng.uniform(70, 110), rng.uniform(0, 6.3))]
+        self.hills = [(rng.uniform(30, 45), rng.uniform(45, 60), rng.uniform(0, 6.3), rng.uniform(0, 6.3)),
+                      (rng.uniform(18, 26), rng.uniform(0, 6.3)), (rng.uniform(9, 13), rng.uniform(0, 6.3))]
+        # The track's samples every 2 m, bucketed for the ground's nearest-point queries.
+        self.samples = samples(line, 2.0)
+        self.buckets = {}
+        for k, (p, _) in enumerate(self.samples):
+            self.buckets.setdefault((int(p[0] // 40), int(p[1] // 40)), []).append(k)
+        self.coarse = [(p, self.profile(k * 2.0)) for k, (p, _) in enumerate(self.samples) if k % 10 == 0]
+
+    def bump(self, s):
+        quiet = min(abs(s - q) for q in self.quiet)
+        env = max(0.0, min(1.0, (quiet - 22) / 15))
+        (l1, p1), (l2, p2), (l3, p3) = self.waves
+        patch = 0.35 + 0.65 * (0.5 + 0.5 * math.sin(2 * math.pi * s / l3 + p3))
+        return self.amp * env * patch * (0.6 * math.sin(2 * math.pi * s / l1 + p1) +
+                                         0.4 * math.sin(2 * math.pi * s / l2 + p2))
+
+    def surface(self, s):
+        return self.profile(s) + self.bump(s)
+
+    def track_at(self, p):
+        """(distance along the track, distance from it) of the nearest track point, or None beyond 40 m."""
+        bx, bz = int(p[0] // 40), int(p[1] // 40)
+        best = None
+        for dx in (-1, 0, 1):
+            for dz in (-1, 0, 1):
+                for k in self.buckets.get((bx + dx, bz + dz), ()):
+                    q = self.samples[k][0]
+                    d = (q[0] - p[0]) ** 2 + (q[1] - p[1]) ** 2
+                    if best is None or d < best[0]:
+                        best = (d, k)
+        if best is None or best[0] > 40 * 40:
+            return None
+        k = best[1]
+        # Onto the samples' segments either side for the exact distance along.
+        out = None
+        for a in (k - 1, k):
+            if a < 0 or a + 1 >= len(self.samples):
+                continue
+            pa, pb = self.samples[a][0], self.samples[a + 1][0]
+            seg = sub(pb, pa)
+            L2 = seg[0] * seg[0] + seg[1] * seg[1]
+            if L2 < 1e-9:
+                continue
+            t = max(0.0, min(1.0, ((p[0] - pa[0]) * seg[0] + (p[1] - pa[1]) * seg[1]) / L2))
+            c = add(pa, seg, t)
+            d = length(sub(p, c))
+            if out is None or d < out[1]:
+                out = ((a + t) * 2.0, d)
+        return out or (k * 2.0, math.sqrt(best[0]))
+
+    def ground(self, p):
+        at = self.track_at(p)
+        wsum = hsum = 0.0
+        for q, h in self.coarse:
+            w = 1.0 / (((q[0] - p[0]) ** 2 + (q[1] - p[1]) ** 2) / 400.0 + 1.0) ** 2
+            wsum += w
+            hsum += w * h
+        far = hsum / wsum
+        if at is None:
+            d, base = 60.0, far
+        else:
+            s, d = at
+            k = max(0.0, min(1.0, (d - WALL_FROM) / 50.0))
+            base = self.profile(s) * (1 - k * k * (3 - 2 * k)) + far * (k * k * (3 - 2 * k))
+        if d < FLAT_HALF:
+            return base + UNDER_ROAD
+        if d < WALL_FROM:
+            return base + UNDER_ROAD * (WALL_FROM - d) / (WALL_FROM - FLAT_HALF)
+        x = d - WALL_FROM
+        (ax, az, p1, p2), (l2, p3), (l3, p4) = self.hills
+        rough = (1.6 * math.sin(p[0] / ax + p1) * math.sin(p[1] / az + p2) +
+                 0.8 * math.sin((p[0] + p[1]) / l2 + p3) + 0.35 * math.sin((p[0] - p[1]) / l3 + p4))
+        return base + 0.09 * x * max(0.3, 1 - x / 300) + rough * min(1.0, x / 30)
+
+    def lift_ribbon(self, r, base_y):
+        pts = densify([(q[0], q[2]) for q in r["points"]], RIBBON_STEP)
+        out = []
+        for q in pts:
+            s = nearest(self.line, q)[3]
+            out.append([R(q[0], 2), R(base_y + self.surface(s), 3), R(q[1], 2)])
+        r["points"] = out
+
+
+def offroad_relief(prefab, filename, line, stops):
+    relief = Relief(prefab, filename, line, stops)
+    scenery = child(prefab, "Scenery")
+    roads = child(scenery, "Roads")
+    for r in roads["children"]:
+        rr = next((c for c in r.get("components", []) if c["type"] == "RoadRenderer"), None)
+        if rr:
+            # A ribbon climbing through a bend is a little twisted, the wider the more: the layers
+            # stand further apart than on the flat so none shows through the one above.
+            apart = RIBBON_APART.get(r["name"].split("_")[0], 0.0)
+            relief.lift_ribbon(rr, float(rr["points"][0][1]) + apart)
+    # The ground: a grid of heights over the track and far past it; a plane far below it fills the
+    # horizon beyond the grid's edge.
+    xs = [p[0] for p in line]
+    zs = [p[1] for p in line]
+    x0, z0 = min(xs) - TERRAIN_MARGIN, min(zs) - TERRAIN_MARGIN
+    cols = int(math.ceil((max(xs) - min(xs) + 2 * TERRAIN_MARGIN) / TERRAIN_CELL)) + 1
+    rows = int(math.ceil((max(zs) - min(zs) + 2 * TERRAIN_MARGIN) / TERRAIN_CELL)) + 1
+    heights = [R(relief.ground((x0 + i * TERRAIN_CELL, z0 + j * TERRAIN_CELL)), 2)
+               for j in range(rows) for i in range(cols)]
+    old = child(scenery, "Ground")
+    colour = next(c for c in old["components"] if c["type"] == "MeshRenderer")["color"]
+    far = prim("FarPlane", (cols * TERRAIN_CELL / 2, min(heights) - 3, rows * TERRAIN_CELL / 2),
+               (cols * TERRAIN_CELL / 10 + 100, 1, rows * TERRAIN_CELL / 10 + 100), colour, "Plane", castShadows=False)
+    # In tiles that share their edge points, so the renderer leaves out those behind the camera.
+    tiles = []
+    for tj in range(0, rows - 1, TERRAIN_TILE):
+        for ti in range(0, cols - 1, TERRAIN_TILE):
+            tc, tr = min(TERRAIN_TILE, cols - 1 - ti) + 1, min(TERRAIN_TILE, rows - 1 - tj) + 1
+            tiles.append({"name": "Tile_%d_%d" % (ti // TERRAIN_TILE + 1, tj // TERRAIN_TILE + 1),
+                          "position": R([ti * TERRAIN_CELL, 0, tj * TERRAIN_CELL], 2),
+                          "components": [{"type": "TerrainRenderer", "columns": tc, "rows": tr,
+                                          "cellSize": TERRAIN_CELL, "color": colour,
+                                          "heights": [heights[(tj + j) * cols + ti + i]
+                                                      for j in range(tr) for i in range(tc)]},
+                                         {"type": "MeshCollider", "source": "Terrain"}]})
+    ground = {"name": "Ground", "position": R([x0, 0, z0], 2), "children": tiles + [far]}
+    scenery["children"] = [ground if c is old else c for c in scenery["children"]]
+    # Scenery stands on the ground where it is.
+    for name in ("Hills", "Trees", "Roadside", "Rotators"):
+        for o in (child(scenery, name) or {"children": []})["children"]:
+            p = o["position"]
+            o["position"] = R([p[0], p[1] + relief.ground((p[0], p[2])), p[2]], 2)
+    # The traffic's lane and the autopilot's waypoints follow the track's height.
+    for lane in child(child(scenery, "Lanes"), "Lane")["components"]:
+        pts = [(q[0], q[2]) for q in lane["points"]]
+        dense = []
+        for a, b in zip(pts, pts[1:] + pts[:1]):
+            n = max(1, int(math.ceil(length(sub(b, a)) / LANE_LIFT_STEP)))
+            dense.extend(add(a, sub(b, a), k / n) for k in range(n))
+        lane["points"] = [[R(q[0], 2), R(relief.profile(nearest(line, q)[3]), 2), R(q[1], 2)] for q in dense]
+    for w in child(child(prefab, "Route"), "Waypoints")["children"]:
+        p = w["position"]
+        w["position"] = [p[0], R(relief.profile(nearest(line, (p[0], p[2]))[3]), 2), p[2]]
+    grades = [abs(relief.profile(s + 5) - relief.profile(s)) / 5 for s in range(0, int(relief.along[-1]) - 5, 5)]
+    print("%s: the track climbs %.0f m in all, %.0f m at the top, %.1f%% at the steepest" % (
+        filename, sum(max(0.0, relief.profile(s + 5) - relief.profile(s)) for s in range(0, int(relief.along[-1]) - 5, 5)),
+        max(relief.profile(s) for s in range(0, int(relief.along[-1]), 5)), 100 * max(grades)))
 
 
 def count(obj, types=("MeshRenderer", "RoadRenderer")):

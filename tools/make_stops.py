@@ -25,7 +25,17 @@ STOPS = {
     "city_05.json": [("pick", 2), ("stay",), ("pick", 3), ("drop",)],
     "city_06.json": [("pick", 3), ("stay",), ("fuel",), ("pick", 2), ("drop",)],
     "highway_01.json": [("pick", 3), ("stay",), ("drop",)],
+    "highway_02.json": [("pick", 3), ("fuel",), ("drop",)],
+    "highway_03.json": [("pick", 3), ("stay",), ("drop",)],
+    "highway_04.json": [("pick", 3), ("fuel",), ("pick", 3), ("drop",)],
+    "highway_05.json": [("pick", 3), ("stay",), ("pick", 2), ("drop",)],
+    "highway_06.json": [("pick", 3), ("stay",), ("pick", 3), ("fuel",), ("drop",)],
     "offroad_01.json": [("pick", 3), ("drop",)],
+    "offroad_02.json": [("pick", 3), ("stay",), ("drop",)],
+    "offroad_03.json": [("pick", 3), ("fuel",), ("drop",)],
+    "offroad_04.json": [("pick", 2), ("pick", 2), ("drop",)],
+    "offroad_05.json": [("pick", 3), ("stay",), ("fuel",), ("drop",)],
+    "offroad_06.json": [("pick", 3), ("stay",), ("pick", 2), ("fuel",), ("drop",)],
 }
 KINDS = {"pick": "isPassengerPick", "stay": "isPassengerStay", "drop": "isPassengerDrop", "fuel": "isFueling"}
 POINTS_PER_WALKER = 4  # every bus path has four points (tools/make_bus_models.py)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/temp_data_folder.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
@@ -68,8 +69,8 @@ double TimeFrames(engine::World& world, int frames) {
 }
 
 void BM_StopBoardingSixWalkers(benchmark::State& state) {
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "busway_bench_boarding";
-  std::filesystem::create_directories(data);
+  const busway_bench::TempDataFolder data("busway-bench-boarding");
+  if (!data.ok()) return state.SkipWithError("no temporary data folder");
   double idleSum = 0, boardSum = 0;
   int walkFrames = 0;
   for (auto _ : state) {
@@ -77,7 +78,7 @@ void BM_StopBoardingSixWalkers(benchmark::State& state) {
     engine::World world;
     game::BootOptions boot;
     boot.contentRoot = BUSWAY_CONTENT_DIR;
-    boot.dataFolder = data;
+    boot.dataFolder = data.path();
     boot.houseAdView = false;
     game::BootWorld(world, boot);
     game::GameManager::Instance().CurrentLevel = 1;
@@ -118,7 +119,6 @@ void BM_StopBoardingSixWalkers(benchmark::State& state) {
   state.counters["added_us_per_frame"] = (boardSum - idleSum) / runs;
   state.counters["walk_frames"] = walkFrames;
   game::ResetProcessState();
-  std::filesystem::remove_all(data);
 }
 BENCHMARK(BM_StopBoardingSixWalkers)->Iterations(10)->UseManualTime()->Unit(benchmark::kMicrosecond);
 

@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 
+#include "bench/temp_data_folder.h"
 #include "app/vehicle_commands.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -41,14 +42,14 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 void BM_HeadlessCityLevel1Autopilot(benchmark::State& state) {
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "busway_bench_headless_level";
-  std::filesystem::create_directories(data);
+  const busway_bench::TempDataFolder data("busway-bench-headless-level");
+  if (!data.ok()) return state.SkipWithError("no temporary data folder");
   game::ResetProcessState();
   {
     engine::World world;
     game::BootOptions boot;
     boot.contentRoot = BUSWAY_CONTENT_DIR;
-    boot.dataFolder = data;
+    boot.dataFolder = data.path();
     game::BootWorld(world, boot);
     game::GameManager& gm = game::GameManager::Instance();
     gm.CurrentLevel = 1;
@@ -92,7 +93,6 @@ void BM_HeadlessCityLevel1Autopilot(benchmark::State& state) {
     state.counters["parks"] = double(parks);
   }
   game::ResetProcessState();
-  std::filesystem::remove_all(data);
 }
 BENCHMARK(BM_HeadlessCityLevel1Autopilot)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3);
 

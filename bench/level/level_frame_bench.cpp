@@ -1,19 +1,32 @@
 // Frame times of the real gameplay scene in a window at 1280x720: a city, the highway and the
-// off-road level with their scenery, the spawned bus, the driving camera and the level's canvas.
+// off-road levels (the flat first and the climbing last, its terrain grid) with their scenery, the
+// spawned bus, the driving camera and the level's canvas; and city level 1 at quality 1 driven by
+// the autopilot through its traffic and pedestrians.
 // Run on a display, or headless:  xvfb-run -a -s "-screen 0 1280x720x24" busway_bench_level
 // LP_NUM_THREADS defaults to 2 here (Mesa's software renderer), as on the machines we target.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "app/vehicle_commands.h"
 #include "bench/render/frame_times.h"
+#include "bench/temp_data_folder.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/render/scene_components.h"
 #include "engine/render/window_backend.h"
+#include "engine/traffic/traffic_system.h"
+#include "engine/vehicle/autopilot.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/core/game_manager.h"
+#include "game/core/save_data.h"
 #include "game/boot.h"
+#include "game/world/pedistrian_controller.h"
 
 namespace {
 
@@ -21,16 +34,15 @@ void BM_LevelFrame(benchmark::State& state) {
   setenv("LP_NUM_THREADS", "2", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   const int level = static_cast<int>(state.range(0));
-  const std::filesystem::path data =
-      std::filesystem::temp_directory_path() / ("busway_bench_level_" + std::to_string(level));
-  std::filesystem::create_directories(data);
+  const busway_bench::TempDataFolder data("busway-bench-level");
+  if (!data.ok()) return state.SkipWithError("no temporary data folder");
   game::ResetProcessState();
   {
     engine::World world;
     game::BootOptions boot;  // drawn in a window, with the null mixer and headless ads
     const char* content = std::getenv("BUSWAY_CONTENT_DIR");  // another content folder, to compare
     boot.contentRoot = content && *content ? content : BUSWAY_CONTENT_DIR;
-    boot.dataFolder = data;
+    boot.dataFolder = data.path();
     boot.houseAdView = false;
     game::BootWorld(world, boot);
     engine::WindowBackend backend;
@@ -59,9 +71,86 @@ void BM_LevelFrame(benchmark::State& state) {
     }
   }
   game::ResetProcessState();
-  std::filesystem::remove_all(data);
 }
-BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(6)->Arg(21)->Arg(41)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(6)->Arg(21)->Arg(41)->Arg(46)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// City level 1 as it is played: quality 1, the autopilot driving from the spawn towards the stops
+// (back to the spawn whenever it has parked, so it keeps driving), the traffic and the pedestrians
+// round it. Timed from 8 s in, when the traffic (5 s) and the walkers are up.
+void BM_CityLevel1Autopilot(benchmark::State& state) {
+  setenv("LP_NUM_THREADS", "2", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const busway_bench::TempDataFolder data("busway-bench-level");
+  if (!data.ok()) return state.SkipWithError("no temporary data folder");
+  game::ResetProcessState();
+  {
+    engine::World world;
+    game::BootOptions boot;
+    boot.contentRoot = BUSWAY_CONTENT_DIR;
+    boot.dataFolder = data.path();
+    boot.houseAdView = false;
+    game::BootWorld(world, boot);
+    engine::WindowBackend backend;
+    engine::WindowBackendConfig config;
+    config.window.vsync = false;
+    config.window.resizable = false;
+    if (!backend.Open(world, config)) {
+      state.SkipWithError("no display: run under xvfb-run");
+    } else {
+      if (game::SaveData* save = game::SaveData::Instance()) save->Quality = 1;  // the level applies the saved one
+      game::GameManager& gm = game::GameManager::Instance();
+      gm.CurrentLevel = 1;
+      gm.GameMode = 0;
+      gm.CurrentPlayer = 0;
+      world.LoadSceneNow("GamePlay");
+      auto frame = [&] {
+        backend.PumpEvents(world);
+        world.Step(1.0 / 60);
+        backend.RenderWorld(world);
+        backend.window().Present();
+      };
+      for (int i = 0; i < 90; ++i) frame();  // the level built, the bus spawned and settled
+      engine::VehicleController* bus = engine::VehicleSceneManager::Of(world).activePlayerVehicle();
+      std::string error;
+      if (!bus || !busway::StartAutopilot(world, 30, error)) {
+        state.SkipWithError(("no autopilot: " + error).c_str());
+      } else {
+        bus->StartEngine();
+        auto* pilot = bus->GetComponent<engine::Autopilot>();
+        const glm::vec3 spawn = bus->transform().Position();
+        const glm::quat heading = bus->transform().Rotation();
+        auto drive = [&] {
+          frame();
+          if (pilot->Parked()) bus->PlaceAt(spawn, heading);
+        };
+        for (int i = 0; i < 390; ++i) drive();
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        const auto cpuMs = [&u] {
+          return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+        };
+        const double cpu0 = cpuMs();
+        const std::size_t frames = busway_bench::TimeFrames(state, drive);
+        getrusage(RUSAGE_SELF, &u);
+        // The whole process's CPU time (the driver's raster threads too): steadier than wall
+        // time on a shared machine; the target machine has two cores for all of it.
+        state.counters["cpu_ms_per_frame"] = (cpuMs() - cpu0) / double(frames);
+        state.counters["peak_rss_MB"] = double(u.ru_maxrss) / 1024.0;
+        state.counters["quality"] = engine::QualitySettings::GetQualityLevel();
+        const auto* traffic = world.GetSystem<engine::TrafficSystem>();
+        state.counters["traffic"] = traffic ? traffic->VehicleCount() : 0;
+        state.counters["pedestrians"] = game::CountPedestrians(world).alive;
+        state.counters["draw_calls"] = backend.renderer().Stats().drawCalls;
+        // To look at the scene: BUSWAY_BENCH_SCREENSHOT=file.png
+        if (const char* shot = std::getenv("BUSWAY_BENCH_SCREENSHOT")) backend.Screenshot(world, shot);
+        const glm::ivec2 size = backend.window().DrawableSize();
+        state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y) + " city level 1, autopilot");
+      }
+    }
+  }
+  game::ResetProcessState();
+}
+BENCHMARK(BM_CityLevel1Autopilot)->Iterations(1800)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/temp_data_folder.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/data_folder.h"
@@ -26,16 +27,11 @@ using game::ZRK_SaveLoad;
 class SaveFixture {
  public:
   SaveFixture() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/busway-bench-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    folder_ = mkdtemp(buffer.data()) ? buffer.data() : "/tmp/busway-bench";
     engine::Log::SetStderr(false);
     game::ResetProcessState();
     world_ = std::make_unique<engine::World>();
     game::BootOptions boot;
-    boot.dataFolder = folder_;
+    boot.dataFolder = folder_.path();
     boot.services = false;
     game::BootWorld(*world_, boot);
     game::InitializeGame();
@@ -49,12 +45,10 @@ class SaveFixture {
     world_.reset();
     game::ResetProcessState();
     engine::Log::SetStderr(true);
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
   }
 
  private:
-  std::filesystem::path folder_;
+  busway_bench::TempDataFolder folder_{"busway-bench-save"};
   std::unique_ptr<engine::World> world_;
 };
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/temp_data_folder.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_world.h"
@@ -18,15 +19,14 @@ namespace {
 
 void BM_HeadlessLevelFrame(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  const std::filesystem::path data =
-      std::filesystem::temp_directory_path() / ("busway_bench_world_" + std::to_string(level));
-  std::filesystem::create_directories(data);
+  const busway_bench::TempDataFolder data("busway-bench-world");
+  if (!data.ok()) return state.SkipWithError("no temporary data folder");
   game::ResetProcessState();
   {
     engine::World world;
     game::BootOptions boot;  // headless: the null mixer and headless ads
     boot.contentRoot = BUSWAY_CONTENT_DIR;
-    boot.dataFolder = data;
+    boot.dataFolder = data.path();
     boot.houseAdView = false;
     game::BootWorld(world, boot);
     game::GameManager& gm = game::GameManager::Instance();
@@ -43,7 +43,6 @@ void BM_HeadlessLevelFrame(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   }
   game::ResetProcessState();
-  std::filesystem::remove_all(data);
 }
 BENCHMARK(BM_HeadlessLevelFrame)->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);
 

@@ -41,6 +41,17 @@ std::vector<glm::vec3> MeshCollider::LocalTriangles() const {
     }
     return out;
   }
+  if (source == MeshColliderSource::Terrain) {
+    const TerrainRenderer* ground = GetComponent<TerrainRenderer>();
+    if (!ground) return out;
+    const MeshData grid = MakeHeightGrid(ground->columns, ground->rows, ground->cellSize, ground->heights);
+    out.reserve(grid.indices.size());
+    for (const std::uint32_t i : grid.indices) {
+      const glm::vec3 p = grid.vertices[i].position;
+      out.emplace_back(p.x, p.y, -p.z);
+    }
+    return out;
+  }
   for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
     const int a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
     const int n = int(vertices.size());

@@ -77,13 +77,15 @@ class CapsuleCollider : public Collider {
   }
 };
 
-enum class MeshColliderSource { Triangles, Road };
+enum class MeshColliderSource { Triangles, Road, Terrain };
 constexpr auto EnumEntries(MeshColliderSource) {
-  return std::array{std::pair{MeshColliderSource::Triangles, "Triangles"}, std::pair{MeshColliderSource::Road, "Road"}};
+  return std::array{std::pair{MeshColliderSource::Triangles, "Triangles"}, std::pair{MeshColliderSource::Road, "Road"},
+                    std::pair{MeshColliderSource::Terrain, "Terrain"}};
 }
 
-// A static triangle mesh: authored vertices and triangles, or the ribbon of the RoadRenderer on the
-// same object (the surface the player sees is the surface the wheels meet).
+// A static triangle mesh: authored vertices and triangles, or the ribbon of the RoadRenderer or the
+// grid of the TerrainRenderer on the same object (the surface the player sees is the surface the
+// wheels meet).
 class MeshCollider : public Collider {
  public:
   MeshColliderSource source = MeshColliderSource::Triangles;

@@ -22,6 +22,10 @@ struct RgbaImage {
   glm::u8vec4 At(int x, int y) const;
 };
 
+// The next mip level: half the size in each direction (at least 1), each pixel the rounded mean of
+// the 2x2 block it covers; an odd last row or column is averaged with itself.
+RgbaImage HalfSize(const RgbaImage& image);
+
 // Null, with an error logged, when the file is missing or not an image.
 std::shared_ptr<const RgbaImage> LoadImageFile(const std::string& path);
 bool SavePng(const std::filesystem::path& path, const RgbaImage& image);

@@ -181,6 +181,33 @@ MeshData MakeRoadStrip(const std::vector<glm::vec3>& enginePoints, float width, 
   return m;
 }
 
+MeshData MakeHeightGrid(int columns, int rows, float cell, const std::vector<float>& heights, float uvPerMetre) {
+  MeshData m;
+  if (columns < 2 || rows < 2 || cell <= 0 || heights.size() != std::size_t(columns) * std::size_t(rows)) return m;
+  auto h = [&](int i, int j) {
+    i = std::clamp(i, 0, columns - 1);
+    j = std::clamp(j, 0, rows - 1);
+    return heights[std::size_t(j) * std::size_t(columns) + std::size_t(i)];
+  };
+  m.vertices.reserve(heights.size());
+  for (int j = 0; j < rows; ++j)
+    for (int i = 0; i < columns; ++i) {
+      const float x = float(i) * cell, z = float(j) * cell;
+      // Slopes by central differences (one-sided at the edges), in engine terms, then Z flipped.
+      const float dx = (h(i + 1, j) - h(i - 1, j)) / (float(std::min(i + 1, columns - 1) - std::max(i - 1, 0)) * cell);
+      const float dz = (h(i, j + 1) - h(i, j - 1)) / (float(std::min(j + 1, rows - 1) - std::max(j - 1, 0)) * cell);
+      const glm::vec3 normal = glm::normalize(glm::vec3(-dx, 1.0f, dz));
+      m.vertices.push_back({{x, h(i, j), -z}, normal, {x * uvPerMetre, z * uvPerMetre}});
+    }
+  m.indices.reserve(std::size_t(columns - 1) * std::size_t(rows - 1) * 6);
+  for (int j = 0; j + 1 < rows; ++j)
+    for (int i = 0; i + 1 < columns; ++i) {
+      const std::uint32_t a = std::uint32_t(j * columns + i), b = a + 1, d = a + std::uint32_t(columns), c = d + 1;
+      m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
+    }
+  return m;
+}
+
 MeshBounds ComputeBounds(const MeshData& mesh) {
   MeshBounds b;
   if (mesh.vertices.empty()) return b;

@@ -40,6 +40,10 @@ MeshData MakeQuad(glm::vec2 size = glm::vec2(1.0f));
 // A flat ribbon `width` wide through `points`, given in engine coordinates as a scene holds them;
 // facing up, u across (0 left, 1 right), v along at `vPerMetre`. Fewer than two points give nothing.
 MeshData MakeRoadStrip(const std::vector<glm::vec3>& points, float width, float vPerMetre = 0.1f);
+// A grid of heights, `columns` by `rows` points `cell` apart along the engine's +X and +Z, row after
+// row; empty when the heights do not fill the grid. Two triangles a cell, split from (i, j) to
+// (i + 1, j + 1), facing up.
+MeshData MakeHeightGrid(int columns, int rows, float cell, const std::vector<float>& heights, float uvPerMetre = 0.1f);
 
 MeshBounds ComputeBounds(const MeshData& mesh);
 

@@ -546,7 +546,14 @@ TextureHandle Renderer::CreateTexture(const RgbaImage& image, bool repeat) {
   glBindTexture(GL_TEXTURE_2D, t->id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
-  glGenerateMipmap(GL_TEXTURE_2D);
+  // The mip levels are made here rather than by glGenerateMipmap: a software driver builds those
+  // with a blit shader it first has to compile, a seventh of a second of the game's start on
+  // Mesa's llvmpipe (the font atlas is the first texture).
+  RgbaImage level{image.width, image.height, std::move(flipped)};
+  for (int n = 1; level.width > 1 || level.height > 1; ++n) {
+    level = HalfSize(level);
+    glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
+  }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   const GLint wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;

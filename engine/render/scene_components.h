@@ -134,6 +134,32 @@ class RoadRenderer : public Component {
   }
 };
 
+// Ground that rises and falls: a grid of heights in its object's local space, `columns` by `rows`
+// points `cellSize` apart along +X and +Z from the object's origin, row after row (row j at
+// z = j * cellSize). A MeshCollider with source "Terrain" on the same object is the surface drawn.
+class TerrainRenderer : public Component {
+ public:
+  int columns = 0;
+  int rows = 0;
+  float cellSize = 1;
+  std::vector<float> heights;
+  Color color{0.42f, 0.47f, 0.38f, 1};
+  AssetPath texture;
+  float uvPerMetre = 0.1f;
+  // The grid's height under local (x, z), between its points as its triangles have it; false
+  // outside the grid or for a grid whose heights do not fill it.
+  bool HeightAt(float x, float z, float& height) const;
+  bool Valid() const {
+    return columns >= 2 && rows >= 2 && cellSize > 0 && heights.size() == std::size_t(columns) * std::size_t(rows);
+  }
+  static void Describe(TypeBuilder<TerrainRenderer>& t) {
+    t.Field("columns", &TerrainRenderer::columns).Field("rows", &TerrainRenderer::rows)
+        .Field("cellSize", &TerrainRenderer::cellSize).Field("heights", &TerrainRenderer::heights)
+        .Field("color", &TerrainRenderer::color).Field("texture", &TerrainRenderer::texture)
+        .Field("uvPerMetre", &TerrainRenderer::uvPerMetre);
+  }
+};
+
 // The quality level the player picked: 0 low, 1 medium, 2 high (render scale, shadows, draw distance).
 class QualitySettings {
  public:

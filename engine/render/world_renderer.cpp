@@ -41,6 +41,13 @@ std::size_t RoadHash(const RoadRenderer& r) {
   return h;
 }
 
+std::size_t TerrainHash(const TerrainRenderer& t) {
+  std::size_t h = std::hash<int>()(t.columns) ^ (std::hash<int>()(t.rows) << 1) ^ (std::hash<float>()(t.cellSize) << 2) ^
+                  (std::hash<float>()(t.uvPerMetre) << 3);
+  for (const float v : t.heights) h = h * 1000003u ^ std::hash<float>()(v);
+  return h;
+}
+
 std::uint64_t Key(const Object& o) { return (std::uint64_t(o.Id().index) << 32) | o.Id().generation; }
 
 }  // namespace
@@ -94,6 +101,25 @@ std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& rendere
     d.model = FromEngineMatrix(go.transform().LocalToWorldMatrix());
     d.material = {rr.color.ToVec4(), Texture(world, renderer, rr.texture), {1, 1}, false};
     d.castShadows = false;  // flat on the ground
+    d.layer = LayerBit(go);
+    renderer.Submit(d);
+  });
+  world.ForEachEnabled<TerrainRenderer>([&](TerrainRenderer& tr) {
+    const GameObject& go = tr.gameObject();
+    Road& ground = roads_[Key(tr)];  // built once like a road, and again only when it changes
+    ground.seen = true;
+    const std::size_t h = TerrainHash(tr);
+    if (!ground.mesh || ground.hash != h) {
+      const MeshData data = MakeHeightGrid(tr.columns, tr.rows, tr.cellSize, tr.heights, tr.uvPerMetre);
+      if (ground.mesh) renderer.UpdateMesh(ground.mesh, data);
+      else ground.mesh = renderer.CreateMesh(data);
+      ground.hash = h;
+    }
+    DrawItem d;
+    d.mesh = ground.mesh;
+    d.model = FromEngineMatrix(go.transform().LocalToWorldMatrix());
+    d.material = {tr.color.ToVec4(), Texture(world, renderer, tr.texture), {1, 1}, false};
+    d.castShadows = false;
     d.layer = LayerBit(go);
     renderer.Submit(d);
   });

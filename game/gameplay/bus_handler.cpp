@@ -1,9 +1,10 @@
-// BusHandler: the seat models and the cockpit speedometer.
+// BusHandler: the seat models, the cockpit speedometer and the bus's own camera views.
 #include "game/gameplay/bus_handler.h"
 
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"
 
 namespace game {
@@ -33,6 +34,8 @@ void BusHandler::Describe(engine::TypeBuilder<BusHandler>& t) {
       .Field("Conductor_Pos", &BusHandler::Conductor_Pos)
       .Field("Conductor_AI", &BusHandler::Conductor_AI)
       .Field("PassengerCamera", &BusHandler::PassengerCamera)
+      .Field("CockpitCam_Pos", &BusHandler::CockpitCam_Pos)
+      .Field("WheelCam_Pos", &BusHandler::WheelCam_Pos)
       .Method("ShowPassengerInBus", &BusHandler::ShowPassengerInBus)
       .Method("HidePassengerInBus", &BusHandler::HidePassengerInBus);
 }
@@ -58,6 +61,14 @@ void BusHandler::HidePassengerInBus() {
   if (PassengerNo < 0 || PassengerNo >= kSeats) PassengerNo = 0;
   PassengerNo = (PassengerNo + kSeats - 1) % kSeats;
   SetSeat(PassengerNo, false);
+}
+
+void BusHandler::ApplyViews(engine::VehicleCamera& camera) const {
+  const engine::Transform& bus = transform();
+  if (const engine::GameObject* p = CockpitCam_Pos.Get())
+    camera.firstPersonOffset = bus.InverseTransformPoint(p->transform().Position());
+  if (const engine::GameObject* p = WheelCam_Pos.Get())
+    camera.wheelOffset = bus.InverseTransformPoint(p->transform().Position());
 }
 
 void BusHandler::LateUpdate() {

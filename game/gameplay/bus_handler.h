@@ -8,6 +8,10 @@
 #include "engine/core/reflection.h"
 #include "engine/ui/widgets.h"
 
+namespace engine {
+class VehicleCamera;
+}
+
 namespace game {
 
 class BusHandler : public engine::Component {
@@ -38,6 +42,10 @@ class BusHandler : public engine::Component {
   engine::Ref<engine::GameObject> Conductor_Pos;
   engine::Ref<engine::GameObject> Conductor_AI;
   engine::Ref<engine::GameObject> PassengerCamera;
+  // Where the driving camera's cockpit and wheel views sit on this bus (points in the model): a
+  // tall or short bus puts the driver's eye elsewhere. Unset, the camera keeps its own offsets.
+  engine::Ref<engine::GameObject> CockpitCam_Pos;
+  engine::Ref<engine::GameObject> WheelCam_Pos;
 
   // A passenger sat down: the seat at the cursor shows and the cursor moves on.
   void ShowPassengerInBus();
@@ -46,6 +54,9 @@ class BusHandler : public engine::Component {
 
   // The speedometer digits, once every other component has moved the bus this frame.
   void LateUpdate() override;
+
+  // Gives `camera` this bus's cockpit and wheel view points, in the bus's own frame.
+  void ApplyViews(engine::VehicleCamera& camera) const;
 
   static void Describe(engine::TypeBuilder<BusHandler>& t);
 

@@ -18,6 +18,7 @@
 #include "game/core/initialize_game.h"
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
+#include "game/gameplay/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/gameplay/settings_ui_handler.h"
 #include "game/services/analytics_reporter.h"
@@ -226,7 +227,10 @@ void ZRK_GameController::SpawnPlayer() {
   GamePlayManager::gameplaymanager->CurrentPlayerBus = vehicle;
   engine::VehicleSceneManager::Of(world()).RegisterPlayerVehicle(vehicle);
   MiniMap->GetComponent<engine::MiniMap>()->target = bus;
-  if (auto* cam = world().FindObjectOfType<engine::VehicleCamera>()) cam->SetTarget(bus);  // the driving view
+  if (auto* cam = world().FindObjectOfType<engine::VehicleCamera>()) {  // the driving view
+    if (const auto* rig = bus->GetComponent<BusHandler>()) rig->ApplyViews(*cam);
+    cam->SetTarget(bus);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

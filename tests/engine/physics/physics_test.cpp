@@ -74,12 +74,72 @@ INSTANTIATE_TEST_SUITE_P(
                     road.points = {{0, 0.04f, -20}, {0, 0.04f, 0}, {10, 0.04f, 20}};
                     road.width = 8;
                     g.AddComponent<MeshCollider>().source = MeshColliderSource::Road;
-                  }, 0.54f}),
+                  }, 0.54f},
+        ShapeCase{"terrain grid", [](GameObject& g) {
+                    // 5 x 5 points 5 m apart from (-10, -10): a 1.5 m plateau round the middle, the
+                    // rim at 0.
+                    g.transform().SetLocalPosition({-10, 0, -10});
+                    auto& t = g.AddComponent<TerrainRenderer>();
+                    t.columns = t.rows = 5;
+                    t.cellSize = 5;
+                    t.heights.assign(25, 0.0f);
+                    for (int j = 1; j < 4; ++j)
+                      for (int i = 1; i < 4; ++i) t.heights[size_t(j * 5 + i)] = 1.5f;
+                    g.AddComponent<MeshCollider>().source = MeshColliderSource::Terrain;
+                  }, 2.0f}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& c : n) if (c == ' ') c = '_';
       return n;
     });
+
+// A terrain grid's collider is the surface its HeightAt describes, Z the right way round and each
+// cell split along the same diagonal; a ball on its slope rolls down it.
+TEST_F(Physics, ATerrainsColliderIsTheSurfaceOfItsHeights) {
+  RegisterRenderTypes();
+  GameObject& g = world.CreateGameObject("Terrain");
+  g.transform().SetLocalPosition({-20, 0, -30});
+  auto& t = g.AddComponent<TerrainRenderer>();
+  t.columns = 6;
+  t.rows = 8;
+  t.cellSize = 8;
+  for (int j = 0; j < t.rows; ++j)
+    for (int i = 0; i < t.columns; ++i) t.heights.push_back(0.4f * float(i) + 0.9f * float(j) + ((i * 7 + j * 3) % 5) * 0.6f);
+  g.AddComponent<MeshCollider>().source = MeshColliderSource::Terrain;
+  Steps(1);
+  PhysicsWorld& physics = PhysicsWorld::Of(world);
+  for (float x : {-17.0f, -9.5f, 0.3f, 11.0f, 18.9f})
+    for (float z : {-27.0f, -13.2f, 0.0f, 6.6f, 22.5f}) {
+      float h = 0;
+      ASSERT_TRUE(t.HeightAt(x + 20, z + 30, h));
+      RaycastHit hit;
+      ASSERT_TRUE(physics.Raycast({x, 50, z}, {0, -1, 0}, 100, &hit)) << x << ", " << z;
+      EXPECT_NEAR(hit.point.y, h, 0.01f) << x << ", " << z;
+    }
+  float h = 0;
+  EXPECT_FALSE(t.HeightAt(-1, 4, h));  // outside the grid
+  t.heights.pop_back();
+  EXPECT_FALSE(t.HeightAt(4, 4, h));  // heights that do not fill it
+}
+
+TEST_F(Physics, ABallRollsDownATerrainsSlope) {
+  RegisterRenderTypes();
+  GameObject& g = world.CreateGameObject("Terrain");
+  g.transform().SetLocalPosition({-40, 0, -40});
+  auto& t = g.AddComponent<TerrainRenderer>();
+  t.columns = t.rows = 11;
+  t.cellSize = 8;
+  for (int j = 0; j < 11; ++j)
+    for (int i = 0; i < 11; ++i) t.heights.push_back(0.15f * 8 * float(j));  // rising 15% along +Z
+  g.AddComponent<MeshCollider>().source = MeshColliderSource::Terrain;
+  GameObject& ball = world.CreateGameObject("Ball");
+  ball.transform().SetLocalPosition({0, 7, 0});
+  ball.AddComponent<SphereCollider>();
+  ball.AddComponent<Rigidbody>().mass = 5;
+  Seconds(3);
+  EXPECT_LT(ball.transform().Position().z, -3.0f);
+  EXPECT_NEAR(ball.transform().Position().x, 0, 1.0f);  // straight down the slope, give or take the cells' edges
+}
 
 // Frozen at 50 km/h and released: neither switch (the setter or the field) leaves the old speed in
 // the body.

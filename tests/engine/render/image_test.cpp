@@ -65,5 +65,30 @@ TEST_F(ImageTest, NotAnImageIsAnErrorNotACrash) {
   EXPECT_FALSE(SavePng(dir / "empty.png", RgbaImage{}));
 }
 
+// The mip chain the renderer uploads: each level the mean of 2x2 blocks, odd edges folded in,
+// down to one pixel.
+TEST(ImageHalfSize, AveragesBlocksAndKeepsOddEdgesDownToOnePixel) {
+  RgbaImage img;
+  img.width = 3;
+  img.height = 2;
+  img.rgba = {0, 0, 0, 255,  100, 200, 40, 255,  9, 9, 9, 9,
+              50, 0, 0, 255, 250, 200, 0, 255,   3, 3, 3, 3};
+  const RgbaImage half = HalfSize(img);
+  ASSERT_EQ(half.width, 1);
+  ASSERT_EQ(half.height, 1);
+  EXPECT_EQ(half.At(0, 0), glm::u8vec4(100, 100, 10, 255)) << "the last column is left out of the 2x2 block";
+
+  RgbaImage strip;
+  strip.width = 1;
+  strip.height = 5;
+  for (int v : {10, 20, 30, 40, 51}) strip.rgba.insert(strip.rgba.end(), {std::uint8_t(v), 0, 0, 255});
+  const RgbaImage s1 = HalfSize(strip);
+  ASSERT_EQ(s1.width, 1);
+  ASSERT_EQ(s1.height, 2);
+  EXPECT_EQ(s1.At(0, 0).r, 15);  // (10+20+10+20+2)/4 rounded
+  EXPECT_EQ(s1.At(0, 1).r, 35);
+  EXPECT_TRUE(HalfSize(RgbaImage{}).Empty());
+}
+
 }  // namespace
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "vehicle_test_support.h"
 
@@ -21,9 +22,78 @@ float Tilt(const GameObject& g) {
   return glm::degrees(std::acos(std::clamp(glm::dot(g.transform().Up(), glm::vec3(0, 1, 0)), -1.0f, 1.0f)));
 }
 
-class EachBus : public BusFixture, public ::testing::WithParamInterface<const char*> {};
+class Hills : public BusFixture {
+ protected:
+  // A hill of `grade` (rise over run) under the whole test area, rising towards +Z, high enough
+  // above the flat ground that the wheels meet it first. Returns its height at z = 0.
+  static float BuildHill(World& world, float grade) {
+    const float base = 10;
+    GameObject& g = world.CreateGameObject("Hill");
+    auto& mesh = g.AddComponent<MeshCollider>();
+    mesh.vertices = {{-200, base - 200 * grade, -200}, {200, base - 200 * grade, -200},
+                     {200, base + 400 * grade, 400}, {-200, base + 400 * grade, 400}};
+    mesh.triangles = {0, 1, 2, 0, 2, 3};
+    return base;
+  }
+
+  // Parked facing uphill on the handbrake, then pulled away: the distance up the hill it covers in
+  // `seconds` at full throttle, after its worst roll back (negative: it ended below where it stood).
+  struct HillRun {
+    float rolledBack = 0;
+    float climbed = 0;
+    float kmh = 0;
+  };
+  HillRun PullAwayUphill(const std::string& bus, float grade, double seconds) {
+    const float y = BuildHill(world, grade);
+    GameObject* t = world.LoadTemplate("prefabs/buses/" + bus + ".json");
+    GameObject* b = world.Instantiate(*t, {0, y + 0.1f, 0}, QuatFromEuler({-glm::degrees(std::atan(grade)), 0, 0}));
+    VehicleController& v = *b->GetComponent<VehicleController>();
+    auto& rb = *v.GetComponent<Rigidbody>();
+    v.SetHandbrakeInput(1);
+    v.SetBrakeInput(1);
+    Seconds(2);
+    const glm::vec3 uphill = glm::normalize(glm::vec3(0, grade, 1));
+    const glm::vec3 start = rb.position();
+    v.StartEngine();
+    v.SetBrakeInput(0);
+    v.SetHandbrakeInput(0);
+    v.SetThrottleInput(1);
+    HillRun run;
+    for (int i = 0; i < int(seconds / world.time().fixedDeltaTime); ++i) {
+      Steps(1);
+      run.rolledBack = std::max(run.rolledBack, -glm::dot(rb.position() - start, uphill));
+    }
+    run.climbed = glm::dot(rb.position() - start, uphill);
+    run.kmh = v.SignedSpeed();
+    return run;
+  }
+};
+
+class EachBus : public Hills, public ::testing::WithParamInterface<const char*> {};
+
+// What each bus should feel like from 0 to 50 km/h and back: the road buses alike, the Trail Bus
+// (all-wheel drive, low gearing, grippy tyres, strong brakes) quicker off the line and shorter to stop.
+struct Figures {
+  const char* bus;
+  double minSeconds, maxSeconds;  // 0-50 km/h at full throttle
+  float minMetres, maxMetres;     // 50-0 km/h at full brake
+};
+constexpr Figures kFigures[] = {
+    {"city_bus", 7.5, 10.5, 25, 35},
+    {"coach_bus", 7.5, 10.5, 25, 35},
+    {"double_decker", 7.5, 10.5, 25, 35},
+    {"offroad_bus", 6.5, 8.5, 19, 26},
+};
+
+const Figures& FiguresOf(const std::string& bus) {
+  for (const Figures& f : kFigures)
+    if (bus == f.bus) return f;
+  ADD_FAILURE() << "no figures for " << bus;
+  return kFigures[0];
+}
 
 TEST_P(EachBus, PullsAwayAndStopsLikeABus) {
+  const Figures& want = FiguresOf(GetParam());
   VehicleController& v = Spawn(GetParam());
   auto& rb = *v.GetComponent<Rigidbody>();
   EXPECT_EQ(v.WheelsOnGround(), 4);
@@ -31,8 +101,8 @@ TEST_P(EachBus, PullsAwayAndStopsLikeABus) {
   v.StartEngine();
   const double t50 = TimeTo(v, 50);
   RecordProperty("seconds_0_to_50", std::to_string(t50));
-  EXPECT_GE(t50, 7.5) << GetParam();
-  EXPECT_LE(t50, 10.5) << GetParam();
+  EXPECT_GE(t50, want.minSeconds) << GetParam();
+  EXPECT_LE(t50, want.maxSeconds) << GetParam();
 
   const glm::vec3 from = rb.position();
   v.SetBrakeInput(1);
@@ -43,8 +113,8 @@ TEST_P(EachBus, PullsAwayAndStopsLikeABus) {
   }
   const float metres = glm::distance(rb.position(), from);
   RecordProperty("metres_50_to_0", std::to_string(metres));
-  EXPECT_GE(metres, 25) << GetParam();
-  EXPECT_LE(metres, 35) << GetParam();
+  EXPECT_GE(metres, want.minMetres) << GetParam();
+  EXPECT_LE(metres, want.maxMetres) << GetParam();
   Seconds(2);
   EXPECT_LT(v.speed, 0.1f) << "held by the brake";
   EXPECT_LT(std::abs(rb.position().x), 0.05f) << "a straight line stays straight";
@@ -83,7 +153,26 @@ TEST_P(EachBus, StaysUprightInANormalTurnAt40) {
   EXPECT_EQ(leastOnGround, 4) << "no wheel lifted";
 }
 
+// Every bus pulls away from a stop on a 10 % street without rolling back into the car behind.
+TEST_P(EachBus, PullsAwayUpATenPercentHill) {
+  const HillRun run = PullAwayUphill(GetParam(), 0.10f, 10);
+  RecordProperty("kmh_after_10s_up_10_percent", std::to_string(run.kmh));
+  EXPECT_LT(run.rolledBack, 0.3f) << GetParam();
+  EXPECT_GT(run.kmh, 15) << GetParam();
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, EachBus, ::testing::ValuesIn(engine::test::kBuses));
+
+// Off the road: the Trail Bus's all-wheel drive and low gearing take it from a standstill up an
+// 18 % track, where the road buses only just hold their ground.
+TEST_F(Hills, TheTrailBusClimbsAnEighteenPercentTrackFromAStandstill) {
+  const HillRun run = PullAwayUphill("offroad_bus", 0.18f, 15);
+  RecordProperty("kmh_after_15s_up_18_percent", std::to_string(run.kmh));
+  EXPECT_LT(run.rolledBack, 0.3f);
+  EXPECT_GT(run.kmh, 8);
+  EXPECT_GT(run.climbed, 15);
+}
+
 
 using Driving = BusFixture;
 

@@ -1,4 +1,4 @@
-// The three shipped buses on flat ground with physics, for the driving and autopilot tests.
+// The shipped buses on flat ground with physics, for the driving and autopilot tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 
 namespace engine::test {
 
-inline constexpr const char* kBuses[] = {"city_bus", "coach_bus", "double_decker"};
+inline constexpr const char* kBuses[] = {"city_bus", "coach_bus", "double_decker", "offroad_bus"};
 
 class BusFixture : public ::testing::Test {
  protected:

@@ -175,7 +175,9 @@ TEST_F(CabSceneTest, EveryLevelsRouteFitsItsTankAndARateTooHighIsReported) {
   EXPECT_NEAR(game::RouteLength(*c.Levels[0].LevelObject), 280, 1);
   game::FuelHandler& t = tank();
   t.levelFuelRates.clear();  // the plain 0.1 everywhere: no level could be won
-  EXPECT_EQ(game::CheckFuelRoutes(c, t, report), 8);
+  int defined = 0;
+  for (int n = 1; n <= int(c.Levels.size()); ++n) defined += c.HasLevel(n) ? 1 : 0;
+  EXPECT_EQ(game::CheckFuelRoutes(c, t, report), defined);
   ASSERT_FALSE(faults.empty());
   EXPECT_NE(faults[0].find("level 1 (City_01): its 280 m route burns 100.8 of its 100 fuel units"), std::string::npos)
       << faults[0];

@@ -98,18 +98,18 @@ TEST_F(LevelTest, NextLevelPlaysTheFollowingLevelOfTheMode) {
 
 // As on the last playable level, a next number with nothing built keeps the player on the panel.
 TEST_F(LevelTest, NextLevelDoesNothingWhenTheNextLevelHasNoDefinition) {
-  Play(21);
+  Play(26);
   Frames(1);
   CompleteObjectives();
   RunFor(2.1);
   Click("Canvas/LevelComplete/Window/Next_Btn");
-  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Level 22 has no definition in the inspector !"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Level 27 has no definition in the inspector !"));
   Frames(2);
-  EXPECT_EQ(gm().CurrentLevel, 21);
+  EXPECT_EQ(gm().CurrentLevel, 26);
   EXPECT_EQ(world().ActiveSceneName(), "GamePlay");
   EXPECT_FALSE(Active("Canvas/LoadingScreen"));
   EXPECT_TRUE(Active("Canvas/LevelComplete"));
-  EXPECT_FALSE(HasEvent("gameplay_to_next_level21_nextlevel"));
+  EXPECT_FALSE(HasEvent("gameplay_to_next_level26_nextlevel"));
 }
 
 TEST_F(LevelTest, MainMenuLeavesThroughTheConfirmation) {

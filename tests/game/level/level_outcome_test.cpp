@@ -193,7 +193,7 @@ TEST_F(LevelTest, TimeBandsLogTheRewardsOfEveryMatchingBand) {
     std::vector<std::string> logged, notLogged;
   };
   const std::vector<Case> cases = {
-      {21, 180, 75, {"Reward # 0-> 500 Coins"}, {"-> 900 Coins", "-> 200 Coins"}},  // 3 of its 4 minutes
+      {21, 225, 75, {"Reward # 0-> 500 Coins"}, {"-> 900 Coins", "-> 200 Coins"}},  // 3:45 of its 5 minutes
       {2, 150, 100, {"Reward # 0-> 600 Coins", "Reward # 1-> 1 Other"}, {"-> 300 Coins", "-> 100 Coins"}},
       {2, 75, 50, {"Reward # 0-> 300 Coins"}, {"-> 600 Coins", "-> 100 Coins"}},
       {2, 120, 80, {"Reward # 0-> 600 Coins", "Reward # 0-> 300 Coins"}, {"-> 100 Coins"}},  // bands overlap
@@ -279,10 +279,10 @@ TEST_F(LevelTest, TheLogTellsALevelsStartWinAndPay) {
   SetProgress([](game::SaveData& s) { s.Coins = 100; });
   Play(5);
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 started: city 5, bus 1, "));
-  EXPECT_TRUE(log_.Contains(LogLevel::Info, " objective(s), 03:00 on the clock"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, " objective(s), 03:20 on the clock"));
   Frames(1);
   CompleteObjectives();
-  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 won with 02:59 left"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 won with 03:19 left"));
   RunFor(2.1);
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 paid 1500 coins; 1600 in all"));
 }

@@ -1,5 +1,6 @@
 // Building a level from the real gameplay scene: the content, the level start and the bus spawn,
 // and a level number that has no definition.
+#include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "level_test_support.h"
 
@@ -17,7 +18,7 @@ TEST_F(LevelTest, TheGameplaySceneLoadsWithoutAuthoringErrors) {
 // instructions and finish points inside the level's own scenery.
 TEST_F(LevelTest, EveryDefinedLevelHasARouteOfFinishPoints) {
   auto& c = Play(1);
-  const std::vector<int> defined = {1, 2, 3, 4, 5, 6, 21, 41};
+  const std::vector<int> defined = {1, 2, 3, 4, 5, 6, 21, 22, 23, 24, 25, 26, 41, 42, 43, 44, 45, 46};
   for (int n = 1; n <= 60; ++n) {
     const bool want = std::find(defined.begin(), defined.end(), n) != defined.end();
     EXPECT_EQ(c.HasLevel(n), want) << "level " << n;
@@ -109,7 +110,7 @@ TEST_F(LevelTest, TheChosenBusIsSpawnedAtTheSpawnPointAndHandedOn) {
     int player;
     const char* bus;
   };
-  for (const Case& k : {Case{0, "CityBus"}, Case{1, "CoachBus"}, Case{2, "DoubleDecker"}}) {
+  for (const Case& k : {Case{0, "CityBus"}, Case{1, "CoachBus"}, Case{2, "DoubleDecker"}, Case{3, "OffroadBus"}}) {
     Play(5, k.player);
     Frames(1);
     auto* gpm = game::GamePlayManager::gameplaymanager.Get();
@@ -122,6 +123,25 @@ TEST_F(LevelTest, TheChosenBusIsSpawnedAtTheSpawnPointAndHandedOn) {
     EXPECT_EQ(bus->transform().Position(), spawn.Position());
     auto* map = At("Canvas/MiniMapFrame/Map")->GetComponent<engine::MiniMap>();
     EXPECT_EQ(map->target.Get(), &bus->gameObject());
+    // The driving camera takes this bus's own cockpit and wheel views: the driver's eye inside
+    // the body, behind the windscreen, above the dashboard.
+    auto* camera = world().FindObjectOfType<engine::VehicleCamera>();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->target.Get(), &bus->gameObject());
+    const engine::GameObject* body = bus->gameObject().FindChild("Body");
+    const engine::GameObject* eye = bus->gameObject().FindChild("Views")->FindChild("CockpitCam_Pos");
+    const engine::GameObject* wheel = bus->gameObject().FindChild("Views")->FindChild("WheelCam_Pos");
+    ASSERT_TRUE(body && eye && wheel) << k.bus;
+    EXPECT_EQ(camera->firstPersonOffset, eye->transform().LocalPosition()) << k.bus;
+    EXPECT_EQ(camera->wheelOffset, wheel->transform().LocalPosition()) << k.bus;
+    const glm::vec3 centre = body->transform().LocalPosition(), half = body->transform().LocalScale() * 0.5f;
+    const glm::vec3 e = camera->firstPersonOffset;
+    EXPECT_LT(std::abs(e.x - centre.x), half.x) << k.bus;
+    EXPECT_GT(e.y, centre.y - half.y + 1.2f) << k.bus << ": a seated driver's eye";
+    EXPECT_LT(e.y, centre.y + half.y) << k.bus;
+    EXPECT_GT(e.z, centre.z + half.z - 2.5f) << k.bus << ": at the front";
+    EXPECT_LT(e.z, centre.z + half.z) << k.bus << ": behind the windscreen";
+    EXPECT_GT(camera->wheelOffset.x, centre.x + half.x) << k.bus << ": the wheel view is outside the body";
   }
 }
 
@@ -166,7 +186,7 @@ TEST_F(LevelTest, ObjectivesArmOneFinishPointAtATime) {
 
 // A number with nothing built for it must neither crash nor leave the player in a broken level.
 TEST_F(LevelTest, ALevelWithoutDefinitionReturnsToTheMainMenu) {
-  for (int level : {0, 7, 22, 42, 99}) {
+  for (int level : {0, 7, 27, 47, 99}) {
     log_.Clear();
     Play(level);
     EXPECT_TRUE(log_.Contains(LogLevel::Error, "Level " + std::to_string(level) +

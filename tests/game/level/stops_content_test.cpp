@@ -69,7 +69,8 @@ TEST_P(StopsContent, EveryStopIsServedByItsOwnWalkersToTheWin) {
   EXPECT_TRUE(Active(level.currentLevelNumber() == level.PlayableLevels ? "Canvas/FinalComplete" : "Canvas/LevelComplete"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, StopsContent, ::testing::Values(1, 2, 3, 4, 5, 6, 21, 41));
+INSTANTIATE_TEST_SUITE_P(Levels, StopsContent,
+                         ::testing::Values(1, 2, 3, 4, 5, 6, 21, 22, 23, 24, 25, 26, 41, 42, 43, 44, 45, 46));
 
 // Driven by the autopilot from the spawn, with the passenger list accepted as soon as it shows,
 // every level is won before its clock runs out.

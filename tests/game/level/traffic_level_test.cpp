@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/traffic/traffic.h"
+#include "engine/vehicle/autopilot.h"
 #include "level_test_support.h"
 
 namespace {
@@ -84,8 +87,55 @@ TEST_P(TrafficInLevels, StartsFiveSecondsInAndKeepsOutOfEveryStopBay) {
 INSTANTIATE_TEST_SUITE_P(Levels, TrafficInLevels,
                          ::testing::Values(LevelCase{1, "City_01"}, LevelCase{2, "City_02"}, LevelCase{3, "City_03"},
                                            LevelCase{4, "City_04"}, LevelCase{5, "City_05"}, LevelCase{6, "City_06"},
-                                           LevelCase{21, "HighWay_01"}, LevelCase{41, "OffRoad_01"}),
+                                           LevelCase{21, "HighWay_01"}, LevelCase{22, "HighWay_02"},
+                                           LevelCase{23, "HighWay_03"}, LevelCase{24, "HighWay_04"},
+                                           LevelCase{25, "HighWay_05"}, LevelCase{26, "HighWay_06"},
+                                           LevelCase{41, "OffRoad_01"}, LevelCase{42, "OffRoad_02"},
+                                           LevelCase{43, "OffRoad_03"}, LevelCase{44, "OffRoad_04"},
+                                           LevelCase{45, "OffRoad_05"}, LevelCase{46, "OffRoad_06"}),
                          [](const auto& info) { return std::string(info.param.root); });
+
+// On the highway the bus keeps to the slow lane and the traffic going its way takes the overtaking
+// lane on its left, faster than the bus: driven by the autopilot, the bus is overtaken.
+class HighwayOvertaking : public LevelTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HighwayOvertaking, TrafficPassesTheBusOnItsLeft) {
+  game::ZRK_GameController& level = Play(GetParam(), 0);
+  RunFor(1);
+  engine::VehicleController& bus = *game::GamePlayManager::gameplaymanager->CurrentPlayerBus;
+  const game::Level_Data& data = level.Levels[size_t(GetParam() - 1)];
+  auto& pilot = bus.gameObject().AddComponent<engine::Autopilot>();
+  pilot.route = data.LevelObject->FindChild("Route/Waypoints");
+  for (const auto& o : data.Objectives) pilot.finishPoints.push_back(o.FinishPoint);
+  bus.StartEngine(true);
+  engine::TrafficSystem& traffic = engine::TrafficSystem::Of(world());
+  std::map<const engine::GameObject*, float> behind;  // vehicles seen at the bus's back, left of it
+  int passed = 0;
+  float closest = 1e9f;
+  const double t0 = world().time().time;
+  while (world().time().time < t0 + 60 && passed < 2) {
+    Frames(1);
+    const engine::Transform& t = bus.transform();
+    const glm::vec3 at = t.Position(), fw = t.Forward(), right = t.Right();
+    for (const auto& v : traffic.Vehicles()) {
+      const engine::GameObject* car = v.object.Get();
+      if (!car) continue;
+      const glm::vec3 d = car->transform().Position() - at;
+      const float ahead = glm::dot(d, fw), side = glm::dot(d, right);
+      if (std::abs(ahead) < 12) closest = std::min(closest, std::abs(side));
+      if (side < -2.5f && side > -6 && ahead < -10 && glm::dot(car->transform().Forward(), fw) > 0.9f)
+        behind[car] = ahead;
+      else if (behind.count(car) && ahead > 10 && side < -2.5f && side > -6) {
+        behind.erase(car);
+        if (bus.speed > 15) ++passed;  // overtaken while driving, not while parked at a stop
+      }
+    }
+  }
+  EXPECT_GE(passed, 2) << "vehicles that came up behind the driving bus on its left and went by";
+  EXPECT_GT(closest, 2.5f) << "a vehicle alongside the bus was in its lane";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, HighwayOvertaking, ::testing::Values(21, 22, 23, 24, 25, 26));
 
 }  // namespace
 

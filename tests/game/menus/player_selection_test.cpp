@@ -39,8 +39,9 @@ TEST_F(GarageTest, TheTurntableTurnsTheDisplayOnFromItsStartingAngle) {
 
 TEST_F(GarageTest, FirstRunSavesTheAuthoredListAndShowsTheFirstBus) {
   LoadGarage();
-  EXPECT_EQ(SavedLocks(), (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(SavedLocks(), (std::vector<bool>{false, true, true, true}));
   EXPECT_EQ(SaveFile()["players"][1]["Name"], "Coach");
+  EXPECT_EQ(SaveFile()["players"][3]["Name"], "Trail Bus");
   EXPECT_EQ(TextAt("Canvas/Stats/Name"), "City Bus");
   EXPECT_TRUE(Active("Canvas/Drive_Btn"));
   EXPECT_FALSE(Active("Canvas/Buy_Btn"));
@@ -58,14 +59,21 @@ TEST_F(GarageTest, StepsWithoutWrappingAndShowsOneModelAtATime) {
   LoadGarage();
   ShowBus(2);
   EXPECT_EQ(TextAt("Canvas/Stats/Name"), "Double Decker");
+  EXPECT_TRUE(Active("Canvas/Next_Btn"));
+  EXPECT_TRUE(Active("Turntable/DoubleDecker"));
+  ShowBus(3);
+  EXPECT_EQ(TextAt("Canvas/Stats/Name"), "Trail Bus");
   EXPECT_FALSE(Active("Canvas/Next_Btn"));
   EXPECT_TRUE(Active("Canvas/Prev_Btn"));
-  EXPECT_TRUE(Active("Turntable/DoubleDecker"));
+  EXPECT_TRUE(Active("Turntable/OffroadBus"));
+  EXPECT_FALSE(Active("Turntable/DoubleDecker"));
   EXPECT_FALSE(Active("Turntable/CityBus"));
+  // Its own bars: the biggest tank and the strongest brakes, the fewest seats and the lowest top speed.
+  EXPECT_FLOAT_EQ(Bar("Passengers"), 0.5f);
+  EXPECT_FLOAT_EQ(Bar("Speed"), 0.45f);
   garage().Next();  // past the end: stays on the last bus
-  EXPECT_EQ(garage().currentIndex(), 2);
-  Click("Canvas/Prev_Btn");
-  Click("Canvas/Prev_Btn");
+  EXPECT_EQ(garage().currentIndex(), 3);
+  for (int i = 0; i < 3; ++i) Click("Canvas/Prev_Btn");
   EXPECT_EQ(garage().currentIndex(), 0);
   garage().Previous();
   EXPECT_EQ(garage().currentIndex(), 0);
@@ -89,35 +97,44 @@ TEST_F(GarageTest, GarageOrderAndModelsAreTheGameplaySceneBuses) {
 }
 
 struct BuyCase {
+  int bus;
+  int price;
   int coins;
   bool bought;
 };
 class Buying : public GarageTest, public ::testing::WithParamInterface<BuyCase> {};
 
 TEST_P(Buying, ACoinPricedBusUnlocksOnlyWithEnoughCoinsAndStaysBoughtAfterAReload) {
-  SetProgress([](game::SaveData& s) { s.Coins = GetParam().coins; });
+  const BuyCase c = GetParam();
+  SetProgress([c](game::SaveData& s) { s.Coins = c.coins; });
   LoadGarage();
-  ShowBus(1);
-  EXPECT_EQ(TextAt("Canvas/Buy_Btn/Price"), "4000");
+  ShowBus(c.bus);
+  EXPECT_EQ(TextAt("Canvas/Buy_Btn/Price"), std::to_string(c.price));
   EXPECT_TRUE(Active("Canvas/Locked"));
   Click("Canvas/Buy_Btn");
-  EXPECT_EQ(Active("Canvas/NoCoins"), !GetParam().bought);
-  EXPECT_EQ(Active("Canvas/Drive_Btn"), GetParam().bought);
-  EXPECT_EQ(SaveFile()["Coins"], GetParam().bought ? GetParam().coins - 4000 : GetParam().coins);
-  EXPECT_EQ(SavedLocks()[1], !GetParam().bought);
-  EXPECT_EQ(log_.Contains("Current player index: 1"), GetParam().bought);
+  const int left = c.bought ? c.coins - c.price : c.coins;
+  EXPECT_EQ(Active("Canvas/NoCoins"), !c.bought);
+  EXPECT_EQ(Active("Canvas/Drive_Btn"), c.bought);
+  EXPECT_EQ(SaveFile()["Coins"], left);
+  std::vector<bool> locks = {false, true, true, true};
+  locks[size_t(c.bus)] = !c.bought;
+  EXPECT_EQ(SavedLocks(), locks) << "only the bus shown is bought";
+  EXPECT_EQ(log_.Contains("Current player index: " + std::to_string(c.bus)), c.bought);
   // Pressed again: a bought bus is not charged twice.
   garage().BuyCurrentPlayerWithCashPrice(nullptr);
-  EXPECT_EQ(SaveFile()["Coins"], GetParam().bought ? GetParam().coins - 4000 : GetParam().coins);
+  EXPECT_EQ(SaveFile()["Coins"], left);
   // A new run: the file alone says what was bought.
   game::SaveData::SetInstance(nullptr);
   game::GameManager::ResetForTests();
   LoadGarage();
-  ShowBus(1);
-  EXPECT_EQ(Active("Canvas/Drive_Btn"), GetParam().bought);
+  ShowBus(c.bus);
+  EXPECT_EQ(Active("Canvas/Drive_Btn"), c.bought);
 }
 
-INSTANTIATE_TEST_SUITE_P(Coins, Buying, ::testing::Values(BuyCase{3999, false}, BuyCase{4000, true}, BuyCase{9000, true}));
+INSTANTIATE_TEST_SUITE_P(Coins, Buying,
+                         ::testing::Values(BuyCase{1, 4000, 3999, false}, BuyCase{1, 4000, 4000, true},
+                                           BuyCase{1, 4000, 9000, true}, BuyCase{3, 7500, 7499, false},
+                                           BuyCase{3, 7500, 7500, true}));
 
 TEST_F(GarageTest, LevelGatedBusOpensAtCityLevelThreeAndIsNeverSold) {
   for (int city : {1, 2, 3}) {
@@ -142,24 +159,37 @@ TEST_F(GarageTest, LevelGatedBusOpensAtCityLevelThreeAndIsNeverSold) {
   }
 }
 
-TEST_F(GarageTest, AShorterSavedListKeepsWhatWasBoughtAndGainsTheNewBus) {
-  SetProgress([](game::SaveData& s) { s.players = {{"City Bus", false}, {"Coach", false}}; });
-  LoadGarage();
-  EXPECT_EQ(SavedLocks(), (std::vector<bool>{false, false, true}));
-  ShowBus(1);
-  EXPECT_TRUE(Active("Canvas/Drive_Btn"));
+TEST_F(GarageTest, AShorterSavedListKeepsWhatWasBoughtAndGainsTheNewBusesLocked) {
+  // A save from before the fourth bus (three entries), and one from before the third.
+  const std::vector<std::vector<game::PlayerSaveableAttributes>> olds = {
+      {{"City Bus", false}, {"Coach", false}, {"Double Decker", true}},
+      {{"City Bus", false}, {"Coach", false}}};
+  for (const auto& old : olds) {
+    game::SaveData::SetInstance(nullptr);
+    game::GameManager::ResetForTests();
+    SetProgress([&old](game::SaveData& s) { s.players = old; });
+    LoadGarage();
+    SCOPED_TRACE(old.size());
+    EXPECT_EQ(SavedLocks(), (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(SaveFile()["players"][3]["Name"], "Trail Bus");
+    ShowBus(1);
+    EXPECT_TRUE(Active("Canvas/Drive_Btn"));
+    ShowBus(3);
+    EXPECT_FALSE(Active("Canvas/Drive_Btn"));
+    EXPECT_TRUE(Active("Canvas/Buy_Btn"));
+  }
 }
 
 TEST_F(GarageTest, ALongerSavedListKeepsItsExtraEntriesThroughAPurchase) {
   SetProgress([](game::SaveData& s) {
     s.Coins = 4000;
-    s.players = {{"City Bus", false}, {"Coach", true}, {"Double Decker", true}, {"Tram", false}};
+    s.players = {{"City Bus", false}, {"Coach", true}, {"Double Decker", true}, {"Trail Bus", true}, {"Tram", false}};
   });
   LoadGarage();
   ShowBus(1);
   Click("Canvas/Buy_Btn");
-  ASSERT_EQ(SaveFile()["players"].size(), 4u);
-  EXPECT_EQ(SaveFile()["players"][3]["Name"], "Tram");
+  ASSERT_EQ(SaveFile()["players"].size(), 5u);
+  EXPECT_EQ(SaveFile()["players"][4]["Name"], "Tram");
 }
 
 TEST_F(GarageTest, NegativePriceBuysNothingAndIsAnAuthoringError) {

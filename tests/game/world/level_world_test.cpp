@@ -57,7 +57,8 @@ TEST_F(LevelWorldTest, NoPedestrianOfAnyCityLevelStandsStill) {
 }
 
 TEST_F(LevelWorldTest, ListedLevelsRainUnderTheCloudySkyAndTheOthersHaveTheSun) {
-  for (auto [level, rain] : {std::pair{3, true}, {5, true}, {1, false}, {21, false}, {41, false}}) {
+  for (auto [level, rain] : {std::pair{3, true}, {5, true}, {23, true}, {26, true}, {1, false}, {21, false},
+                             {22, false}, {41, false}}) {
     Play(level);
     Frames(1);
     EXPECT_EQ(Active("Weather/Rain"), rain) << level;

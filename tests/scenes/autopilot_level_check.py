@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Plays one level from its spawn with the autopilot alone, in a fresh data folder, to its completion
+panel: the engine started with its key, every stop parked in by the autopilot and served by its own
+walkers, the passenger list accepted whenever it shows, nothing reported by hand. The level is the
+frontier of its mode, so the win must unlock the next one and pay 300 coins per level number in
+the mode. A timed level must be won with a margin on the clock. The script is written from the
+level's own data (its stops in objective order and their kinds), so the one check serves every level.
+Prints the run's wall time.
+
+usage: autopilot_level_check.py BUSWAY LEVEL [--dt S] [--margin SECONDS]"""
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
+MODES = [("CityLevel", "City"), ("HighWayLevel", "HighWay"), ("OffRoadLevel", "OffRoad")]
+PANEL = "Canvas/ObjectivePanel"
+ACCEPT = PANEL + "/Window/Accept_Btn"
+
+
+def load(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
+def level_prefab(level):
+    """The level's name, its prefab and whether it is the last playable one (its win shows the final panel)."""
+    scene = load(os.path.join(CONTENT, "scenes", "GamePlay.json"))
+    objects = {o["name"]: o for o in scene["objects"]}
+    ctrl = next(c for c in objects["GameController"]["components"] if c["type"] == "ZRK_GameController")
+    entries = ctrl["Levels"]
+    if level < 1 or level > len(entries) or not entries[level - 1]:
+        sys.exit("level %d has no definition in GamePlay.json" % level)
+    name = re.match(r"@Levels/([^:]+):", entries[level - 1]).group(1)
+    entry = next(c for c in objects["Levels"]["children"] if c["name"] == name)
+    return name, load(os.path.join(CONTENT, entry["prefab"])), level == ctrl.get("PlayableLevels", 6)
+
+
+def stops_of(prefab):
+    """(path under the level, kind, instruction) of each objective's stop, in objective order."""
+    definition = next(c for c in prefab["components"] if c["type"] == "LevelDefinition")["Level"]
+    route = next(c for c in prefab["children"] if c["name"] == "Route")
+    stops = {s["name"]: s for s in next(c for c in route["children"] if c["name"] == "Stops")["children"]}
+    out = []
+    for o in definition["Objectives"]:
+        path = o["FinishPoint"][3:]  # "@./Route/Stops/Stop_1"
+        stop = stops[path.split("/")[-1]]
+        kind = next(c for c in stop["components"] if c["type"] == "PassengersTriggerHandler")["currentPassengerPoint"]
+        out.append((path, kind, o["Instruction"]))
+    return definition, out
+
+
+def quoted(text):
+    return '"' + text.replace('"', "'") + '"'
+
+
+def script_for(level, name, stops, final):
+    mode = (level - 1) // 20
+    within = level - 20 * mode
+    field = MODES[mode][0]
+    lines = ["# " + name + " played by the autopilot from its spawn to the completion panel.",
+             "set GameMode %d" % mode, "set CurrentLevel %d" % level, "set %s %d" % (field, within),
+             "set CurrentPlayer 0", "load GamePlay", "wait 1", "key E tap", "autopilot on"]
+    for i, (path, kind, instruction) in enumerate(stops):
+        lines.append("wait-until 30 expect-text Canvas/InstructionPanel/InstructionText " + quoted(instruction))
+        lines.append("wait-until 400 expect-field Levels/%s/%s PassengersTriggerHandler isEnter true" % (name, path))
+        if kind in ("isPassengerPick", "isPassengerStay") and i + 1 < len(stops):
+            # The list shows when the last walker is aboard; its button takes a moment to arm.
+            lines.append("wait-until 90 expect-active %s true" % PANEL)
+            lines.append("wait-until 10 expect-field %s Button interactable true" % ACCEPT)
+            lines.append("click " + ACCEPT)
+    # The last playable level shows the final panel and pays nothing.
+    panel, coins = ("FinalComplete", 0) if final else ("LevelComplete", 300 * within)
+    lines += ["wait-until 120 expect-active Canvas/%s true" % panel, "expect-active Canvas/LevelFailed false",
+              "expect-save %s %d" % (field, within + 1), "expect-save Coins %d" % coins]
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("busway")
+    ap.add_argument("level", type=int)
+    ap.add_argument("--dt", default="0.02")
+    ap.add_argument("--margin", type=float, default=15, help="seconds a timed level must have left at the win")
+    a = ap.parse_args()
+    name, prefab, final = level_prefab(a.level)
+    definition, stops = stops_of(prefab)
+    text = script_for(a.level, name, stops, final)
+    with tempfile.TemporaryDirectory() as data:
+        script = os.path.join(data, "level.script")
+        with open(script, "w", encoding="utf-8") as f:
+            f.write(text)
+        t0 = time.monotonic()
+        run = subprocess.run([a.busway, "--headless", "--content", CONTENT, "--data-dir", os.path.join(data, "save"),
+                              "--dt", a.dt, "--script", script], capture_output=True, text=True)
+        wall = time.monotonic() - t0
+    out = run.stdout + run.stderr
+    if run.returncode != 0:
+        print(text + out)
+        sys.exit("level %d (%s): the autopilot run failed (exit %d)" % (a.level, name, run.returncode))
+    # The level's own log line of the win: "Level 23 won with 02:38 left" on a timed level.
+    won = re.search(r"Level %d won(?: with (\d+):(\d+) left)?" % a.level, out)
+    if not won:
+        print(text + out)
+        sys.exit("level %d (%s): no log line of the win" % (a.level, name))
+    left = 60 * int(won.group(1)) + int(won.group(2)) if won.group(1) else 0
+    limit = 60 * definition["Minutes"] + definition["Seconds"]
+    if definition["isTimeBased"] and left < a.margin:
+        print(text + out)
+        sys.exit("level %d (%s): won with %.0f s of %d s left, under the %.0f s margin" % (
+            a.level, name, left, limit, a.margin))
+    clock = "%.0f s of %d s left" % (left, limit) if definition["isTimeBased"] else "untimed"
+    print("level %d (%s): won by the autopilot, %d stops, %s, %.2f s wall time at --dt %s" % (
+        a.level, name, len(stops), clock, wall, a.dt))
+
+
+if __name__ == "__main__":
+    main()
