@@ -13,6 +13,7 @@
 #include "game/gameplay/bus_handler.h"
 #include "game/gameplay/bus_parts.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/world/start_cam_follow.h"
 
 namespace game {
 namespace {
@@ -204,10 +205,15 @@ void GamePlayUIHandler::Update() {
   }
   {
     const engine::Button* start = StartOrKillEngine_Btn.Get();
-    // Not while a stop has the bus: the button is back from the moment it parks, but the engine
-    // can only drive once the stop hands the bus back.
+    // Not while a stop has the bus (the button is back from the moment it parks, but the engine
+    // can only drive once the stop hands the bus back), nor during the level's intro flight,
+    // where a key only skips to the driving camera.
+    const engine::VehicleCamera* driving = manager->Vehicle_Camera.Get();
+    const StartCamFollow* intro = manager->startCamera.Get();
+    const bool flying = (intro && intro->isActiveAndEnabled() && !intro->handedOver()) ||
+                        (driving && !driving->gameObject().activeInHierarchy());
     SetActive(EngineHint, !bus->engineRunning && start && start->gameObject().activeInHierarchy() &&
-                              !StopSequenceRuns());
+                              !StopSequenceRuns() && !flying);
   }
   if (engine::Text* t = Speed_Text.Get()) {
     std::string words = SpeedWords(bus->SignedSpeed());

@@ -150,6 +150,10 @@ TEST_F(DashboardTest, TheEngineHintShowsWhileTheDriverHasTheBusWithItsEngineOff)
   GameObject& hint = Ui(world(), "EngineHint", &d_->gameObject());
   hint.SetActive(false);
   d_->EngineHint = &hint;
+  camera_->gameObject().SetActive(false);  // the intro flies its own camera for a while
+  RunFor(0.05);
+  EXPECT_FALSE(hint.activeSelf()) << "during the intro a key only skips it";
+  camera_->gameObject().SetActive(true);
   RunFor(0.05);
   EXPECT_TRUE(hint.activeSelf()) << "a new level: engine off, its button there";
   ASSERT_TRUE(Press(*d_->StartOrKillEngine_Btn));
