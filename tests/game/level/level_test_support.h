@@ -100,6 +100,12 @@ class LevelTest : public ::testing::Test {
     return controller();
   }
 
+  // Every level built whole, as the validator builds the scene; a plain load builds the other
+  // levels as their definitions alone.
+  game::ZRK_GameController& PlayWhole(int level, int player = 1) {
+    return PlayPatched(level, [](Json&) {}, player);
+  }
+
   // Progress as the player has it before the level: the bootstrap, then the change, saved.
   void SetProgress(const std::function<void(game::SaveData&)>& change) {
     game::InitializeGame();
