@@ -31,6 +31,7 @@
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/level/level_build_plan.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/menus.h"
 #include "game/services/house_ad_view.h"
@@ -99,6 +100,7 @@ bool BootWorld(engine::World& world, const BootOptions& options) {
   world.SetContentRoot(options.contentRoot);
   world.random().Seed(options.seed);
   if (!options.contentRoot.empty()) LoadConfig(options.contentRoot);
+  world.SetBuildPlanner(&PlanLevelBuild);
   // Headless runs record the addresses the game opens (expect-url) and start no browser.
   engine::Application::SetUrlOpeningEnabled(options.window);
   Helper::SetRemoveAdvertisements(&ZRK_AdsManager::RemoveAdvertisements);

@@ -2,7 +2,7 @@
 #include "engine/core/scene_file.h"
 
 #include <fstream>
-#include <sstream>
+#include <algorithm>
 #include <stdexcept>
 
 #include "engine/core/log.h"
@@ -57,7 +57,10 @@ SceneBuild::SceneBuild(World& world, Scene& target, std::filesystem::path file)
   fileLabel_ = (!ec && !rel.empty() && !rel.string().starts_with("..")) ? rel.string() : file_.string();
 }
 
-bool SceneBuild::ReadJsonFile(const std::filesystem::path& path, Json& out, std::string& error) {
+namespace {
+
+// `rootOnly`: the root object's "children" are skipped while reading, never held as values.
+bool ReadJson(const std::filesystem::path& path, Json& out, std::string& error, bool rootOnly) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
   if (ec) {
@@ -68,13 +71,17 @@ bool SceneBuild::ReadJsonFile(const std::filesystem::path& path, Json& out, std:
     error = "file is too large";
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
+  std::string text;
+  {
+    std::ifstream in(path, std::ios::binary);
+    text.resize(size_t(size));
+    in.read(text.data(), std::streamsize(size));
+    text.resize(size_t(in.gcount()));
+  }
   try {
-    out = Json::parse(ss.str(), [](int depth, Json::parse_event_t, Json&) {
+    out = Json::parse(text, [rootOnly](int depth, Json::parse_event_t event, Json& parsed) {
       if (depth > kMaxSceneDepth) throw TooDeep();
-      return true;
+      return !(rootOnly && depth == 1 && event == Json::parse_event_t::key && parsed == "children");
     });
   } catch (const TooDeep& e) {
     error = e.what();
@@ -84,6 +91,21 @@ bool SceneBuild::ReadJsonFile(const std::filesystem::path& path, Json& out, std:
     return false;
   }
   return true;
+}
+
+// A shell keeps no objects below its root: references into them are left unset.
+void DropInnerReferences(Json& v) {
+  if (v.is_string()) {
+    if (v.get_ref<const std::string&>().starts_with("@./")) v = nullptr;
+  } else if (v.is_structured()) {
+    for (auto& e : v) DropInnerReferences(e);
+  }
+}
+
+}  // namespace
+
+bool SceneBuild::ReadJsonFile(const std::filesystem::path& path, Json& out, std::string& error) {
+  return ReadJson(path, out, error, false);
 }
 
 void SceneBuild::Parse() {
@@ -103,28 +125,33 @@ void SceneBuild::Parse() {
     doc_ = Json{{"objects", Json::array()}};
     return;
   }
-  for (auto& o : doc_["objects"]) ExpandChecked(o);
 }
 
 // A value of a type the reader did not expect must not take the load (or the validator) down:
 // it is one more authoring error, and the objects around it still load.
-void SceneBuild::ExpandChecked(Json& object) {
+Json SceneBuild::ExpandChecked(const Json& source, const std::string& file, const std::string& parentPath) {
+  Json object = source;  // an instance's own text: small; the prefab's is read fresh
   try {
-    ExpandObject(object, fileLabel_, 0);
+    const std::string name = StringOr(object, "name", "");
+    const std::string path = parentPath.empty() ? name : parentPath + "/" + name;
+    const bool shell = !name.empty() && std::find(shells_.begin(), shells_.end(), path) != shells_.end();
+    if (shell) ExpandShell(object, file);
+    else ExpandObject(object, file, 0);
   } catch (const std::exception& e) {
     LoadContext ctx;
     ctx.world = &world_;
-    ctx.file = fileLabel_;
-    ctx.objectPath = StringOr(object, "name", "");
+    ctx.file = file;
+    ctx.objectPath = StringOr(source, "name", "");
     ctx.errors = &errors_;
     ctx.Error(std::string("unreadable object: ") + e.what());
     object = Json{{"name", ctx.objectPath.empty() ? std::string("GameObject") : ctx.objectPath}};
   }
+  return object;
 }
 
-void SceneBuild::BuildChecked(const Json& object, GameObject* parent, LoadContext ctx) {
+void SceneBuild::BuildChecked(const Json& object, GameObject* parent, LoadContext ctx, bool expanded) {
   try {
-    BuildObject(object, parent, ctx);
+    BuildObject(object, parent, ctx, expanded);
   } catch (const std::exception& e) {
     ctx.Error(std::string("unreadable object ") + StringOr(object, "name", "") + ": " + e.what());
   }
@@ -138,7 +165,7 @@ void SceneBuild::ExpandObject(Json& object, const std::string& file, int depth) 
     ctx.file = file;
     ctx.objectPath = StringOr(object, "name", "(prefab)");
     ctx.errors = &errors_;
-    const Json instance = object;
+    Json instance = std::move(object);
     const std::string prefabPath = instance["prefab"].is_string() ? instance["prefab"].get<std::string>() : "";
     Json prefab;
     std::string error;
@@ -159,14 +186,14 @@ void SceneBuild::ExpandObject(Json& object, const std::string& file, int depth) 
     }
     ExpandObject(prefab, prefabPath, depth + 1);
     for (const char* key : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
-      if (instance.contains(key)) prefab[key] = instance[key];
+      if (instance.contains(key)) prefab[key] = std::move(instance[key]);
     if (instance.contains("overrides")) ApplyOverrides(prefab, instance["overrides"], file);
     for (const char* key : {"components", "children"})
       if (instance.contains(key) && instance[key].is_array()) {
         if (!prefab.contains(key)) prefab[key] = Json::array();
-        for (auto e : instance[key]) {
+        for (auto& e : instance[key]) {
           if (std::string(key) == "children") ExpandObject(e, file, depth + 1);
-          prefab[key].push_back(e);
+          prefab[key].push_back(std::move(e));
         }
       }
     prefab["$file"] = prefabPath;
@@ -175,6 +202,39 @@ void SceneBuild::ExpandObject(Json& object, const std::string& file, int depth) 
   }
   if (object.contains("children") && object["children"].is_array())
     for (auto& ch : object["children"]) ExpandObject(ch, file, depth);
+}
+
+void SceneBuild::ExpandShell(Json& object, const std::string& file) {
+  LoadContext ctx;
+  ctx.world = &world_;
+  ctx.file = file;
+  ctx.objectPath = StringOr(object, "name", "(prefab)");
+  ctx.errors = &errors_;
+  const std::string prefabPath = object["prefab"].is_string() ? object["prefab"].get<std::string>() : "";
+  Json prefab;
+  std::string error;
+  if (!IsContentPath(prefabPath) || !ReadJson(world_.ContentRoot() / prefabPath, prefab, error, true) ||
+      !prefab.is_object() || prefab.contains("prefab")) {
+    ExpandObject(object, file, 0);  // reported, or a prefab of a prefab: built whole
+    return;
+  }
+  for (const char* key : {"name", "tag", "layer", "active", "position", "rotation", "scale"})
+    if (object.contains(key)) prefab[key] = std::move(object[key]);
+  if (object.contains("overrides") && object["overrides"].is_object()) {
+    Json own = Json::object();  // the root's own; the objects below it are not built
+    for (auto it = object["overrides"].begin(); it != object["overrides"].end(); ++it)
+      if (it.key().empty() || it.key()[0] == ':') own[it.key()] = std::move(it.value());
+    ApplyOverrides(prefab, own, file);
+  } else if (object.contains("overrides")) {
+    ApplyOverrides(prefab, object["overrides"], file);
+  }
+  if (object.contains("components") && object["components"].is_array()) {
+    if (!prefab.contains("components")) prefab["components"] = Json::array();
+    for (auto& c : object["components"]) prefab["components"].push_back(std::move(c));
+  }
+  if (prefab.contains("components")) DropInnerReferences(prefab["components"]);
+  prefab["$file"] = prefabPath;
+  object = std::move(prefab);
 }
 
 void SceneBuild::ApplyOverrides(Json& root, const Json& overrides, const std::string& file) {
@@ -232,14 +292,24 @@ void SceneBuild::Build() {
   ctx.deferred = &deferred_;
   ctx.errors = &errors_;
   ctx.loadTemplate = [this](const std::string& p) { return world_.LoadTemplate(p); };
-  for (const auto& o : doc_["objects"]) BuildChecked(o, nullptr, ctx);
+  for (const auto& o : doc_["objects"]) BuildEntry(o, nullptr, ctx, false);
   // References last: they may point at anything in the scene.
   auto fixups = std::move(deferred_);
   deferred_.clear();
   for (auto& f : fixups) f();
 }
 
-void SceneBuild::BuildObject(const Json& j, GameObject* parent, LoadContext ctx) {
+void SceneBuild::BuildEntry(const Json& object, GameObject* parent, const LoadContext& ctx, bool expanded) {
+  if (!expanded && object.is_object() && object.contains("prefab")) {
+    // Expanded here and dropped once built: one prefab's text at a time.
+    const Json whole = ExpandChecked(object, ctx.file, parent ? parent->Path() : "");
+    BuildChecked(whole, parent, ctx, true);
+    return;
+  }
+  BuildChecked(object, parent, ctx, expanded);
+}
+
+void SceneBuild::BuildObject(const Json& j, GameObject* parent, LoadContext ctx, bool expanded) {
   if (!j.is_object()) {
     ctx.Error("an object entry must be a JSON object");
     return;
@@ -316,7 +386,7 @@ void SceneBuild::BuildObject(const Json& j, GameObject* parent, LoadContext ctx)
   if (j.contains("children")) {
     if (!j["children"].is_array()) ctx.Error("\"children\" must be an array");
     else
-      for (const auto& ch : j["children"]) BuildChecked(ch, &go, ctx);
+      for (const auto& ch : j["children"]) BuildEntry(ch, &go, ctx, expanded);
   }
 }
 
@@ -352,7 +422,6 @@ GameObject* World::LoadTemplate(const std::string& contentPath) {
 void SceneBuild::SetDocument(Json doc) {
   doc_ = std::move(doc);
   parsed_ = true;
-  for (auto& o : doc_["objects"]) ExpandChecked(o);
 }
 
 int ValidateSceneFile(World& world, const std::filesystem::path& file, const std::function<void(const Scene&)>& inspect) {

@@ -10,6 +10,8 @@
 //                  "overrides": {"Child/Path:Type": {<fields>}, "Child/Path": {"active": false}},
 //                  "components": [...], "children": [...]}     (added to the prefab's root)
 //   A prefab file holds one object. Overrides are merged into the prefab's text before it is built.
+//   Each instance is expanded when the build reaches it and its text dropped once it is built, so
+//   a scene of many large prefabs never holds more than one of them as text.
 // References: "@A/B" (an object by scene path, inactive ones too), "@A/B:Type" (a component),
 //   "@./A" (from the root of the prefab the field stands in), {"prefab": "prefabs/x.json"} (a
 //   template to copy). Listeners: [{"target": "@Menu:ZRK_MainMenu", "method": "GiveCoins", "arg": 500}];
@@ -36,14 +38,27 @@ class SceneBuild {
   void SetDocument(Json doc);  // instead of Parse: a document made in code
   int Errors() const { return errors_; }
 
+  // The scene's own text as read (its prefab instances not expanded); empty before Parse.
+  const Json& Document() const { return doc_; }
+  // The prefab instance at scene path `objectPath` ("Levels/City_02") is built as its root alone:
+  // the root's name, transform and components, none of the prefab's objects below it. References
+  // from the root into the prefab ("@./X") read as unset. For content that the scene only needs
+  // to know of (another level's definition), not to play. Call before Build.
+  void BuildAsShell(std::string objectPath) { shells_.push_back(std::move(objectPath)); }
+
   // Used for prefab templates too: reads one file relative to the content root.
   static bool ReadJsonFile(const std::filesystem::path& path, Json& out, std::string& error);
 
  private:
-  void ExpandChecked(Json& object);
+  // An object of the scene's own text: its prefab instances expanded (into a fresh value) at
+  // `path`, the scene path of its parent ("" at the top).
+  Json ExpandChecked(const Json& object, const std::string& file, const std::string& parentPath);
   void ExpandObject(Json& object, const std::string& file, int depth);
-  void BuildChecked(const Json& object, GameObject* parent, LoadContext ctx);
-  void BuildObject(const Json& object, GameObject* parent, LoadContext ctx);
+  void ExpandShell(Json& object, const std::string& file);
+  // Builds one object of the scene's own text (`expanded` false) or of an expanded prefab.
+  void BuildEntry(const Json& object, GameObject* parent, const LoadContext& ctx, bool expanded);
+  void BuildChecked(const Json& object, GameObject* parent, LoadContext ctx, bool expanded);
+  void BuildObject(const Json& object, GameObject* parent, LoadContext ctx, bool expanded);
   void ApplyOverrides(Json& prefabRoot, const Json& overrides, const std::string& file);
 
   World& world_;
@@ -54,6 +69,7 @@ class SceneBuild {
   bool parsed_ = false;
   int errors_ = 0;
   std::vector<std::function<void()>> deferred_;
+  std::vector<std::string> shells_;
 };
 
 // Builds a scene file without waking anything; returns the number of authoring errors. `inspect`,

@@ -900,6 +900,7 @@ bool World::LoadSceneNow(std::string_view name) {
   } else {
     SceneBuild build(*this, *raw, SceneFile(sceneName));
     build.Parse();
+    if (buildPlanner_) SafeCall(nullptr, "build planner " + sceneName, [&] { buildPlanner_(sceneName, build); });
     build.Build();
   }
   buildTarget_ = nullptr;
@@ -951,6 +952,8 @@ void World::AdvanceAsync() {
           op->pending_ = std::make_unique<Scene>(op->sceneName_, Scene::Kind::Normal);
           op->build_ = std::make_unique<SceneBuild>(*this, *op->pending_, SceneFile(op->sceneName_));
           op->build_->Parse();
+          if (buildPlanner_)
+            SafeCall(nullptr, "build planner " + op->sceneName_, [&] { buildPlanner_(op->sceneName_, *op->build_); });
         }
         op->progress_ = 0.3f;
         op->stage_ = 1;

@@ -96,6 +96,9 @@ class AsyncOperation {
 class World {
  public:
   using SceneBuilder = std::function<void(World&)>;
+  // Sees a scene file's build for play after it is read and before anything is built, and may
+  // ask it to leave out what this load will not use (see SceneBuild::BuildAsShell).
+  using BuildPlanner = std::function<void(std::string_view scene, SceneBuild&)>;
 
   World();
   ~World();
@@ -146,6 +149,7 @@ class World {
   const std::filesystem::path& ContentRoot() const { return contentRoot_; }
   // A scene made by code, for tests and tools; it wins over a file of the same name.
   void RegisterScene(std::string name, SceneBuilder builder);
+  void SetBuildPlanner(BuildPlanner planner) { buildPlanner_ = std::move(planner); }
   bool SceneExists(std::string_view name) const;
   // Replaces the active scene at the end of this frame. False (and logged) if there is no such scene.
   bool LoadScene(std::string_view name);
@@ -308,6 +312,7 @@ class World {
   Random random_;
   std::filesystem::path contentRoot_;
   std::map<std::string, SceneBuilder, std::less<>> codeScenes_;
+  BuildPlanner buildPlanner_;
 
   std::unique_ptr<Scene> activeScene_;
   Scene* buildTarget_ = nullptr;  // new objects go here while a scene is being built

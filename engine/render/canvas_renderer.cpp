@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <glm/gtc/constants.hpp>
 
@@ -121,14 +123,19 @@ void CanvasRenderer::AddFonts(const std::string& ttfPath) {
   ImFontAtlas* atlas = ImGui::GetIO().Fonts;
   fonts_.clear();
   fallback_ = false;
+  ttf_.clear();
   std::error_code ec;
   if (std::filesystem::is_regular_file(ttfPath, ec)) {
+    std::ifstream in(ttfPath, std::ios::binary);
+    ttf_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  if (!ttf_.empty())
     for (float size : kFontSizes) {
       ImFontConfig config;
       config.OversampleH = 1;  // the atlas stays small; scaling between sizes smooths enough
-      if (ImFont* f = atlas->AddFontFromFileTTF(ttfPath.c_str(), size, &config)) fonts_.push_back(f);
+      config.FontDataOwnedByAtlas = false;
+      if (ImFont* f = atlas->AddFontFromMemoryTTF(ttf_.data(), int(ttf_.size()), size, &config)) fonts_.push_back(f);
     }
-  }
   if (fonts_.empty()) {
     Log::Warning("Interface font not found, using the built-in font: " + ttfPath);
     fonts_.push_back(atlas->AddFontDefault());

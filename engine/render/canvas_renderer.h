@@ -29,7 +29,8 @@ class CanvasRenderer {
 
   // Adds the interface fonts to the current ImGui context's atlas: the TrueType file at a few
   // sizes, or ImGui's built-in font when the file is missing (warning logged). Call before the
-  // atlas is built (before the first ImGui frame).
+  // atlas is built (before the first ImGui frame). The atlas borrows the file's bytes from this
+  // renderer: once per ImGui context, and the context is destroyed before the renderer.
   void AddFonts(const std::string& ttfPath);
   bool UsingFallbackFont() const { return fallback_; }
 
@@ -56,6 +57,8 @@ class CanvasRenderer {
   void SetUpFlat(bool blend);
 
   std::vector<ImFont*> fonts_;  // ascending size
+  // The font file, read once and lent to the atlas for every size (each would keep a copy).
+  std::vector<unsigned char> ttf_;
   bool fallback_ = false;
   float scale_ = 1;
   glm::vec2 layout_{1280, 720};

@@ -419,7 +419,7 @@ bool Renderer::Init(const std::string& fontPath) {
   withLods(PrimitiveMesh::Capsule, cap[0], &cap[1], &cap[2]);
 
   if (font_.Build(fontPath, 64.0f)) {
-    fontTexture_ = CreateTexture(font_.Pixels(), false);
+    fontTexture_ = UploadTexture(font_.Pixels(), false, true);
     font_.ReleasePixels();
   }
 
@@ -532,7 +532,19 @@ TextureHandle Renderer::LoadTexture(const std::string& path) {
   return h;
 }
 
-TextureHandle Renderer::CreateTexture(const RgbaImage& image, bool repeat) {
+TextureHandle Renderer::CreateTexture(const RgbaImage& image, bool repeat) { return UploadTexture(image, repeat, false); }
+
+namespace {
+
+std::vector<std::uint8_t> AlphaOf(const RgbaImage& image) {
+  std::vector<std::uint8_t> a(image.rgba.size() / 4);
+  for (std::size_t i = 0; i < a.size(); ++i) a[i] = image.rgba[i * 4 + 3];
+  return a;
+}
+
+}  // namespace
+
+TextureHandle Renderer::UploadTexture(const RgbaImage& image, bool repeat, bool coverage) {
   if (!ready_ || image.Empty()) return 0;
   // GL's first row is the bottom: flip so that v = 0 is the image's bottom, as meshes expect.
   std::vector<std::uint8_t> flipped(image.rgba.size());
@@ -545,14 +557,26 @@ TextureHandle Renderer::CreateTexture(const RgbaImage& image, bool repeat) {
   glGenTextures(1, &t->id);
   glBindTexture(GL_TEXTURE_2D, t->id);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, image.width, image.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, flipped.data());
+  // A coverage texture (white with alpha: a font atlas) keeps one byte a texel and reads back as
+  // (1, 1, 1, a): a quarter of the memory, which a software driver holds in RAM.
+  auto upload = [coverage](int level, const RgbaImage& im) {
+    if (coverage)
+      glTexImage2D(GL_TEXTURE_2D, level, GL_R8, im.width, im.height, 0, GL_RED, GL_UNSIGNED_BYTE, AlphaOf(im).data());
+    else
+      glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, im.width, im.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, im.rgba.data());
+  };
   // The mip levels are made here rather than by glGenerateMipmap: a software driver builds those
   // with a blit shader it first has to compile, a seventh of a second of the game's start on
   // Mesa's llvmpipe (the font atlas is the first texture).
   RgbaImage level{image.width, image.height, std::move(flipped)};
+  upload(0, level);
   for (int n = 1; level.width > 1 || level.height > 1; ++n) {
     level = HalfSize(level);
-    glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.rgba.data());
+    upload(n, level);
+  }
+  if (coverage) {
+    const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

@@ -95,6 +95,7 @@ class Renderer {
 
   void EnsureTargets(int width, int height);
   GpuMesh* NewMesh(const MeshData& data, MeshHandle& handle);
+  TextureHandle UploadTexture(const RgbaImage& image, bool repeat, bool coverage);
   const GpuMesh& PickLod(const GpuMesh& mesh, float radiusPixels) const;
   void DrawSky(const CameraParams& camera, const glm::mat4& proj);
   glm::mat4 ShadowMatrix(const CameraParams& camera) const;

@@ -1,6 +1,8 @@
 // The window backend: ImGui set-up, the per-frame drawing order and pacing.
 #include "engine/render/window_backend.h"
 
+#include <epoxy/gl.h>
+
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 #include <imgui.h>
@@ -47,6 +49,7 @@ bool WindowBackend::Open(World& world, const WindowBackendConfig& config) {
   canvas_.AddFonts(config.fontPath);
   ImGui_ImplSDL2_InitForOpenGL(window_.Handle(), window_.GlContext());
   ImGui_ImplOpenGL3_Init("#version 330 core");
+  UseCoverageFontTexture();
   window_.SetEventHook([this](const SDL_Event& e) {
     // Only the overlay reads ImGui's input; the game hears every event anyway.
     if (overlay_.Visible()) ImGui_ImplSDL2_ProcessEvent(&e);
@@ -64,6 +67,29 @@ bool WindowBackend::Open(World& world, const WindowBackendConfig& config) {
   world.AddSystem<WindowPointerSystem>().backend = this;
   clock_.Restart();
   return true;
+}
+
+// ImGui's backend uploads its font atlas as RGBA, white with alpha; the driver (a software one
+// keeps it in RAM) holds four bytes a texel. The same texture name gets one byte a texel, read
+// back as (1, 1, 1, a) by swizzling, so the interface draws exactly as before.
+void WindowBackend::UseCoverageFontTexture() {
+  if (!ImGui_ImplOpenGL3_CreateDeviceObjects()) return;
+  ImFontAtlas* fonts = ImGui::GetIO().Fonts;
+  unsigned char* alpha = nullptr;
+  int w = 0, h = 0;
+  fonts->GetTexDataAsAlpha8(&alpha, &w, &h);
+  const auto texture = static_cast<GLuint>(reinterpret_cast<intptr_t>(fonts->TexID));
+  if (!alpha || !texture) return;
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, alpha);
+  const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+  glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+  glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+  fonts->ClearTexData();
 }
 
 void WindowBackend::Close() {

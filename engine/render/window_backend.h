@@ -82,6 +82,7 @@ class WindowBackend {
 
  private:
   void ApplySettings();
+  void UseCoverageFontTexture();
 
   Window window_;
   Renderer renderer_;

@@ -305,6 +305,50 @@ TEST_F(ScratchScenes, WrongTypedMembersAreLoggedWithFileAndPathAndTheLoadGoesOn)
   }
 }
 
+// A shell is the prefab's root alone: its own and the instance's root overrides and components,
+// references into the unbuilt objects unset and not reported; the other instance is whole. The
+// scene's text is not grown by the prefabs: each is expanded as the build reaches it.
+TEST_F(ScratchScenes, AShellInstanceIsItsRootAloneAndTheSceneTextStaysUnexpanded) {
+  Write("prefabs/level.json", R"({"name": "L", "components": [{"type": "Everything", "Count": 1, "Target": "@.",
+      "First": {"Name": "start", "Point": "@./Spawn"}, "Stops": [{"Point": "@./Deep/X"}]}],
+      "children": [{"name": "Spawn"}, {"name": "Deep", "children": [{"name": "X"}]}]})");
+  Write("scenes/x.json", R"({"objects": [{"name": "Levels", "children": [
+      {"prefab": "prefabs/level.json", "name": "A"},
+      {"prefab": "prefabs/level.json", "name": "B", "active": false,
+       "overrides": {":Everything": {"Count": 7}, "Spawn": {"active": false}, "Deep/X:Everything": {"Count": 2}}}]}]})");
+  world.SetBuildPlanner([](std::string_view scene, SceneBuild& build) {
+    if (scene == "x") build.BuildAsShell("Levels/B");
+  });
+  LogCapture log;
+  ASSERT_TRUE(world.LoadSceneNow("x"));
+  EXPECT_EQ(log.Count(LogLevel::Error), 0);
+  auto* a = world.FindPath("Levels/A")->GetComponent<Everything>();
+  EXPECT_EQ(a->First.Point.Get(), world.FindPath("Levels/A/Spawn"));
+  EXPECT_EQ(a->Stops.at(0).Point.Get(), world.FindPath("Levels/A/Deep/X"));
+  GameObject* b = world.FindPath("Levels/B");
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->children().empty());
+  EXPECT_FALSE(b->activeSelf());
+  auto* e = b->GetComponent<Everything>();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->Count, 7);
+  EXPECT_EQ(e->Target.Get(), b);
+  EXPECT_EQ(e->First.Name, "start");
+  EXPECT_FALSE(e->First.Point);
+  ASSERT_EQ(e->Stops.size(), 1u);
+  EXPECT_FALSE(e->Stops[0].Point);
+
+  Scene scratch("t", Scene::Kind::Templates);
+  {
+    SceneBuild build(world, scratch, dir / "scenes/x.json");
+    build.Parse();
+    build.Build();
+    const Json& instance = build.Document()["objects"][0]["children"][0];
+    EXPECT_EQ(instance, Json::parse(R"({"prefab": "prefabs/level.json", "name": "A"})"));
+  }
+  world.DiscardScene(scratch);
+}
+
 TEST_F(ScratchScenes, FilesNestedPastTheDepthLimitAreRefusedNotOverflowed) {
   auto nest = [](int levels) {
     std::string text = R"({"objects": [)";

@@ -167,7 +167,7 @@ TEST_F(CabSceneTest, SettingsFromAFreshSaveHoldAtTheStartAndMusicOffSurvivesPaus
 }
 
 TEST_F(CabSceneTest, EveryLevelsRouteFitsItsTankAndARateTooHighIsReported) {
-  auto& c = Play(1);
+  auto& c = PlayWhole(1);
   std::vector<std::string> faults;
   auto report = [&](const std::string& f) { faults.push_back(f); };
   EXPECT_EQ(game::CheckFuelRoutes(c, tank(), report), 0);

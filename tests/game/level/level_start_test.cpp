@@ -2,6 +2,7 @@
 // and a level number that has no definition.
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
+#include "game/level/level_build_plan.h"
 #include "level_test_support.h"
 
 namespace {
@@ -17,7 +18,7 @@ TEST_F(LevelTest, TheGameplaySceneLoadsWithoutAuthoringErrors) {
 // Every level the content defines can be played: a spawn point, two to five objectives with
 // instructions and finish points inside the level's own scenery.
 TEST_F(LevelTest, EveryDefinedLevelHasARouteOfFinishPoints) {
-  auto& c = Play(1);
+  auto& c = PlayWhole(1);
   const std::vector<int> defined = {1, 2, 3, 4, 5, 6, 21, 22, 23, 24, 25, 26, 41, 42, 43, 44, 45, 46};
   for (int n = 1; n <= 60; ++n) {
     const bool want = std::find(defined.begin(), defined.end(), n) != defined.end();
@@ -230,6 +231,40 @@ TEST_F(LevelTest, ALevelWithoutObjectivesSaysSo) {
   log_.Clear();
   gm().TaskComplete();  // a stop of the scenery reports anyway: with nothing open, that is the win
   EXPECT_TRUE(log_.Contains(LogLevel::Warning, "No Objectives have been defined in the inspector !"));
+}
+
+// A load builds the played level whole and every other level as its root and definition alone:
+// the controller still knows every level (the next-level button needs that) and destroys the
+// other roots, but none of their scenery is ever made.
+TEST_F(LevelTest, OnlyThePlayedLevelIsBuiltTheOthersKeepTheirDefinitions) {
+  auto& c = Play(2);
+  EXPECT_EQ(log_.Count(LogLevel::Error), 0);
+  ASSERT_NE(At("Levels/City_02/Route/Stops/Stop_3"), nullptr);
+  EXPECT_EQ(c.Levels[1].Objectives[2].FinishPoint.Get(), At("Levels/City_02/Route/Stops/Stop_3"));
+  for (int other : {1, 3, 21, 46}) {
+    SCOPED_TRACE(other);
+    const game::Level_Data& l = c.Levels[size_t(other - 1)];
+    ASSERT_TRUE(l.LevelObject);
+    EXPECT_TRUE(l.LevelObject->children().empty()) << "no scenery, route or walkers";
+    EXPECT_FALSE(l.LevelObject->activeSelf());
+    EXPECT_TRUE(c.HasLevel(other));
+    ASSERT_GE(l.Objectives.size(), 2u);
+    EXPECT_FALSE(l.Objectives[0].Instruction.empty());
+    EXPECT_FALSE(l.Objectives[0].FinishPoint) << "it stood in the scenery that was not built";
+  }
+  Frames(1);
+  EXPECT_EQ(At("Levels/City_03"), nullptr) << "destroyed with the level start";
+
+  // A level that something else in the scene reaches into is built whole.
+  Json doc = ReadJson(world().SceneFile("GamePlay"));
+  auto shells = game::LevelsNotPlayed(doc, 2);
+  EXPECT_EQ(shells.size(), 17u);
+  EXPECT_EQ(std::count(shells.begin(), shells.end(), "Levels/City_02"), 0);
+  EXPECT_EQ(std::count(shells.begin(), shells.end(), "Levels/City_03"), 1);
+  ControllerJson(doc)["MiniMap"] = "@Levels/City_03/SpawnPoint";
+  shells = game::LevelsNotPlayed(doc, 2);
+  EXPECT_EQ(shells.size(), 16u);
+  EXPECT_EQ(std::count(shells.begin(), shells.end(), "Levels/City_03"), 0);
 }
 
 }  // namespace

@@ -52,6 +52,12 @@ class LevelTest : public game_test::SceneTest {
     return controller();
   }
 
+  // Every level built whole, as the validator builds the scene; a plain load builds the other
+  // levels as their definitions alone.
+  game::ZRK_GameController& PlayWhole(int level, int player = 1) {
+    return PlayPatched(level, [](Json&) {}, player);
+  }
+
   // Frames pass until the game clock reaches `t` (scaled seconds since the world began).
   void RunUntil(double t) {
     for (int guard = 0; world().time().time < t && guard < 1000000; ++guard) world().Step(kDt);
