@@ -31,6 +31,8 @@ engine::Button* ClickableButton(ScriptContext& ctx, const std::string& path, std
   auto* b = go->GetComponent<engine::Button>();
   if (!b) return (e = path + " is not a button", nullptr);
   if (!go->activeInHierarchy()) return (e = path + " is not active", nullptr);
+  if (go->scene() && !go->scene()->started())
+    return (e = path + " is in a scene that has not started yet (no frame has run since its load)", nullptr);
   if (!b->CanClick()) return (e = path + " is not interactable", nullptr);
   const engine::UiRect rect = engine::RectOf(*go);
   if (!(rect.size.x > 0 && rect.size.y > 0)) return (e = path + " has no area on screen (a zero size or scale)", nullptr);

@@ -309,10 +309,26 @@ def cab_sounds():
     ])
 
 
+def engine_hint():
+    """Over the road ahead while the engine is off and the player has the bus: a stopped engine
+    is the first thing a new driver runs into (the pedals do nothing until it runs)."""
+    w, h = 560, 56
+    return obj("EngineHint", [rect((1280 - w) // 2, 92, w, h), image(PANEL, False)], [
+        obj("Text", [fill(), text("Press E or click ENGINE to start the engine", 24, AMBER, "MiddleCenter")])],
+        active=False)
+
+
+def speedometer():
+    """Beside the level badge: the speed, and R while the bus rolls backwards, so braking and
+    reversing (the brake pressed again at a standstill) can be told apart."""
+    return obj("Speedometer", [rect(250, 16, 160, 56), image(PANEL, False)], [
+        obj("Speed_Text", [fill(), text("0 km/h", 26, WHITE, "MiddleCenter")])])
+
+
 def dashboard():
     KEYS.clear()
     children = left_column() + right_column() + [doors_menu(), status_menu(), back_mirror(), radio(), mic(),
-                                                 settings(), cab_sounds()]
+                                                 settings(), cab_sounds(), engine_hint(), speedometer()]
     ui = {"type": "GamePlayUIHandler"}
     for name in ("BackMirror_Btn", "StartOrKillEngine_Btn", "Cruise_Btn", "BusDoorsMenu_Btn", "BusWipper_Btn", "Horn_Btn",
                  "Settings_Btn", "Curatin_Btn", "PassengerStaus_btn", "Camera_Btn", "LeftIndicator_Btn",
@@ -326,7 +342,8 @@ def dashboard():
                "PassengerCateringStatus_Text": "@./PassengerStatusMenu/PassengerCateringStatus_Text:Text",
                "HeadLightState_Text": "@./HeadLight_Btn/State:Text",
                "HornSound": "@./CabSounds/Horn:AudioSource", "DoorSound": "@./CabSounds/Doors:AudioSource",
-               "IndicatorSound": "@./CabSounds/Indicator:AudioSource"})
+               "IndicatorSound": "@./CabSounds/Indicator:AudioSource", "EngineHint": "@./EngineHint",
+               "Speed_Text": "@./Speedometer/Speed_Text:Text"})
     return obj("Dashboard", [{"type": "Canvas", "sortingOrder": -1}, ui,
                              {"type": "CustomCameraChange", "Cam_Button": "@./Camera_Btn:Button"}], children)
 

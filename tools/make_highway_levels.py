@@ -93,10 +93,10 @@ REWARD_BANDS = [
 ]
 CAMERA = [
     {"name": "CamPoints", "children": [
-        {"name": "Point_1", "position": [-30, 25, -40]},
-        {"name": "Point_2", "position": [0, 18, -25]},
-        {"name": "Point_3", "position": [20, 10, -10]}]},
-    {"name": "CamFinal", "position": [6, 4, -12], "rotation": [10, -20, 0]},
+        {"name": "Point_1", "position": [-8, 18, -50]},
+        {"name": "Point_2", "position": [-9, 6, -16]},
+        {"name": "Point_3", "position": [-6, 0, 6]}]},
+    {"name": "CamFinal", "position": [-10, 3.5, 14], "rotation": [6.5, 134, 0]},
     {"name": "Shelter", "position": [0, 0, 0]},
 ]
 

@@ -404,7 +404,137 @@ def turbine(name, p, yaw, height, blade, colour, blades=3, speed=40.0, rng=None)
     return g
 
 
+STREET_LIGHT = {"housing": [0.12, 0.13, 0.14, 1], "pole": [0.3, 0.32, 0.34, 1], "red": [0.35, 0.06, 0.05, 1],
+                "amber": [0.35, 0.26, 0.05, 1], "green": [0.2, 1, 0.45, 1]}
+
+
+def straight_runs(line):
+    """The straight stretches of a filleted line: (start point, end point, direction, length)."""
+    runs, start = [], 0
+    for i in range(1, len(line) - 1):
+        a, b = norm(sub(line[i], line[i - 1])), norm(sub(line[i + 1], line[i]))
+        if a[0] * b[0] + a[1] * b[1] < 0.9998:
+            runs.append((start, i))
+            start = i
+    runs.append((start, len(line) - 1))
+    return [(line[i], line[j], norm(sub(line[j], line[i])), length(sub(line[j], line[i]))) for i, j in runs
+            if length(sub(line[j], line[i])) > 1]
+
+
+def traffic_light(name, p, facing):
+    """A pole beside the road with a signal head on it and one on an arm over the kerb, showing
+    green. Only the pole has a body; the arm and its head hang high above the road."""
+    yaw = yaw_of(facing)
+    over = right_of(facing)  # from the pole towards the road
+    arm = 4.8
+    c = STREET_LIGHT
+    pole = prim("TrafficLightPole", (p[0], 3.1, p[1]), (0.22, 6.2, 0.22), c["pole"], "Cylinder")
+    pole["components"].append({"type": "CapsuleCollider"})
+    mid, end = add(p, over, arm / 2), add(p, over, arm)
+    parts = [pole,
+             prim("TrafficLightArm", (mid[0], 6.0, mid[1]), (arm, 0.14, 0.14), c["pole"], yaw=yaw),
+             prim("TrafficLightHead", (end[0], 5.3, end[1]), (0.45, 1.4, 0.35), c["housing"], yaw=yaw),
+             prim("TrafficLightLowHead", (p[0], 3.1, p[1]), (0.4, 1.3, 0.3), c["housing"], yaw=yaw)]
+    for k, lamp in enumerate(("red", "amber", "green")):
+        for base, y0 in ((end, 5.72), (p, 3.5)):
+            q = add(base, facing, 0.19)
+            parts.append(prim("Lamp_" + lamp, (q[0], y0 - k * 0.42, q[1]), (0.28, 0.28, 0.08), c[lamp], "Sphere",
+                              unlit=True, castShadows=False))
+    return group(name, parts)
+
+
+def city_streets(line, placer, cfg, out, prng):
+    """Side streets leaving the route at its corners (straight on, making a crossroads) and now and
+    then off a long straight, with traffic lights on the corners. They are scenery: flat ribbons
+    with no body, lights only beyond the pavements, none near a stop."""
+    half, pave = cfg["width"] / 2, cfg["verge_width"] / 2
+    runs = [r for r in straight_runs(line) if r[3] >= 20]  # the arcs of a fillet are runs of a few metres
+    mouths = []  # (where the side street leaves the route, its direction)
+    for (a0, a1, ta, _), (b0, b1, tb, _) in zip(runs, runs[1:]):
+        if ta[0] * tb[0] + ta[1] * tb[1] > math.cos(math.radians(35)):
+            continue  # a bend, not a junction
+        # The corner: where the two straights meet.
+        den = ta[0] * tb[1] - ta[1] * tb[0]
+        k = ((b0[0] - a1[0]) * tb[1] - (b0[1] - a1[1]) * tb[0]) / den
+        corner = add(a1, ta, k)
+        mouths.append((corner, ta, "corner"))
+        mouths.append((corner, (-tb[0], -tb[1]), "corner"))
+    for r0, _, t, L in runs:
+        if L < 110:
+            continue
+        side = 1 if prng.random() < 0.5 else -1
+        spots = [0.3, 0.5, 0.7]
+        prng.shuffle(spots)
+        for f in spots:
+            mid = add(r0, t, L * f)
+            if min(L * f, L * (1 - f)) > 40 and all(length(sub(mid, st)) > 45 for st in placer.stops):
+                mouths.append((add(mid, right_of(t), side * half * 0.5), right_of((t[0] * side, t[1] * side)), "tee"))
+                break
+    ribbons, lights, streets = [], [], []
+    for corner, d, kind in mouths:
+        if any(length(sub(corner, st)) < 38 for st in placer.stops):
+            continue
+        start = add(corner, d, -half * 0.5) if kind == "corner" else corner
+        # As long as it stays clear of the route elsewhere (a hairpin, the far side of a loop).
+        reach = 0.0
+        for step in range(1, 31):
+            q = add(corner, d, half + step * 2.0)
+            if distance_to([line], q) < half + step * 2.0 - 0.5 and distance_to([line], q) < 2 * half + 2 * pave + 4:
+                break
+            reach = half + step * 2.0
+        if reach < 30:
+            continue
+        end = add(corner, d, reach)
+        poly = densify([start, end], 15)
+        n = len(ribbons) // 3 + 1
+        mark_from = add(corner, d, half + pave)
+        ribbons += [road("SideStreetVerge_%d" % n, poly, cfg["width"] + cfg["verge_width"], cfg["verge"], Y_VERGE),
+                    road("SideStreet_%d" % n, poly, cfg["width"], cfg["road"], Y_ROAD),
+                    road("SideStreetMarking_%d" % n, densify([mark_from, end], 15), 0.25, cfg["marks"][0][2], Y_MARK)]
+        streets.append(poly)
+        placer.roads.append(poly)
+        # A light on each corner of the mouth, facing the traffic on the route.
+        w = half + pave + 0.9
+        for s in (1, -1):
+            p = add(add(corner, d, w), right_of(d), s * w)
+            if distance_to([line] + streets, p) < half + pave + 0.6 or not placer.fits(p, 0.6, road_clear=0,
+                                                                                    stop_clear=20):
+                continue
+            placer.take(p, 0.6)
+            tangent = nearest(line, p)[1]
+            off = nearest(line, p)[2]
+            # Traffic keeps right: the light faces the vehicles coming on this side's lane.
+            facing = tangent if off < 0 else (-tangent[0], -tangent[1])
+            lights.append(traffic_light("TrafficLight_%d" % (len(lights) + 1), p, facing))
+    roads = next(g for g in out if g["name"] == "Roads")
+    roads["children"] += ribbons + lights
+    return streets
+
+
+def city_block(rng, prng, i, centre, yaw, w, d, h):
+    """An office block: local x runs across its street (depth), z along it (frontage). The two glass
+    boxes are narrower than the block, so only their window faces show, two walls each."""
+    grey = lighten(rng, rng.choice(([0.62, 0.62, 0.64], [0.72, 0.7, 0.66], [0.55, 0.57, 0.6],
+                                    [0.78, 0.76, 0.72], [0.68, 0.6, 0.52])), 0.05)
+    gh = h - 3.2
+    tint = lighten(rng, [0.86, 0.9, 0.97], 0.04)
+    parts = [prim("Block", (0, h / 2, 0), (d, h, w), grey),
+             prim("Windows_Street", (0, 1.6 + gh / 2 + 0.6, 0), (d + 0.1, gh, w * 0.86), tint,
+                  texture=WINDOWS, tiling=R([w * 0.86 / 3.2, gh / 3.4], 2)),
+             prim("Windows_Side", (0, 1.6 + gh / 2 + 0.6, 0), (d * 0.84, gh, w + 0.1), tint,
+                  texture=WINDOWS, tiling=R([d * 0.84 / 3.2, gh / 3.4], 2))]
+    if h > 18:
+        parts.append(prim("Top", (0, h + 0.6, 0), (d * 0.5, 1.2, w * 0.5), [0.45, 0.45, 0.47, 1]))
+        if prng.random() < 0.35:
+            parts.extend(roof_sign(prng, h + 1.2))
+    bld = group("Building_%d" % i, parts, R((centre[0], 0, centre[1]), 2))
+    if abs(yaw) > 1e-3:
+        bld["rotation"] = [0, R(yaw % 360, 1), 0]
+    return bld
+
+
 def city_scenery(line, placer, rng, cfg, out, prng):
+    streets = city_streets(line, placer, cfg, out, random.Random(str(prng.random()) + ":streets"))
     half = cfg["width"] / 2
     front = half + cfg["verge_width"] / 2 + 3.0  # building fronts stand back from the pavement
     buildings, trees = [], []
@@ -419,32 +549,28 @@ def city_scenery(line, placer, rng, cfg, out, prng):
             radius = math.hypot(w, d) / 2
             if placer.fits(centre, radius * 0.8, road_clear=front - 2):
                 placer.take(centre, radius * 0.8)
-                grey = lighten(rng, rng.choice(([0.62, 0.62, 0.64], [0.72, 0.7, 0.66], [0.55, 0.57, 0.6],
-                                                [0.78, 0.76, 0.72], [0.68, 0.6, 0.52])), 0.05)
-                yaw = yaw_of(t)
-                i = len(buildings) + 1
-                # Local x runs across the road (depth), z along it (frontage). The two glass boxes are
-                # narrower than the block, so only their window faces show, two walls each.
-                gh = h - 3.2
-                tint = lighten(rng, [0.86, 0.9, 0.97], 0.04)
-                parts = [prim("Block", (0, h / 2, 0), (d, h, w), grey),
-                         prim("Windows_Street", (0, 1.6 + gh / 2 + 0.6, 0), (d + 0.1, gh, w * 0.86), tint,
-                              texture=WINDOWS, tiling=R([w * 0.86 / 3.2, gh / 3.4], 2)),
-                         prim("Windows_Side", (0, 1.6 + gh / 2 + 0.6, 0), (d * 0.84, gh, w + 0.1), tint,
-                              texture=WINDOWS, tiling=R([d * 0.84 / 3.2, gh / 3.4], 2))]
-                if h > 18:
-                    parts.append(prim("Top", (0, h + 0.6, 0), (d * 0.5, 1.2, w * 0.5), [0.45, 0.45, 0.47, 1]))
-                    if prng.random() < 0.35:
-                        parts.extend(roof_sign(prng, h + 1.2))
-                bld = group("Building_%d" % i, parts, R((centre[0], 0, centre[1]), 2))
-                if abs(yaw) > 1e-3:
-                    bld["rotation"] = [0, R(yaw % 360, 1), 0]
-                buildings.append(bld)
+                buildings.append(city_block(rng, prng, len(buildings) + 1, centre, yaw_of(t), w, d, h))
             elif placer.fits(add(p, n, side * (half + 2.2)), 2.0, road_clear=half + 0.5, stop_clear=10):
                 q = add(p, n, side * (half + 2.2))
                 placer.take(q, 2.0)
                 trees.append(tree(rng, "Tree_%d" % (len(trees) + 1), q, 0.8))
             pos += w + rng.uniform(2, 7)
+    # The side streets are lined with blocks too, from behind the route's own.
+    srng = random.Random(str(prng.random()) + ":street blocks")
+    for poly in streets:
+        for side in (1, -1):
+            pos = front + srng.uniform(1, 4)
+            while True:
+                w, d, h = srng.uniform(9, 16), srng.uniform(10, 16), srng.uniform(9, 24)
+                if pos + w > total_length(poly):
+                    break
+                p, t = point_at(poly, pos + w / 2)
+                centre = add(p, right_of(t), side * (front + d / 2))
+                radius = math.hypot(w, d) / 2
+                if placer.fits(centre, radius * 0.8, road_clear=front - 2):
+                    placer.take(centre, radius * 0.8)
+                    buildings.append(city_block(srng, srng, len(buildings) + 1, centre, yaw_of(t), w, d, h))
+                pos += w + srng.uniform(2, 6)
     # A skyline of tall blocks further back fills the horizon cheaply.
     for side in (1, -1):
         for p, t in samples(line, 55, rng.uniform(0, 30)):

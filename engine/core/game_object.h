@@ -100,6 +100,9 @@ class Scene {
   const std::string& name() const { return name_; }
   Kind kind() const { return kind_; }
   bool live() const { return live_; }
+  // False from a load until the first Start pass after it: until then the scene's components
+  // have not wired their buttons, so nothing in it takes a press (Button::CanClick).
+  bool started() const { return started_; }
   const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
   GameObject* FindPath(std::string_view path) const;  // inactive objects included
 
@@ -109,6 +112,7 @@ class Scene {
   std::string name_;
   Kind kind_;
   bool live_ = false;
+  bool started_ = true;
   std::vector<std::unique_ptr<GameObject>> roots_;
 };
 

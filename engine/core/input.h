@@ -30,6 +30,7 @@ class Input {
   bool GetKeyDown(std::string_view name) const;
   bool GetKeyUp(std::string_view name) const;
   bool AnyKeyDown() const { return !pressed_.empty(); }
+  bool AnyKey() const { return !held_.empty(); }  // some key is held now
 
   // -1..1 from the arrow keys / WASD and the gamepad's left stick (the larger magnitude wins).
   float GetAxis(std::string_view axis) const;

@@ -252,6 +252,7 @@ void World::ForgetFreed(GameObject& go) {
 void World::ActivateScene(Scene& scene) {
   // Scene load: every Awake/OnEnable before any Start, by execution order then file order.
   scene.live_ = true;
+  scene.started_ = false;
   std::vector<GameObject*> all;
   for (const auto& r : scene.roots_) CollectDepthFirst(*r, all);
   for (GameObject* g : all) g->activeInHierarchy_ = g->activeSelf_ && (g->parent_ ? g->parent_->activeInHierarchy_ : true);
@@ -770,7 +771,13 @@ void World::RunList(const CallList<Slot>& list, const char* name, void (Componen
 }
 
 void World::RunStarts() {
-  if (pendingStarts_.empty()) return;
+  // After this pass the active scene's first Starts are behind it (a Start that switched the
+  // scene at once leaves the new one unstarted).
+  Scene* const scene = activeScene_.get();
+  if (pendingStarts_.empty()) {
+    scene->started_ = true;
+    return;
+  }
   std::vector<ObjectId> queued;
   queued.swap(pendingStarts_);
   std::vector<Component*> batch;
@@ -787,6 +794,7 @@ void World::RunStarts() {
     c->started_ = true;
     CallLifecycle(*c, "Start", &Component::Start);
   }
+  if (activeScene_.get() == scene) scene->started_ = true;
 }
 
 void World::Step(double realDt) {

@@ -7,7 +7,9 @@
 //   3. fixed steps      0..n steps of fixedDeltaTime in scaled time, each:
 //                       [BeforeFixed], FixedUpdate, [Fixed] (physics step),
 //                       [AfterFixed] (trigger and contact events, dispatched after the step)
-//   4. Start            pending Starts, for components enabled on an active object
+//   4. Start            pending Starts, for components enabled on an active object; a scene
+//                       just loaded takes no button press until this pass has run (the pointer
+//                       of the frame it loads in pressed on the old scene's picture)
 //   5. Update, then [Update] (tweens, animators, navigation, traffic)
 //   6. scheduled calls  Invoke/InvokeRepeating entries that are due, by due time then by order made
 //   7. routines         each due routine resumed once, in start order

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/reflection.h"
+#include "engine/ui/widgets.h"
 
 namespace engine {
 
@@ -15,12 +17,16 @@ class MiniMapItem : public Component {
   Color iconColor;
   float iconSize = 24;          // canvas units
   bool rotateWithObject = false;  // the icon turns with the object's heading (the bus arrow)
+  // Beyond the map's range the icon sits on the map's edge, in the item's direction, so the way
+  // to a far stop shows; off, it shows only within range.
+  bool keepAtEdge = true;
 
   static void Describe(TypeBuilder<MiniMapItem>& t) {
     t.Field("icon", &MiniMapItem::icon)
         .Field("iconColor", &MiniMapItem::iconColor)
         .Field("iconSize", &MiniMapItem::iconSize)
-        .Field("rotateWithObject", &MiniMapItem::rotateWithObject);
+        .Field("rotateWithObject", &MiniMapItem::rotateWithObject)
+        .Field("keepAtEdge", &MiniMapItem::keepAtEdge);
   }
 };
 
@@ -29,6 +35,11 @@ class MiniMap : public Component {
   Ref<GameObject> target;       // the map centre, normally the player's bus
   float range = 150;            // world units from the centre to the map's edge
   bool rotateWithTarget = true;  // the target's heading points up; false keeps +Z (north) up
+  // Says how far the nearest marked place is (an item that does not turn with its object: a
+  // stop, not a vehicle), as "<distanceLabel> 320 m", so a far stop is found in time to brake;
+  // empty while there is none.
+  Ref<Text> distanceText;
+  std::string distanceLabel;
 
   struct Marker {
     const MiniMapItem* item;
@@ -42,15 +53,26 @@ class MiniMap : public Component {
   std::optional<glm::vec2> MapPoint(const glm::vec3& worldPoint) const;
   // Every active marker item of the world, in world order; empty when MapPoint has nothing.
   std::vector<Marker> Markers() const;
+  // The flat distance in metres from the target to the nearest marked place, if any.
+  std::optional<float> NearestPlaceDistance() const;
+  // Whole metres under 100, tens of metres from there.
+  static std::string DistanceWords(float metres);
+  void Update() override;
+  // A map point beyond the edges brought in along its direction to `inset` (0..1) inside them;
+  // a point already that far in is left as it is.
+  static glm::vec2 AtEdge(glm::vec2 point, float inset);
 
   static void Describe(TypeBuilder<MiniMap>& t) {
     t.Field("target", &MiniMap::target)
         .Field("range", &MiniMap::range)
-        .Field("rotateWithTarget", &MiniMap::rotateWithTarget);
+        .Field("rotateWithTarget", &MiniMap::rotateWithTarget)
+        .Field("distanceText", &MiniMap::distanceText)
+        .Field("distanceLabel", &MiniMap::distanceLabel);
   }
 
  private:
   float Heading() const;  // the target's yaw in degrees, 0 when the map does not rotate
+  std::string shownDistance_;  // what distanceText was last given
   // An offset from the target, in world units, as a map point for the given heading.
   glm::vec2 Project(const glm::vec3& offset, float heading) const;
 };

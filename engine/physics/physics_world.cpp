@@ -773,14 +773,14 @@ void PhysicsWorld::Interpolate() {
 }
 
 bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
-                           RaycastHit* hit) const {
+                           RaycastHit* hit, int mask) const {
   const float len = glm::length(direction);
   if (len < 1e-6f || maxDistance <= 0) return false;
   const glm::vec3 d = direction / len;
   const btVector3 from = ToBt(origin), to = ToBt(origin + d * maxDistance);
   btCollisionWorld::ClosestRayResultCallback cb(from, to);
   cb.m_collisionFilterGroup = kGroupBody;
-  cb.m_collisionFilterMask = kGroupBody | kGroupStatic;
+  cb.m_collisionFilterMask = mask & (kGroupBody | kGroupStatic);
   cb.m_flags = kRayFlags;
   impl_->dynamics.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;

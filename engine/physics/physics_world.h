@@ -89,7 +89,9 @@ class PhysicsWorld : public System {
   void SetGravity(const glm::vec3& g);
 
   // The nearest solid (body or static scenery) along a ray; triggers and wheels are not hit.
-  bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit* hit = nullptr) const;
+  // `mask` narrows it to some of kGroupBody and kGroupStatic (kGroupStatic: the scenery alone).
+  bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit* hit = nullptr,
+               int mask = kGroupBody | kGroupStatic) const;
 
   void AddStepListener(StepListener* listener);
   void RemoveStepListener(StepListener* listener);

@@ -281,9 +281,11 @@ void CanvasRenderer::DrawMiniMap(GameObject& go, const UiRect& px, float scale, 
   UseFill(list, Fill::Textured);
   list.PushClipRect(ImVec2(px.min.x, px.min.y), ImVec2(px.max().x, px.max().y), true);
   for (const MiniMap::Marker& m : map->Markers()) {
-    if (!m.inside) continue;
-    const glm::vec2 at = px.center() + glm::vec2(m.point.x, -m.point.y) * px.size * 0.5f;
+    if (!m.inside && !m.item->keepAtEdge) continue;
     const float half = m.item->iconSize * scale_ * scale * 0.5f;
+    // Kept whole inside the frame, so a far item's icon on the edge is not cut in half.
+    const glm::vec2 point = MiniMap::AtEdge(m.point, half / std::max(std::min(px.size.x, px.size.y) * 0.5f, 1.0f));
+    const glm::vec2 at = px.center() + glm::vec2(point.x, -point.y) * px.size * 0.5f;
     const ImU32 col = ToU32(m.item->iconColor);
     const unsigned int gl = m.item->icon.empty() ? 0u : (*textures_)(m.item->icon.path);
     // Corners turned by the marker's angle (clockwise on the map).

@@ -75,6 +75,11 @@ void Image::Describe(TypeBuilder<Image>& t) {
       .Field("raycastTarget", &Image::raycastTarget);
 }
 
+bool Button::CanClick() const {
+  const Scene* scene = gameObject().scene();
+  return interactable && isActiveAndEnabled() && (!scene || scene->started());
+}
+
 bool Button::Click() {
   if (!CanClick()) return false;
   onClick.Invoke();
@@ -181,7 +186,8 @@ void PointerInput::Process(World& world, glm::vec2 screen) {
       b->pressed = true;
     }
     Slider* s = top ? top->GetComponentInParent<Slider>() : nullptr;
-    if (s && s->interactable && s->isActiveAndEnabled()) dragging_ = s;
+    const Scene* scene = s ? s->gameObject().scene() : nullptr;
+    if (s && s->interactable && s->isActiveAndEnabled() && (!scene || scene->started())) dragging_ = s;
   }
   if (Slider* s = dragging_.Get(); s && (held || up)) {
     const UiRect r = RectOf(s->gameObject(), layout);

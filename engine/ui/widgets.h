@@ -132,9 +132,10 @@ class Button : public Component {
   UIEvent onClick;
   Color normalColor{1, 1, 1, 1}, pressedColor{0.78f, 0.78f, 0.78f, 1}, disabledColor{0.78f, 0.78f, 0.78f, 0.5f};
 
-  // What a click does: nothing when the button is not interactable, disabled or inactive.
+  // What a click does: nothing when the button is not interactable, disabled or inactive, or
+  // while its scene has not started (its handlers may not be wired yet).
   bool Click();
-  bool CanClick() const { return interactable && isActiveAndEnabled(); }
+  bool CanClick() const;
   bool pressed = false;  // held down by the pointer, for drawing
   static void Describe(TypeBuilder<Button>& t) {
     t.Field("interactable", &Button::interactable).Field("onClick", &Button::onClick)

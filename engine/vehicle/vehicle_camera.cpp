@@ -1,10 +1,13 @@
 // VehicleCamera: the three views and the smoothed chase.
 #include "engine/vehicle/vehicle_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/physics/physics_world.h"
 
 namespace engine {
 
@@ -74,12 +77,27 @@ void VehicleCamera::Follow(double dt) {
     return;
   }
   const glm::vec3 origin = t.Position();
+  const glm::vec3 look = origin + glm::vec3(0, lookAtHeight, 0);
   const glm::vec3 want = origin - heading_ * distance + glm::vec3(0, height, 0);
-  const glm::vec3 position = dt < 0 ? want : glm::mix(self.Position(), want, Approach(followSpeed, dt));
+  const glm::vec3 position =
+      InFrontOfScenery(look, dt < 0 ? want : glm::mix(self.Position(), want, Approach(followSpeed, dt)));
   self.SetPosition(position);
   // Aim from where the camera now is, so the vehicle stays framed while the position catches up.
-  const glm::quat aim = LookRotation(origin + glm::vec3(0, lookAtHeight, 0) - position);
+  const glm::quat aim = LookRotation(look - position);
   self.SetRotation(dt < 0 ? aim : glm::slerp(self.Rotation(), aim, Approach(turnSpeed, dt)));
+}
+
+glm::vec3 VehicleCamera::InFrontOfScenery(const glm::vec3& from, const glm::vec3& to) const {
+  const PhysicsWorld* physics = world().GetSystem<PhysicsWorld>();
+  const glm::vec3 d = to - from;
+  const float len = glm::length(d);
+  if (!physics || len < 1e-3f) return to;
+  const float clearance = std::max(sceneryClearance, 0.0f);
+  // Static scenery only: traffic and the bus itself pass without the camera jumping about.
+  RaycastHit hit;
+  if (!physics->Raycast(from, d, len + clearance, &hit, kGroupStatic)) return to;
+  const float keep = std::clamp(hit.distance - clearance, 0.0f, len);
+  return from + d * (keep / len);
 }
 
 }  // namespace engine

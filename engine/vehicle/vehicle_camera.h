@@ -1,7 +1,9 @@
 // The driving camera: a chase view that follows the player vehicle from behind and above with
 // smoothing, a cockpit view and a wheel view fixed to the vehicle. It reads the vehicle's drawn
 // pose, which physics interpolates between fixed steps, so it moves smoothly at any frame rate.
-// A change of mode takes effect at once: the new view is taken without a glide.
+// A change of mode takes effect at once: the new view is taken without a glide. The chase view
+// never sits inside the scenery: a building or wall between the bus and the camera pulls the
+// camera in front of it at once, and it eases back out as the chase closes in.
 #pragma once
 
 #include <array>
@@ -32,6 +34,8 @@ class VehicleCamera : public Component {
   // How quickly the chase view closes on its pose, per second; 0 or less snaps every frame.
   float followSpeed = 5;
   float turnSpeed = 8;
+  // Kept between the camera and any static scenery in its way, in metres.
+  float sceneryClearance = 0.5f;
 
   // Cockpit and wheel views: fixed poses in the target's frame, looking along its forward axis.
   glm::vec3 firstPersonOffset{-0.6f, 2.5f, 4.9f};
@@ -52,13 +56,16 @@ class VehicleCamera : public Component {
     t.Field("target", &VehicleCamera::target).Field("cameraMode", &VehicleCamera::cameraMode)
         .Field("distance", &VehicleCamera::distance).Field("height", &VehicleCamera::height)
         .Field("lookAtHeight", &VehicleCamera::lookAtHeight).Field("followSpeed", &VehicleCamera::followSpeed)
-        .Field("turnSpeed", &VehicleCamera::turnSpeed).Field("firstPersonOffset", &VehicleCamera::firstPersonOffset)
+        .Field("turnSpeed", &VehicleCamera::turnSpeed).Field("sceneryClearance", &VehicleCamera::sceneryClearance)
+        .Field("firstPersonOffset", &VehicleCamera::firstPersonOffset)
         .Field("wheelOffset", &VehicleCamera::wheelOffset).Field("pivot", &VehicleCamera::pivot)
         .Method("SnapToTarget", &VehicleCamera::SnapToTarget);
   }
 
  private:
   void Follow(double dt);
+  // `to` moved towards `from` to stand clear of the static scenery between them.
+  glm::vec3 InFrontOfScenery(const glm::vec3& from, const glm::vec3& to) const;
 
   ObjectId followed_{};  // the target the camera last placed itself behind
   CameraMode shown_ = CameraMode::ThirdPerson;  // the mode it last placed itself for

@@ -81,7 +81,8 @@ void VehicleControls::ShowScheme() {
     g->SetActive(scheme == MobileController::SteeringWheel);
 }
 
-void VehicleControls::ReadTouchControls(float& throttle, float& brake, float& handbrake, float& steer) {
+void VehicleControls::ReadTouchControls(float& throttle, float& brake, float& handbrake, float& buttonSteer,
+                                        float& steer) {
   const Input& in = world().input();
   std::array<Pointer, 11> pointers;
   const int n = Pointers(in, pointers);
@@ -98,8 +99,8 @@ void VehicleControls::ReadTouchControls(float& throttle, float& brake, float& ha
       case DrivingRole::Throttle: throttle = 1; break;
       case DrivingRole::Brake: brake = 1; break;
       case DrivingRole::Handbrake: handbrake = 1; break;
-      case DrivingRole::SteerLeft: steer -= 1; break;
-      case DrivingRole::SteerRight: steer += 1; break;
+      case DrivingRole::SteerLeft: buttonSteer -= 1; break;
+      case DrivingRole::SteerRight: buttonSteer += 1; break;
     }
   }
   const float dt = float(time().deltaTime);
@@ -138,6 +139,15 @@ void VehicleControls::ReadTouchControls(float& throttle, float& brake, float& ha
   }
 }
 
+float VehicleControls::EaseKeySteer(float target, float dt) {
+  if (target * keySteer_ < 0) keySteer_ = 0;  // the other way: from the centre at once
+  const bool outwards = std::fabs(target) > std::fabs(keySteer_);
+  const float rate = outwards ? keySteerRise : keySteerReturn;
+  const float step = rate > 0 ? rate * dt : 2.0f;  // no rate: it follows at once
+  keySteer_ += std::clamp(target - keySteer_, -step, step);
+  return keySteer_;
+}
+
 void VehicleControls::Update() {
   ShowScheme();
   VehicleController* v = Vehicle();
@@ -154,6 +164,7 @@ void VehicleControls::Update() {
   const Autopilot* pilot = v->GetComponent<Autopilot>();
   if (pilot && pilot->isActiveAndEnabled()) {
     released_ = true;  // the autopilot has the pedals
+    keySteer_ = 0;
     return;
   }
 
@@ -161,13 +172,16 @@ void VehicleControls::Update() {
   float throttle = std::max({vertical, in.GetAxis(kAxisRightTrigger), 0.0f});
   float brake = std::max({-vertical, in.GetAxis(kAxisLeftTrigger), 0.0f});
   float handbrake = in.GetKey("Space") || in.GetKey("GamepadA") ? 1.0f : 0.0f;
-  float steer = in.GetAxis("Horizontal");
-  float touchThrottle = 0, touchBrake = 0, touchHandbrake = 0, touchSteer = 0;
-  ReadTouchControls(touchThrottle, touchBrake, touchHandbrake, touchSteer);
+  // The stick counts where it is pushed further than the keys (GetAxis takes the larger of the two).
+  const float keys = float(in.GetKey("Right") || in.GetKey("D")) - float(in.GetKey("Left") || in.GetKey("A"));
+  const float axis = in.GetAxis("Horizontal");
+  float steer = std::fabs(axis) > std::fabs(keys) ? axis : 0.0f;
+  float touchThrottle = 0, touchBrake = 0, touchHandbrake = 0, buttonSteer = 0, touchSteer = 0;
+  ReadTouchControls(touchThrottle, touchBrake, touchHandbrake, buttonSteer, touchSteer);
   throttle = std::max(throttle, touchThrottle);
   brake = std::max(brake, touchBrake);
   handbrake = std::max(handbrake, touchHandbrake);
-  steer += touchSteer;
+  steer += touchSteer + EaseKeySteer(std::clamp(keys + buttonSteer, -1.0f, 1.0f), float(time().deltaTime));
   const VehicleSettings& settings = *settings_;
   if (settings.mobileController == MobileController::Gyro && in.HasTiltSensor()) {
     // Sideways tilt of a phone held in landscape, as its accelerometer reports it.
@@ -189,6 +203,7 @@ void VehicleControls::OnDisable() {
     if (!pilot || !pilot->isActiveAndEnabled()) v->ReleaseInputs();
   }
   released_ = true;
+  keySteer_ = 0;
   for (const auto& ref : wheels_)
     if (SteeringWheelControl* w = ref.Get()) {
       w->angle_ = 0;

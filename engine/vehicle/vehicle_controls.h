@@ -59,6 +59,13 @@ class SteeringWheelControl : public Component {
 
 class VehicleControls : public Component {
  public:
+  // Keys and on-screen steering buttons are all-or-nothing, so their steering eases in (full lock
+  // after 1/keySteerRise s) and back (centred after 1/keySteerReturn s): a short tap makes a small
+  // correction, a held key the full turn. Pressing the other way starts from the centre at once.
+  // The stick, the on-screen wheel and tilt are analog and pass straight through.
+  float keySteerRise = 2.5f;
+  float keySteerReturn = 5;
+
   // Shown only with the scheme that uses them; the pedals under this object always show.
   Ref<GameObject> steerButtons;   // touch-screen buttons
   Ref<GameObject> steeringWheel;  // the steering-wheel scheme
@@ -75,15 +82,20 @@ class VehicleControls : public Component {
 
   static void Describe(TypeBuilder<VehicleControls>& t) {
     t.Field("steerButtons", &VehicleControls::steerButtons).Field("steeringWheel", &VehicleControls::steeringWheel)
-        .Field("engineButton", &VehicleControls::engineButton)
+        .Field("engineButton", &VehicleControls::engineButton).Field("keySteerRise", &VehicleControls::keySteerRise)
+        .Field("keySteerReturn", &VehicleControls::keySteerReturn)
         .Method("StartPlayerEngine", &VehicleControls::StartPlayerEngine);
   }
 
  private:
   void ShowScheme();
-  void ReadTouchControls(float& throttle, float& brake, float& handbrake, float& steer);
+  // `buttonSteer` gets the steering buttons (all-or-nothing), `steer` the wheel's turn.
+  void ReadTouchControls(float& throttle, float& brake, float& handbrake, float& buttonSteer, float& steer);
   VehicleController* Vehicle() const;
+  // Moves the eased key steering towards `target` (-1, 0 or 1) over `dt` seconds; returns it.
+  float EaseKeySteer(float target, float dt);
   bool released_ = true;  // the vehicle's inputs are let go
+  float keySteer_ = 0;     // the eased steering of the keys and steering buttons, -1..1
   // The on-screen controls below this object, found once at start (they are fixed widgets).
   std::vector<Ref<DrivingButton>> buttons_;
   std::vector<Ref<SteeringWheelControl>> wheels_;

@@ -2,6 +2,8 @@
 // headlight cycle and the cabin switches.
 #include "game/gameplay/gameplay_ui_handler.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "engine/core/log.h"
@@ -11,6 +13,7 @@
 #include "game/gameplay/bus_handler.h"
 #include "game/gameplay/bus_parts.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/world/start_cam_follow.h"
 
 namespace game {
 namespace {
@@ -109,6 +112,8 @@ void GamePlayUIHandler::Describe(engine::TypeBuilder<GamePlayUIHandler>& t) {
       .Field("HornSound", &H::HornSound)
       .Field("DoorSound", &H::DoorSound)
       .Field("IndicatorSound", &H::IndicatorSound)
+      .Field("EngineHint", &H::EngineHint)
+      .Field("Speed_Text", &H::Speed_Text)
       .Method("ShowBackMirror", &H::ShowBackMirror)
       .Method("Start_KillEngine", &H::Start_KillEngine)
       .Method("CruiseOnOff", &H::CruiseOnOff)
@@ -194,7 +199,26 @@ bool GamePlayUIHandler::StopSequenceRuns() const {
 void GamePlayUIHandler::Update() {
   GamePlayManager* manager = Manager();
   engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr;
-  if (!bus) return;
+  if (!bus) {
+    SetActive(EngineHint, false);
+    return;
+  }
+  {
+    const engine::Button* start = StartOrKillEngine_Btn.Get();
+    // Not while a stop has the bus (the button is back from the moment it parks, but the engine
+    // can only drive once the stop hands the bus back), nor during the level's intro flight,
+    // where a key only skips to the driving camera.
+    const engine::VehicleCamera* driving = manager->Vehicle_Camera.Get();
+    const StartCamFollow* intro = manager->startCamera.Get();
+    const bool flying = (intro && intro->isActiveAndEnabled() && !intro->handedOver()) ||
+                        (driving && !driving->gameObject().activeInHierarchy());
+    SetActive(EngineHint, !bus->engineRunning && start && start->gameObject().activeInHierarchy() &&
+                              !StopSequenceRuns() && !flying);
+  }
+  if (engine::Text* t = Speed_Text.Get()) {
+    std::string words = SpeedWords(bus->SignedSpeed());
+    if (words != shownSpeed_) t->text = shownSpeed_ = std::move(words);
+  }
   if ((bus->brakeInput > 0.5f || bus->handbrakeInput > 0.5f) && isCruiseOn) EndCruise();
   if (bus->speed <= kCruiseMinimumSpeed) {
     if (engine::Button* cruise = Cruise_Btn.Get()) cruise->interactable = false;
@@ -206,6 +230,13 @@ void GamePlayUIHandler::Update() {
   if (initialised_)
     if (engine::Button* doors = BusDoorsMenu_Btn.Get())
       doors->interactable = bus->speed <= kStandingSpeed && !StopSequenceRuns();
+}
+
+std::string GamePlayUIHandler::SpeedWords(float signedKmh) {
+  if (!std::isfinite(signedKmh)) signedKmh = 0;
+  const long kmh = std::lround(std::min(std::fabs(signedKmh), 999.0f));
+  // Under half a km/h backwards is creep, not reversing.
+  return (signedKmh < -0.5f ? "R  " : "") + std::to_string(kmh) + " km/h";
 }
 
 // ---- the buttons ----

@@ -1,8 +1,10 @@
-// The cab's dashboard: nineteen buttons, four pop-up panels and two status texts. It drives the
-// cockpit icons of the current bus, the bus itself (engine start, cruise control) and the bus
-// operations of the gameplay manager (doors, hatch, wipers). It registers itself with the
-// gameplay manager when it is created.
+// The cab's dashboard: nineteen buttons, four pop-up panels, two status texts, the speedometer and
+// the engine hint. It drives the cockpit icons of the current bus, the bus itself (engine start,
+// cruise control) and the bus operations of the gameplay manager (doors, hatch, wipers). It
+// registers itself with the gameplay manager when it is created.
 #pragma once
+
+#include <string>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/reflection.h"
@@ -59,10 +61,17 @@ class GamePlayUIHandler : public engine::Component {
   engine::Ref<engine::AudioSource> HornSound;
   engine::Ref<engine::AudioSource> DoorSound;
   engine::Ref<engine::AudioSource> IndicatorSound;  // loops while an indicator or the hazards blink
+  // "Press E ... to start the engine": shown while the player has the bus, its engine off.
+  engine::Ref<engine::GameObject> EngineHint;
+  // The bus's speed in whole km/h, "R ..." while it rolls backwards.
+  engine::Ref<engine::Text> Speed_Text;
+  // The speedometer's words for a signed speed in km/h.
+  static std::string SpeedWords(float signedKmh);
 
   void Awake() override;
   void Start() override;
-  // Cruise control's rules, and the doors menu usable only while the bus stands outside a stop.
+  // Cruise control's rules, the doors menu usable only while the bus stands outside a stop, and
+  // the engine hint.
   void Update() override;
 
   void ShowBackMirror();
@@ -100,6 +109,7 @@ class GamePlayUIHandler : public engine::Component {
   bool StopSequenceRuns() const;
 
   bool initialised_ = false;
+  std::string shownSpeed_;  // what Speed_Text was last given
 };
 
 }  // namespace game

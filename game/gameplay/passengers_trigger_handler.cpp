@@ -15,6 +15,7 @@
 #include "game/gameplay/gameplay_manager.h"
 #include "game/gameplay/gameplay_ui_handler.h"
 #include "game/gameplay/single_passenger_ai.h"
+#include "game/world/start_cam_follow.h"
 
 namespace game {
 
@@ -94,6 +95,12 @@ void PassengersTriggerHandler::CheckForBusPark() {
   if (WheelsEnter != 4) return;
   isEnter = true;
   GamePlayManager& manager = *GamePlayManager::gameplaymanager;
+  // The stop takes the cameras and the controls from here: an intro still flying (a bus driven in
+  // while it plays) hands over first, so it cannot switch them back on over the stop's own.
+  if (StartCamFollow* intro = manager.startCamera.Get(); intro && !intro->handedOver()) {
+    engine::Log::Info("The intro gives way to the stop");
+    intro->Skip();
+  }
   // The count belongs to this stop; what an earlier stop left behind must not end it early.
   manager.PassengerPick = 0;
   if (engine::GameObject* waiting = gameObject().GetChild(2)) waiting->SetActive(false);

@@ -87,6 +87,9 @@ struct Level_Data {
 struct Game_Dialogues {
   engine::Ref<engine::GameObject> unlockEverythingDialog, LevelComplete, FinalComplete, LevelFailed, ReasonObject,
       GameExit, PauseMenu, HelpScreen, LoadingScreen, Timer;
+  // The completion panel's next-level and unlock-offer buttons: hidden on a won level with no
+  // next level to play, where they would lead nowhere.
+  engine::Ref<engine::GameObject> NextLevel_Btn, UnlockEverything_Btn;
   engine::Ref<engine::Image> GameOverLogo;
   engine::Ref<engine::Text> GameOverText, Timer_txt, InstructionText, CurrentLevelReward_Text, TotalReward_Text,
       CurrentLevel_Text;
@@ -102,6 +105,8 @@ struct Game_Dialogues {
         .Field("HelpScreen", &Game_Dialogues::HelpScreen)
         .Field("LoadingScreen", &Game_Dialogues::LoadingScreen)
         .Field("Timer", &Game_Dialogues::Timer)
+        .Field("NextLevel_Btn", &Game_Dialogues::NextLevel_Btn)
+        .Field("UnlockEverything_Btn", &Game_Dialogues::UnlockEverything_Btn)
         .Field("GameOverLogo", &Game_Dialogues::GameOverLogo)
         .Field("GameOverText", &Game_Dialogues::GameOverText)
         .Field("Timer_txt", &Game_Dialogues::Timer_txt)

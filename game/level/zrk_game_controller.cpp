@@ -113,6 +113,12 @@ bool ZRK_GameController::HasLevel(int level) const {
   return l.LevelObject || !l.Objectives.empty();
 }
 
+bool ZRK_GameController::HasNextLevel() const {
+  if (levelMissing_ || currentLevel == PlayableLevels) return false;
+  return LevelNumberInMode(currentLevel, GameManager::Instance().GameMode) < kLevelsPerModeBlock &&
+         HasLevel(currentLevel + 1);
+}
+
 void ZRK_GameController::InitializeAudio(const std::string& name) {
   AudioSource_Parent = world().Find("SFXController");
   engine::GameObject& parent = *AudioSource_Parent;
@@ -358,6 +364,7 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
       }
     }
     co_await engine::WaitForSeconds{GameWinDelay};
+    if (!final && !HasNextLevel()) HideWaysToANextLevel();
     (final ? Game_Elements.FinalComplete : Game_Elements.LevelComplete)->SetActive(true);
     Game_Elements.CurrentLevelReward_Text->text = std::to_string(Level_Reward);
     Game_Elements.TotalReward_Text->text = std::to_string(SaveData::Instance()->Coins);
@@ -367,6 +374,16 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
   world().time().timeScale = 0.1;
   co_await engine::WaitForSecondsRealtime{2};
   ZRK_AdsManager::ShowInterstitial();
+}
+
+// The last level of a mode that is not the final one: the panel keeps Retry and Menu, as the
+// final panel does, and drops what could only lead on to a level that is not there.
+void ZRK_GameController::HideWaysToANextLevel() {
+  if (engine::GameObject* next = Game_Elements.NextLevel_Btn.Get()) next->SetActive(false);
+  // With everything unlocked the offer button is a second Next (ShowUnlockEverythingPopup).
+  if (CheckEverythingUnlocked())
+    if (engine::GameObject* offer = Game_Elements.UnlockEverything_Btn.Get()) offer->SetActive(false);
+  engine::Log::Info("Level " + std::to_string(currentLevel) + " has no next level to play: the panel shows no Next");
 }
 
 void ZRK_GameController::UpdateLevel() {

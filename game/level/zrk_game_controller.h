@@ -61,6 +61,9 @@ class ZRK_GameController : public engine::Component, public ILevelController {
 
   // Whether level number `level` has a definition to play.
   bool HasLevel(int level) const;
+  // Whether the completion panel's Next can load a level after this one: not on the last
+  // playable level, not past the mode's block, and only to a level that is defined.
+  bool HasNextLevel() const;
 
   // ---- read-only views of the run-time state ----
   int currentLevelNumber() const { return currentLevel; }
@@ -92,6 +95,7 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   void NameTheLimit(int reasonIndex);
   std::string ClockText() const;
   void UpdateLevel();
+  void HideWaysToANextLevel();
   Level_Data& L() { return Levels[size_t(currentLevel - 1)]; }
 
   int currentLevel = 0;

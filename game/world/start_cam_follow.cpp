@@ -47,6 +47,7 @@ void StartCamFollow::PopulatePointsList() {
 }
 
 void StartCamFollow::WaitToGetPoints() {
+  if (handedOver_) return;  // skipped before it took its path
   if (pointsParent) PopulatePointsList();
   std::erase_if(points, [](const engine::Ref<engine::GameObject>& p) { return !p; });
   if (points.empty()) {
@@ -140,6 +141,12 @@ engine::Routine StartCamFollow::MoveToFinalPosition() {
   HandOver();
 }
 
+void StartCamFollow::Skip() {
+  if (handedOver_) return;
+  engine::Log::Info("Intro skipped");
+  HandOver();
+}
+
 void StartCamFollow::HandOver() {
   if (handedOver_) return;
   handedOver_ = true;
@@ -170,11 +177,11 @@ int WarnAboutIntros(const engine::Scene& scene, std::string_view sceneName) {
 void StartCamFollow::Update() {
   if (!flying_) return;
   const engine::Input& in = world().input();
-  bool tapped = in.AnyKeyDown() || in.GetMouseButtonDown(0);
+  // A key held since before the flight counts too: a player already on the throttle means to drive.
+  bool tapped = in.AnyKeyDown() || in.AnyKey() || in.GetMouseButtonDown(0) ||
+                std::abs(in.GetAxis("Vertical")) > 0.5f || std::abs(in.GetAxis("Horizontal")) > 0.5f;
   for (const engine::Touch& t : in.Touches()) tapped = tapped || t.phase == engine::Touch::Phase::Began;
-  if (!tapped) return;
-  engine::Log::Info("Intro skipped");
-  HandOver();
+  if (tapped) Skip();
 }
 
 }  // namespace game

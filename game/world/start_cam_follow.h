@@ -36,6 +36,8 @@ class StartCamFollow : public engine::Component {
   // Between taking its path and the hand-over.
   bool isFlying() const { return flying_; }
   bool handedOver() const { return handedOver_; }
+  // Straight to the hand-over, as a key or a tap does; nothing once handed over.
+  void Skip();
 
   static void Describe(engine::TypeBuilder<StartCamFollow>& t);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -14,6 +16,9 @@
 #include "engine/render/scene_components.h"
 #include "engine/sdk/ads/network.h"
 #include "engine/sdk/analytics/analytics.h"
+#include "engine/ui/widgets.h"
+#include "game/core/game_manager.h"
+#include "game/gameplay/gameplay_manager.h"
 #include "tests/engine/platform/platform_test_support.h"
 #include "tests/engine/sdk/analytics_rows.h"
 
@@ -106,6 +111,82 @@ TEST_F(Boot, TwoBootedWorldsOneAfterTheOtherShareNothing) {
   EXPECT_EQ(sdk_test::Query(second_.path() / "analytics.db", "SELECT name FROM events"),
             (sdk_test::Rows{{"second_run"}}));
   EXPECT_EQ(PlayerPrefs::GetInt("IsFirsttime", -1), -1);
+}
+
+// The pointer as the window feeds it: dispatched at the start of each frame, before the Starts.
+class FrameStartPointer final : public engine::System {
+ public:
+  std::string_view Name() const override { return "TestPointer"; }
+  void OnCreated() override { world().RunIn(*this, engine::Phase::FrameStart); }
+  void Run(engine::Phase, double) override { pointer.Process(world(), engine::Canvas::kReference); }
+  engine::PointerInput pointer;
+};
+
+// Controllers wire their buttons when their scene starts (the dashboard, the cab's panels, the
+// menus): a button that can be pressed before that would swallow the press. In every scene,
+// from the load on, a button that can be clicked already has every handler it ends up with.
+TEST_F(Boot, NoButtonCanBePressedBeforeItsHandlersAreWired) {
+  for (const char* scene : {"Consent", "SplashScreen", "MainMenu", "PlayerSelection", "LevelSelection", "GamePlay"}) {
+    game::ResetProcessState();  // each scene in a fresh run, as after a boot
+    engine::World world;
+    ASSERT_TRUE(game::BootWorld(world, Options(first_.path())));
+    game::GameManager::Instance().CurrentLevel = 1;
+    game::GameManager::Instance().GameMode = 0;
+    struct Seen {
+      int frame;
+      size_t listeners;
+    };
+    std::map<std::string, Seen> firstClickable;  // path -> the first frame it could be clicked
+    auto look = [&](int frame) {
+      for (engine::Button* b : world.FindObjectsOfType<engine::Button>())
+        if (b->CanClick()) firstClickable.try_emplace(b->gameObject().Path(), Seen{frame, b->onClick.ListenerCount()});
+    };
+    ASSERT_TRUE(world.LoadSceneNow(scene)) << scene;
+    // Four seconds: past the delayed set-ups (the dashboard's at 2 s) and the consent's delay.
+    for (int frame = 0; frame <= 240 && world.ActiveSceneName() == scene; ++frame) {
+      look(frame);
+      world.Step(1.0 / 60);
+    }
+    if (std::string(scene) != "SplashScreen") {
+      EXPECT_FALSE(firstClickable.empty()) << scene;
+    }
+    for (const auto& [path, seen] : firstClickable) {
+      engine::GameObject* go = world.FindPath(path);
+      if (!go || world.ActiveSceneName() != scene) continue;  // gone with a panel or a scene change
+      EXPECT_EQ(seen.listeners, go->GetComponent<engine::Button>()->onClick.ListenerCount())
+          << scene << ": " << path << " could be clicked at frame " << seen.frame << " before all its handlers";
+    }
+  }
+}
+
+// A press in the frame the level loads in came before the dashboard was wired: the engine button
+// refuses it (rather than swallowing it) and takes the next one.
+TEST_F(Boot, AnEngineButtonPressInTheLevelsFirstFrameIsRefusedNotSwallowed) {
+  engine::World world;
+  ASSERT_TRUE(game::BootWorld(world, Options(first_.path())));
+  world.AddSystem<FrameStartPointer>();
+  ASSERT_TRUE(world.LoadSceneNow("GamePlay"));
+  engine::GameObject* engineBtn = world.FindPath("Dashboard/StartOrKillEngine_Btn");
+  ASSERT_NE(engineBtn, nullptr);
+  const glm::vec2 at = engine::RectOf(*engineBtn).center();
+  auto press = [&] {
+    world.input().QueueMouseButton(0, true, at);
+    world.Step(1.0 / 60);
+    world.input().QueueMouseButton(0, false, at);
+    world.Step(1.0 / 60);
+  };
+  auto fuelOn = [&] {
+    auto* manager = world.FindPath("GamePlayManager")->GetComponent<game::GamePlayManager>();
+    return manager->isFuelOn;
+  };
+  EXPECT_FALSE(engineBtn->GetComponent<engine::Button>()->CanClick());
+  press();
+  EXPECT_FALSE(fuelOn());
+  EXPECT_TRUE(engineBtn->activeSelf()) << "the button is still there to press";
+  ASSERT_EQ(engine::ButtonAt(world, at), engineBtn->GetComponent<engine::Button>());
+  press();
+  EXPECT_TRUE(fuelOn());
+  EXPECT_FALSE(engineBtn->activeSelf());
 }
 
 }  // namespace

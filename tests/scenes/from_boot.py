@@ -129,7 +129,6 @@ def start_level(level):
     return [
         "wait-until 30 expect-scene GamePlay",
         f"expect-game CurrentLevel {level}",
-        "frames 2",  # the scene's start steps: the dashboard's buttons get their handlers
         "# The engine by the dashboard's button, once the dashboard (and any intro) lets it be pressed.",
         "wait-until 60 expect-clickable Dashboard/StartOrKillEngine_Btn",
         "click Dashboard/StartOrKillEngine_Btn",
@@ -173,6 +172,12 @@ def win_script(content, level):
         if played < level:  # on to the next by the panel's button, once the slow motion and its ad are over
             lines += ["wait-until 60 expect-clickable Canvas/LevelComplete/Window/Next_Btn",
                       "click Canvas/LevelComplete/Window/Next_Btn"]
+        elif panel == "Canvas/LevelComplete":
+            # Next only where a next level of the mode is defined; Retry and Menu always.
+            has_next = n < LEVELS_PER_MODE and played + 1 in content.levels
+            lines += ["wait-until 60 expect-clickable Canvas/LevelComplete/Window/Menu_Btn",
+                      "expect-clickable Canvas/LevelComplete/Window/Retry_Btn",
+                      f"expect-active Canvas/LevelComplete/Window/Next_Btn {'true' if has_next else 'false'}"]
     lines += [f"expect-event gameplay_completed{level}_completed" if level != content.playable else "frames 1",
               "dump-state"]
     return lines

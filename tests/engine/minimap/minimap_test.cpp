@@ -1,8 +1,12 @@
 // The minimap around its target: map space turns with the target, markers follow their objects.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <utility>
+
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
+#include "engine/ui/widgets.h"
 
 using namespace engine;
 
@@ -78,6 +82,49 @@ TEST_F(Map, MarkersListActiveItemsWithRangeAndRelativeHeading) {
   EXPECT_NEAR(markers[0].angle, 20, 1e-3);
   EXPECT_FALSE(markers[1].inside);
   EXPECT_EQ(markers[1].angle, 0);
+}
+
+// A stop beyond the range is drawn on the map's edge in its direction (the way to go), whole
+// inside the frame; nearer points are left where they are.
+TEST_F(Map, AFarItemIsBroughtToTheEdgeAlongItsDirection) {
+  EXPECT_TRUE(Marker("Stop", {0, 0, 0}).GetComponent<MiniMapItem>()->keepAtEdge) << "the default";
+  struct Case {
+    glm::vec2 point, at;
+  } cases[] = {
+      {{0, 2.7f}, {0, 0.9f}},        // far ahead: top edge, inset
+      {{-4, -2}, {-0.9f, -0.45f}},   // behind-left: the side it is further out on
+      {{0.5f, 0.2f}, {0.5f, 0.2f}},  // within range: where it is
+      {{0, 0.95f}, {0, 0.9f}},       // in range but under the inset: brought in whole
+      {{0, 0}, {0, 0}},
+  };
+  for (const Case& c : cases) ExpectNear(MiniMap::AtEdge(c.point, 0.1f), c.at);
+  ExpectNear(MiniMap::AtEdge({std::nanf(""), 1}, 0.1f), {0, 0});
+}
+
+// The distance text names the nearest marked place, not a vehicle's arrow nor the target's own
+// marker, and empties when there is none; far distances in tens of metres.
+TEST_F(Map, TheDistanceTextSaysHowFarTheNearestPlaceIs) {
+  const std::pair<float, const char*> words[] = {{0, "0 m"},       {42.4f, "42 m"},  {99.4f, "99 m"},
+                                                 {99.6f, "100 m"}, {324, "320 m"},   {1236, "1240 m"},
+                                                 {-3, "0 m"},      {std::nanf(""), "0 m"}};
+  for (const auto& [m, w] : words) EXPECT_EQ(MiniMap::DistanceWords(m), w) << m;
+
+  map.target = &bus;
+  bus.AddComponent<MiniMapItem>().rotateWithObject = true;  // the bus's own arrow
+  Marker("Car", {0, 0, 5}).GetComponent<MiniMapItem>()->rotateWithObject = true;
+  GameObject& stop = Marker("Stop", {30, 4, 40});
+  Marker("LaterStop", {300, 0, 0}).SetActive(false);
+  auto& text = world.CreateGameObject("Label").AddComponent<Text>();
+  map.distanceText = &text;
+  map.distanceLabel = "Stop";
+  world.Step(1.0 / 60);
+  ASSERT_TRUE(map.NearestPlaceDistance());
+  EXPECT_NEAR(*map.NearestPlaceDistance(), 50, 1e-3) << "flat distance, the car and the bus not counted";
+  EXPECT_EQ(text.text, "Stop 50 m");
+  stop.SetActive(false);
+  world.Step(1.0 / 60);
+  EXPECT_FALSE(map.NearestPlaceDistance());
+  EXPECT_EQ(text.text, "");
 }
 
 }  // namespace

@@ -204,6 +204,75 @@ TEST_F(Ui, PointerClicksAScaledButtonOnlyInsideItsScaledRect) {
   EXPECT_EQ(clicks, 1);
 }
 
+// A menu's controller adds its buttons' handlers when its scene starts.
+class WiresInStart : public Component {
+ public:
+  Ref<Button> button;
+  int* clicks = nullptr;
+  void Start() override {
+    int* count = clicks;
+    button->onClick.AddListener([count] { ++*count; });
+  }
+};
+
+// The pointer as the window feeds it: dispatched at the start of each frame, before the Starts.
+class FrameStartPointer final : public System {
+ public:
+  std::string_view Name() const override { return "TestPointer"; }
+  void OnCreated() override { world().RunIn(*this, Phase::FrameStart); }
+  void Run(Phase, double) override { pointer.Process(world(), Canvas::kReference); }
+  PointerInput pointer;
+};
+
+// In the frame a scene loads in, its buttons have no handlers yet: a press then takes nothing
+// (the player pressed on the old scene's picture) and the button says it cannot be clicked, so
+// no press is swallowed by a button that looks ready.
+TEST_F(Ui, AJustLoadedSceneTakesNoPressUntilItsComponentsHaveStarted) {
+  int clicks = 0;
+  world.RegisterScene("Menu", [this, &clicks](World& w) {
+    auto& c = w.CreateGameObject("Canvas");
+    c.AddComponent<Canvas>();
+    int unused = 0;
+    Button& b = MakeButton("Go", c, {100, 100}, unused);
+    b.onClick.RemoveAllListeners();
+    auto& wiring = w.CreateGameObject("Controller").AddComponent<WiresInStart>();
+    wiring.button = &b;
+    wiring.clicks = &clicks;
+  });
+  world.AddSystem<FrameStartPointer>();
+  ASSERT_TRUE(world.LoadSceneNow("Menu"));
+  Button* go = world.FindPath("Canvas/Go")->GetComponent<Button>();
+  EXPECT_FALSE(go->CanClick());
+  EXPECT_FALSE(go->Click());
+  EXPECT_EQ(ButtonAt(world, {100, 100}), nullptr);
+
+  // Pressed and released in the first frames: the press came before the wiring, so no click.
+  world.input().QueueMouseButton(0, true, {100, 100});
+  world.Step(1.0 / 60);
+  EXPECT_TRUE(go->CanClick());
+  world.input().QueueMouseButton(0, false, {100, 100});
+  world.Step(1.0 / 60);
+  EXPECT_EQ(clicks, 0);
+
+  // From then on every press reaches the handler.
+  world.input().QueueMouseButton(0, true, {100, 100});
+  world.Step(1.0 / 60);
+  world.input().QueueMouseButton(0, false, {100, 100});
+  world.Step(1.0 / 60);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(go->Click());
+  EXPECT_EQ(clicks, 2);
+
+  // A reload is a new start: unwired again until its Starts.
+  world.ReloadActiveScene();
+  world.Step(1.0 / 60);  // the switch happens at the end of this frame
+  go = world.FindPath("Canvas/Go")->GetComponent<Button>();
+  EXPECT_FALSE(go->CanClick());
+  world.Step(1.0 / 60);
+  EXPECT_TRUE(go->Click());
+  EXPECT_EQ(clicks, 3);
+}
+
 TEST_F(Ui, SliderClampsAndNotifiesOnlyOnChange) {
   auto& go = Rect("S", canvas, {0, 0}, {0, 0}, {100, 100}, {200, 20});
   auto& s = go.AddComponent<Slider>();

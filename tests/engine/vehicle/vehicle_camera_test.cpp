@@ -6,6 +6,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/rigidbody.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"  // RegisterVehicleTypes
 #include "vehicle_test_support.h"
@@ -215,6 +218,39 @@ TEST_F(CameraRig, ANewTargetIsMetWithAJump) {
   cam->target = &other;
   Frames(1);
   ExpectNear(CamPos(), {0, 6, 284}, 1e-3f, "another bus");
+}
+
+// Reversing towards a building must not put the chase camera inside it: a wall between the bus
+// and the chase pose pulls the camera in front of it at once, on the line to the look point; a
+// traffic car (a body) does not; with the wall gone the camera eases back out.
+TEST_F(CameraRig, TheChaseViewStaysInFrontOfAWallBehindTheBus) {
+  RegisterPhysicsTypes();
+  Build();
+  GameObject& wall = world.CreateGameObject("Wall");
+  wall.transform().SetPosition({0, 5, 20});  // faces at x = -0.5 and 0.5, between the bus and the chase pose
+  wall.AddComponent<BoxCollider>().size = {1, 10, 30};
+  GameObject& car = world.CreateGameObject("Car");
+  car.transform().SetPosition({5, 4, 20});
+  car.AddComponent<BoxCollider>().size = {2, 2, 4};
+  car.AddComponent<Rigidbody>().isKinematic = true;
+  Frames(3);  // a fixed step builds the colliders
+  cam->SetTarget(bus);
+  const glm::vec3 look{10, 2, 20};
+  const glm::vec3 towardsChase = glm::normalize(glm::vec3(-6, 6, 20) - look);
+  const float along = glm::dot(CamPos() - look, towardsChase);
+  EXPECT_GT(CamPos().x, 0.5f) << "in front of the wall, not in it";
+  EXPECT_NEAR(CamPos().x, 0.5f + cam->sceneryClearance * -towardsChase.x, 0.05f) << "its clearance off the wall";
+  ExpectNear(CamPos(), look + towardsChase * along, 1e-3f, "on the line from the look point to the chase pose");
+  Frames(30);
+  EXPECT_GT(CamPos().x, 0.5f) << "held in front of it while the chase closes in";
+
+  const float held = CamPos().x;
+  wall.SetActive(false);
+  Frames(1);
+  EXPECT_LT(CamPos().x, held);
+  EXPECT_GT(CamPos().x, held - 1) << "it eases out rather than jumping back";
+  Frames(300);
+  ExpectNear(CamPos(), ChasePose(), 0.01f, "back at the chase pose, the car notwithstanding");
 }
 
 }  // namespace

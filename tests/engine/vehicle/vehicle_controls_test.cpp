@@ -81,7 +81,45 @@ TEST_F(Controls, TheKeyboardDrivesTheBusOnceItsEngineIsStartedWithE) {
   EXPECT_EQ(bus->throttleInput, 0);
   EXPECT_EQ(bus->brakeInput, 1);
   EXPECT_EQ(bus->handbrakeInput, 1);
+  EXPECT_GT(bus->steerInput, 0);
+  Seconds(0.5);
   EXPECT_EQ(bus->steerInput, 1);
+}
+
+// A key is all-or-nothing: its steering eases in and out, so a tap at speed is a small correction
+// rather than a swerve, while a held key still reaches full lock. The other key starts from the
+// centre, and the stick is not slowed.
+TEST_F(Controls, KeySteeringEasesInAndOutAndAStickIsNotSlowed) {
+  Input& in = world.input();
+  const double dt = world.time().fixedDeltaTime;
+  in.QueueKey("Right", true);
+  Seconds(0.1);
+  const float tap = bus->steerInput;
+  EXPECT_GT(tap, 0.15f);
+  EXPECT_LT(tap, 0.4f) << "a tenth of a second is a small correction";
+  Seconds(0.3);
+  EXPECT_EQ(bus->steerInput, 1) << "held for 0.4 s: full lock";
+  in.QueueKey("Right", false);
+  Steps(1);
+  EXPECT_LT(bus->steerInput, 1);
+  EXPECT_GT(bus->steerInput, 0);
+  Seconds(0.2);
+  EXPECT_EQ(bus->steerInput, 0) << "let go, it is centred after 0.2 s";
+
+  in.QueueKey("D", true);
+  Seconds(0.4);
+  ASSERT_EQ(bus->steerInput, 1);
+  in.QueueKey("D", false);
+  in.QueueKey("A", true);
+  Steps(1);
+  EXPECT_NEAR(bus->steerInput, -controls->keySteerRise * dt, 1e-4) << "the other way starts from the centre";
+  in.QueueKey("A", false);
+  Seconds(0.3);
+  ASSERT_EQ(bus->steerInput, 0);
+
+  in.SetGamepadAxis("Horizontal", 0.8f);
+  Steps(1);
+  EXPECT_FLOAT_EQ(bus->steerInput, 0.8f);
 }
 
 TEST_F(Controls, TheEngineKeyPressesTheEngineButtonWhileItIsShown) {
@@ -126,12 +164,15 @@ TEST_F(Controls, TwoFingersHoldAPedalAndASteeringButtonAtOnce) {
   Steps(1);
   EXPECT_TRUE(throttle->held());
   EXPECT_EQ(bus->throttleInput, 1);
+  EXPECT_GT(bus->steerInput, 0);  // a steering button eases in like a key
+  Seconds(0.5);
   EXPECT_EQ(bus->steerInput, 1);
   in.SetTouches({});
   in.QueueMouseButton(0, true, {1040, 600});  // the pointer on the brake
   Steps(1);
   EXPECT_FALSE(throttle->held());
   EXPECT_EQ(bus->brakeInput, 1);
+  Seconds(0.2);
   EXPECT_EQ(bus->steerInput, 0);
 }
 

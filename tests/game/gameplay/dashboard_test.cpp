@@ -1,6 +1,9 @@
 // The dashboard, its camera button and the radio against a small level: a manager with the
 // driving camera and its pivot, a bus with its rig's icons and display, and every button laid out
 // with the children the handlers colour and show.
+#include <cmath>
+#include <utility>
+
 #include "engine/anim/animator.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "game/gameplay/bus_handler.h"
@@ -141,6 +144,42 @@ TEST_F(DashboardTest, TheEngineButtonStartsTheEngineTurnsTheFuelOnAndHidesItself
   EXPECT_TRUE(bus_->engineRunning);
   EXPECT_TRUE(manager_->isFuelOn);
   EXPECT_FALSE(d_->StartOrKillEngine_Btn->gameObject().activeSelf());
+}
+
+TEST_F(DashboardTest, TheEngineHintShowsWhileTheDriverHasTheBusWithItsEngineOff) {
+  GameObject& hint = Ui(world(), "EngineHint", &d_->gameObject());
+  hint.SetActive(false);
+  d_->EngineHint = &hint;
+  camera_->gameObject().SetActive(false);  // the intro flies its own camera for a while
+  RunFor(0.05);
+  EXPECT_FALSE(hint.activeSelf()) << "during the intro a key only skips it";
+  camera_->gameObject().SetActive(true);
+  RunFor(0.05);
+  EXPECT_TRUE(hint.activeSelf()) << "a new level: engine off, its button there";
+  ASSERT_TRUE(Press(*d_->StartOrKillEngine_Btn));
+  RunFor(0.05);
+  EXPECT_FALSE(hint.activeSelf()) << "the engine runs";
+  // A stop stops the engine and shows the button again at once, but has the bus until it is done.
+  bus_->StopEngine();
+  d_->StartOrKillEngine_Btn->gameObject().SetActive(true);
+  manager_->isBusStop = true;
+  RunFor(0.05);
+  EXPECT_FALSE(hint.activeSelf()) << "the stop has the bus";
+  manager_->isBusStop = false;
+  RunFor(0.05);
+  EXPECT_TRUE(hint.activeSelf()) << "handed back with the engine off";
+}
+
+TEST_F(DashboardTest, TheSpeedometerSaysKilometresAnHourAndRWhileReversing) {
+  const std::pair<float, const char*> cases[] = {
+      {0, "0 km/h"},         {42.4f, "42 km/h"},      {42.6f, "43 km/h"}, {-0.3f, "0 km/h"},
+      {-3.2f, "R  3 km/h"},  {5000, "999 km/h"},      {std::nanf(""), "0 km/h"},
+  };
+  for (const auto& [kmh, words] : cases) EXPECT_EQ(GamePlayUIHandler::SpeedWords(kmh), words) << kmh;
+  auto& text = MakeText(world(), "Speed_Text", &d_->gameObject());
+  d_->Speed_Text = &text;
+  RunFor(0.05);
+  EXPECT_EQ(text.text, "0 km/h") << "the bus at rest";
 }
 
 TEST_F(DashboardTest, CruiseAt63HoldsThatSpeedUntilTheBrakeEndsItWithTheIconStillLit) {

@@ -96,13 +96,48 @@ TEST_F(LevelTest, NextLevelPlaysTheFollowingLevelOfTheMode) {
   EXPECT_EQ(world().time().timeScale, 1);
 }
 
-// As on the last playable level, a next number with nothing built keeps the player on the panel.
+// The last defined level of a mode that is not the final level: the completion panel pays and
+// saves as ever but offers no Next, so no button on it leads nowhere; Retry and Menu stay.
+TEST_F(LevelTest, TheLastLevelOfAModeShowsNoNextButton) {
+  struct Case {
+    int level;
+    bool everythingUnlocked;
+    bool next;   // Next shown
+    bool offer;  // the unlock offer shown
+  };
+  for (const Case& k : {Case{26, false, false, true}, Case{46, false, false, true}, Case{26, true, false, false},
+                        Case{25, false, true, true}, Case{45, true, true, true}, Case{5, false, true, true}}) {
+    const std::string what = "level " + std::to_string(k.level) + (k.everythingUnlocked ? ", all unlocked" : "");
+    SetProgress([&](game::SaveData& s) {
+      s.CityLevel = k.everythingUnlocked ? 20 : 1;
+      s.RemoveAds = k.everythingUnlocked;
+      s.Coins = 0;
+    });
+    auto& c = Play(k.level);
+    EXPECT_EQ(c.HasNextLevel(), k.next) << what;
+    Frames(1);
+    CompleteObjectives();
+    RunFor(2.1);
+    ASSERT_TRUE(Active("Canvas/LevelComplete")) << what;
+    EXPECT_FALSE(Active("Canvas/FinalComplete")) << what;
+    EXPECT_EQ(Active("Canvas/LevelComplete/Window/Next_Btn"), k.next) << what;
+    EXPECT_EQ(Active("Canvas/LevelComplete/Window/UnlockAll_Btn"), k.offer) << what;
+    EXPECT_TRUE(Active("Canvas/LevelComplete/Window/Retry_Btn")) << what;
+    EXPECT_TRUE(Active("Canvas/LevelComplete/Window/Menu_Btn")) << what;
+    const int reward = 300 * ((k.level - 1) % 20 + 1);
+    EXPECT_EQ(c.levelReward(), reward) << what;
+    EXPECT_EQ(SaveFile()["Coins"], reward) << what;
+    EXPECT_TRUE(HasEvent("gameplay_completed" + std::to_string(k.level) + "_completed")) << what;
+  }
+}
+
+// Reached some other way (a bound key, a script), Next on such a level keeps the player here.
 TEST_F(LevelTest, NextLevelDoesNothingWhenTheNextLevelHasNoDefinition) {
-  Play(26);
+  auto& c = Play(26);
   Frames(1);
   CompleteObjectives();
   RunFor(2.1);
-  Click("Canvas/LevelComplete/Window/Next_Btn");
+  c.NextLevel();
   EXPECT_TRUE(log_.Contains(LogLevel::Warning, "Level 27 has no definition in the inspector !"));
   Frames(2);
   EXPECT_EQ(gm().CurrentLevel, 26);
@@ -110,6 +145,10 @@ TEST_F(LevelTest, NextLevelDoesNothingWhenTheNextLevelHasNoDefinition) {
   EXPECT_FALSE(Active("Canvas/LoadingScreen"));
   EXPECT_TRUE(Active("Canvas/LevelComplete"));
   EXPECT_FALSE(HasEvent("gameplay_to_next_level26_nextlevel"));
+  // The retry on the same panel plays the level again.
+  Click("Canvas/LevelComplete/Window/Retry_Btn");
+  Frames(1);
+  EXPECT_EQ(controller().currentLevelNumber(), 26);
 }
 
 TEST_F(LevelTest, MainMenuLeavesThroughTheConfirmation) {

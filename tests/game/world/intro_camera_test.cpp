@@ -149,6 +149,28 @@ TEST_F(Intro, AKeyOrATapWhileItIsOnSkipsToTheHandOver) {
   ExpectHandedOver();
 }
 
+// A player holding a key (the throttle, say) from before the flight means to drive: it skips at once.
+TEST_F(Intro, AKeyHeldFromBeforeTheFlightSkipsItAsItStarts) {
+  Make({{0, 0, 0}, {10, 0, 0}});
+  RunUntil(0.5);
+  world.input().QueueKey("Up", true);
+  RunUntil(1.1);
+  ExpectHandedOver();
+  EXPECT_TRUE(log.Contains("Intro skipped"));
+}
+
+// A stop that takes the bus before the intro has taken its path ends it for good.
+TEST_F(Intro, ASkipBeforeThePathIsTakenHandsOverAndTheFlightNeverStarts) {
+  Make({{0, 0, 0}, {10, 0, 0}});
+  RunUntil(0.5);
+  follow->Skip();
+  ExpectHandedOver();
+  RunUntil(6);
+  ExpectHandedOver();
+  EXPECT_FALSE(follow->isFlying());
+  EXPECT_FALSE(intro->GetComponent<Camera>()->enabled());
+}
+
 TEST_F(Intro, ALoopingIntroNeverHandsOver) {
   Make({{0, 0, 0}, {4, 0, 0}}).loop = true;
   RunUntil(60);
