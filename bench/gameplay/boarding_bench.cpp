@@ -4,8 +4,10 @@
 // the last passenger seated.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "bench/temp_data_folder.h"
@@ -62,25 +64,60 @@ void SixWalkerScene(engine::World& w) {
   build.Build();
 }
 
-double TimeFrames(engine::World& world, int frames) {
+// Microseconds a frame over frames stepped until `done` (at most `limit` of them); `frames` says how many.
+template <class Done>
+double TimeFramesUntil(engine::World& world, Done done, int& frames, int limit = 100000) {
+  frames = 0;
   const auto start = Clock::now();
-  for (int i = 0; i < frames; ++i) world.Step(kDt);
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames;
+  while (frames < limit && !done()) {
+    world.Step(kDt);
+    ++frames;
+  }
+  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / std::max(frames, 1);
 }
+
+double TimeFrames(engine::World& world, int frames) {
+  int n = 0;
+  return TimeFramesUntil(world, [] { return false; }, n, frames);
+}
+
+// A world of its own for each iteration, booted as a fresh game.
+std::unique_ptr<engine::World> FreshGame(const game::BootOptions& boot) {
+  game::ResetProcessState();
+  auto world = std::make_unique<engine::World>();
+  game::BootWorld(*world, boot);
+  return world;
+}
+
+// Per-frame figures summed over the iterations: the idle baseline and the frames of the walk.
+struct Tally {
+  double idleSum = 0, busySum = 0;
+  int busyFrames = 0;
+  void Add(double idle, double busy, int frames) {
+    idleSum += idle;
+    busySum += busy;
+    busyFrames = frames;
+  }
+  void Report(benchmark::State& state, const std::string& busyName) const {
+    const double runs = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["idle_us_per_frame"] = idleSum / runs;
+    state.counters[busyName + "_us_per_frame"] = busySum / runs;
+    state.counters["added_us_per_frame"] = (busySum - idleSum) / runs;
+    state.counters["walk_frames"] = busyFrames;
+  }
+};
 
 void BM_StopBoardingSixWalkers(benchmark::State& state) {
   const busway_bench::TempDataFolder data("busway-bench-boarding");
   if (!data.ok()) return state.SkipWithError("no temporary data folder");
-  double idleSum = 0, boardSum = 0;
-  int walkFrames = 0;
+  game::BootOptions boot;
+  boot.contentRoot = BUSWAY_CONTENT_DIR;
+  boot.dataFolder = data.path();
+  boot.houseAdView = false;
+  Tally tally;
   for (auto _ : state) {
-    game::ResetProcessState();
-    engine::World world;
-    game::BootOptions boot;
-    boot.contentRoot = BUSWAY_CONTENT_DIR;
-    boot.dataFolder = data.path();
-    boot.houseAdView = false;
-    game::BootWorld(world, boot);
+    const auto fresh = FreshGame(boot);
+    engine::World& world = *fresh;
     game::GameManager::Instance().CurrentLevel = 1;
     world.RegisterScene("GamePlaySix", SixWalkerScene);
     world.LoadSceneNow("GamePlaySix");
@@ -102,22 +139,11 @@ void BM_StopBoardingSixWalkers(benchmark::State& state) {
     const double parked = world.time().time;
     while (world.time().time < parked + 4.32) world.Step(kDt);  // doors open, walkers set off
     int n = 0;
-    const auto start = Clock::now();
-    while (!manager.ObjectivePanel->activeSelf() && n < 100000) {
-      world.Step(kDt);
-      ++n;
-    }
-    const double board = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
+    const double board = TimeFramesUntil(world, [&] { return manager.ObjectivePanel->activeSelf(); }, n);
     state.SetIterationTime(board * 1e-6);
-    idleSum += idle;
-    boardSum += board;
-    walkFrames = n;
+    tally.Add(idle, board, n);
   }
-  const double runs = double(state.iterations());
-  state.counters["idle_us_per_frame"] = idleSum / runs;
-  state.counters["boarding_us_per_frame"] = boardSum / runs;
-  state.counters["added_us_per_frame"] = (boardSum - idleSum) / runs;
-  state.counters["walk_frames"] = walkFrames;
+  tally.Report(state, "boarding");
   game::ResetProcessState();
 }
 BENCHMARK(BM_StopBoardingSixWalkers)->Iterations(10)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -162,14 +188,12 @@ void BoardingScene(engine::World& w, int walkers, game::GamePlayManager*& manage
 }
 
 void BM_BoardingOwnWork(benchmark::State& state) {
-  double idleSum = 0, walkSum = 0;
-  int frames = 0;
+  game::BootOptions boot;
+  boot.services = false;
+  Tally tally;
   for (auto _ : state) {
-    game::ResetProcessState();
-    engine::World world;
-    game::BootOptions boot;
-    boot.services = false;
-    game::BootWorld(world, boot);
+    const auto fresh = FreshGame(boot);
+    engine::World& world = *fresh;
     game::GamePlayManager* manager = nullptr;
     game::PassengersTriggerHandler* stop = nullptr;
     world.RegisterScene("Boarding", [&](engine::World& w) { BoardingScene(w, kWalkers, manager, stop); });
@@ -180,22 +204,12 @@ void BM_BoardingOwnWork(benchmark::State& state) {
     manager->OpenBusDoors();  // they set off 2 s later
     while (!stop->Passengers[0]->GetComponent<game::SinglePassengerAI>()->enabled()) world.Step(kDt);
     int n = 0;
-    const auto start = Clock::now();
-    while (manager->PassengerPick < kWalkers && stop->Passengers.back()->activeSelf() && n < 100000) {
-      world.Step(kDt);
-      ++n;
-    }
-    const double walk = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / n;
+    const double walk = TimeFramesUntil(
+        world, [&] { return manager->PassengerPick >= kWalkers || !stop->Passengers.back()->activeSelf(); }, n);
     state.SetIterationTime((walk - idle) * 1e-6);
-    idleSum += idle;
-    walkSum += walk;
-    frames = n;
+    tally.Add(idle, walk, n);
   }
-  const double runs = double(state.iterations());
-  state.counters["idle_us_per_frame"] = idleSum / runs;
-  state.counters["walking_us_per_frame"] = walkSum / runs;
-  state.counters["added_us_per_frame"] = (walkSum - idleSum) / runs;
-  state.counters["walk_frames"] = frames;
+  tally.Report(state, "walking");
   game::ResetProcessState();
 }
 BENCHMARK(BM_BoardingOwnWork)->Iterations(20)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -68,7 +68,7 @@ void VehicleController::StartEngine() { StartEngine(true); }
 
 void VehicleController::StartEngine(bool instant) {
   if (engineRunning) return;
-  if (fuelPerKm > 0 && fuelTank <= 0) {
+  if (Fuel() <= 0) {
     Log::Warning("The engine of " + gameObject().Path() + " will not start: the tank is empty");
     return;
   }
@@ -78,6 +78,11 @@ void VehicleController::StartEngine(bool instant) {
   } else if (startTimer_ < 0) {
     startTimer_ = engineStartSeconds;
   }
+}
+
+float VehicleController::Fuel() const {
+  const FuelSupply* supply = fuelSupply_.Get();
+  return supply ? supply->FuelLeft() : fuelTank;
 }
 
 void VehicleController::StopEngine() {
@@ -325,8 +330,10 @@ void VehicleController::AfterPhysicsStep(double dt) {
   signedSpeed_ = float(fwd.dot(body.getLinearVelocity())) * kKmh;
   speed = std::abs(signedSpeed_);
   if (fuelPerKm > 0 && engineRunning) {
-    fuelTank = std::max(0.0f, fuelTank - fuelPerKm * speed / kKmh * float(dt) / 1000.0f);
-    if (fuelTank <= 0) StopEngine();
+    const float burnt = fuelPerKm * speed / kKmh * float(dt) / 1000.0f;
+    if (FuelSupply* supply = fuelSupply_.Get()) supply->DrawFuel(burnt);
+    else fuelTank = std::max(0.0f, fuelTank - burnt);
+    if (Fuel() <= 0) StopEngine();
   }
   // Wheel objects: suspension travel, steering and spin, in the vehicle's own frame.
   for (int i = 0; i < vehicle_->getNumWheels() && size_t(i) < wheels_.size(); ++i) {

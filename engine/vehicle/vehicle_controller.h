@@ -1,6 +1,6 @@
 // The player vehicle: a Bullet raycast vehicle on the object's Rigidbody, driven by throttle,
 // brake, handbrake and steering inputs, with an engine switch, a top speed, cruise's permanent
-// throttle and a fuel tank of its own. Its wheels are the WheelColliders below it, tagged "FL",
+// throttle and fuel: a tank of its own, or a linked FuelSupply that then holds its only fuel. Its wheels are the WheelColliders below it, tagged "FL",
 // "FR", "RL", "RR"; each wheel object is placed, steered and spun after every physics step.
 #pragma once
 
@@ -9,6 +9,7 @@
 
 #include "engine/core/reflection.h"
 #include "engine/physics/physics_world.h"
+#include "engine/vehicle/fuel_supply.h"
 
 class btRaycastVehicle;
 struct btVehicleRaycaster;
@@ -25,7 +26,7 @@ class VehicleController : public Component, public PhysicsWorld::StepListener {
 
   // ---- authored ----
   float maximumSpeed = 100;    // km/h; cruise control writes it too
-  float fuelTank = 100;        // the vehicle's own fuel quantity
+  float fuelTank = 100;        // the fuel it carries while no FuelSupply is linked
   bool engineRunning = false;  // also the state the vehicle starts in
   // Tuning (forces in newtons for the whole vehicle).
   float engineForce = 20000;      // at full throttle, shared by the driven wheels
@@ -58,6 +59,13 @@ class VehicleController : public Component, public PhysicsWorld::StepListener {
   void StartEngine(bool instant);
   void StopEngine();
   bool engineStarting() const { return startTimer_ >= 0; }
+
+  // The fuel the engine runs on: the linked supply's, else the vehicle's own tank. Empty, the
+  // engine will not start.
+  float Fuel() const;
+  // A supply replaces the own tank until it is unlinked (null) or destroyed.
+  void LinkFuelSupply(FuelSupply* supply) { fuelSupply_ = supply; }
+  FuelSupply* LinkedFuelSupply() const { return fuelSupply_.Get(); }
 
   // Driver inputs are clamped into their ranges.
   void SetThrottleInput(float value);
@@ -125,6 +133,7 @@ class VehicleController : public Component, public PhysicsWorld::StepListener {
   std::vector<WheelCollider*> wheels_;
   std::vector<WheelRest> rest_;
   Ref<Rigidbody> body_;            // on the same object
+  Ref<FuelSupply> fuelSupply_;
   PhysicsWorld* physics_ = nullptr;  // the world's, while enabled
   std::unique_ptr<btVehicleRaycaster> raycaster_;
   std::unique_ptr<btRaycastVehicle> vehicle_;

@@ -23,17 +23,43 @@ void FuelHandler::Start() {
   engine::Log::Info(std::to_string(level));
   currentFuel_ = maxFuel;
   UpdateFuelBar();
-  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) manager->tankGauge = fuelBar;
+  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) {
+    manager->tankGauge = fuelBar;
+    // A bus spawned already runs on this tank at once, not on its own until it is found.
+    LinkBus(manager->CurrentPlayerBus.Get());
+  }
 }
 
 void FuelHandler::SpawnPlayer() {
   if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) carController = manager->CurrentPlayerBus;
+  LinkBus(carController.Get());
+}
+
+void FuelHandler::LinkBus(engine::VehicleController* bus) {
+  if (!bus || bus == linked_.Get()) return;
+  if (engine::VehicleController* old = linked_.Get(); old && old->LinkedFuelSupply() == this) old->LinkFuelSupply(nullptr);
+  bus->LinkFuelSupply(this);
+  linked_ = bus;
+}
+
+void FuelHandler::OnDestroy() {
+  // The bus outlives its tank (the level is taken down): it keeps the fuel that was left.
+  engine::VehicleController* bus = linked_.Get();
+  if (bus && bus->LinkedFuelSupply() == this) {
+    bus->fuelTank = currentFuel_;
+    bus->LinkFuelSupply(nullptr);
+  }
 }
 
 void FuelHandler::Update() {
   engine::VehicleController* bus = carController.Get();
   if (!bus || !bus->engineRunning || currentFuel_ <= 0 || GamePlayManager::LevelDecided()) return;
   ConsumeFuel(bus->speed * fuelConsumptionRate * float(time().deltaTime));
+}
+
+void FuelHandler::DrawFuel(float units) {
+  if (currentFuel_ <= 0 || GamePlayManager::LevelDecided()) return;
+  ConsumeFuel(units);
 }
 
 void FuelHandler::ConsumeFuel(float amount) {

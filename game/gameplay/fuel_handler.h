@@ -1,5 +1,6 @@
 // The bus's fuel tank in a level: fuel burns with the bus's speed while its engine runs, the
-// gauge shows what is left, and an empty tank stops the engine and loses the level.
+// gauge shows what is left, and an empty tank stops the engine and loses the level. The tank holds
+// the bus's only fuel: once found, the bus runs on it (its engine and the manager's gauge read it).
 #pragma once
 
 #include <vector>
@@ -20,7 +21,7 @@ struct LevelFuelRate {
   }
 };
 
-class FuelHandler : public engine::Component {
+class FuelHandler : public engine::FuelSupply {
  public:
   // Speed is in km/h, so a rate r burns 3.6 x r units per metre driven, at any speed.
   static constexpr float kFuelPerMetrePerRate = 3.6f;
@@ -33,10 +34,13 @@ class FuelHandler : public engine::Component {
 
   void Start() override;
   void Update() override;
+  void OnDestroy() override;
   // Adds fuel, up to the tank's capacity (a fuel stop fills it).
   void Refuel(float amount);
 
   float currentFuel() const { return currentFuel_; }
+  float FuelLeft() const override { return currentFuel_; }
+  void DrawFuel(float units) override;
   // The tank and the rate level `level` (global number) plays with.
   static float TankFor(int level) { return level == 2 || level == 5 ? 20.0f : 100.0f; }
   float RateFor(int level) const;
@@ -53,10 +57,12 @@ class FuelHandler : public engine::Component {
 
  private:
   void SpawnPlayer();
+  void LinkBus(engine::VehicleController* bus);
   void ConsumeFuel(float amount);
   void UpdateFuelBar();
 
   float currentFuel_ = 0;
+  engine::Ref<engine::VehicleController> linked_;  // the bus running on this tank
 };
 
 }  // namespace game

@@ -131,7 +131,7 @@ void GamePlayManager::Update() {
   engine::VehicleController* bus = CurrentPlayerBus.Get();
   // Two owners of one gauge would fight every frame: the tank's own reading wins.
   if (gauge && gauge == tankGauge.Get()) return;
-  if (isFuelOn && gauge && bus && gauge->fillAmount() <= 0.2f) gauge->SetFillAmount(bus->fuelTank);
+  if (isFuelOn && gauge && bus && gauge->fillAmount() <= 0.2f) gauge->SetFillAmount(bus->Fuel());
 }
 
 BusHandler* GamePlayManager::PlayerBusRig() const {

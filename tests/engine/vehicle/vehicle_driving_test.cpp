@@ -298,4 +298,40 @@ TEST_F(Driving, TheHandbrakeStopsTheBusAndTheWheelsSteerAndSpin) {
   EXPECT_LT(v.speed, 0.2f);
 }
 
+// A fuel store kept outside the bus, as a level's tank is.
+struct Store : FuelSupply {
+  float FuelLeft() const override { return left; }
+  void DrawFuel(float units) override { left = std::max(0.0f, left - units); }
+  float left = 0;
+};
+
+TEST_F(Driving, ALinkedFuelStoreIsAllTheFuelTheEngineBurnsAndNeeds) {
+  LogCapture log;
+  VehicleController& v = Spawn("city_bus");
+  auto& store = world.CreateGameObject("Tank").AddComponent<Store>();
+  store.left = 20;
+  const float own = v.fuelTank;
+  v.fuelPerKm = 1000;  // a unit a metre
+  v.LinkFuelSupply(&store);
+  EXPECT_EQ(v.Fuel(), 20);
+  v.StartEngine();
+  v.SetThrottleInput(1);
+  for (int i = 0; i < 3000 && v.engineRunning; ++i) Steps(1);
+  EXPECT_EQ(store.left, 0);
+  EXPECT_FALSE(v.engineRunning) << "the engine dies with the store empty";
+  EXPECT_EQ(v.fuelTank, own) << "its own tank is never burnt while a store is linked";
+
+  v.StartEngine();
+  EXPECT_FALSE(v.engineRunning) << "an empty store does not start it";
+  EXPECT_TRUE(log.Contains(LogLevel::Warning, "the tank is empty"));
+  store.left = 5;
+  v.StartEngine();
+  EXPECT_TRUE(v.engineRunning);
+
+  world.Destroy(&store.gameObject());
+  Steps(1);
+  EXPECT_EQ(v.LinkedFuelSupply(), nullptr);
+  EXPECT_EQ(v.Fuel(), own) << "with the store gone, the bus runs on its own tank again";
+}
+
 }  // namespace

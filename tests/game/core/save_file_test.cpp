@@ -1,13 +1,17 @@
 // The save file as the player's device sees it: first start, digest, edits, damage, failed writes, crashes.
 #include "game/core/zrk_save_load.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -440,34 +444,104 @@ TEST_F(SaveFileTest, MainMenuResetStartsANewGame) {
   EXPECT_EQ(log.Count(LogLevel::Error), 0);
 }
 
-TEST_F(SaveFileTest, KilledMidSaveLeavesAWholeFile) {
-  SaveSomeProgress();
-  int lastCoins = SaveData::Instance()->Coins;
-  for (int round = 0; round < 25; ++round) {
-    SCOPED_TRACE(round);
+// A child process that saves Coins = from, from + 1, ... until it is killed. It dies with the test
+// whatever happens (a failed check, a crash or a kill of the test), so nothing keeps saving.
+class SavingChild {
+ public:
+  explicit SavingChild(int from) {
     int done[2];
-    ASSERT_EQ(pipe(done), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    if (pipe(done) != 0) return;
+    const pid_t parent = getpid();
+    pid_ = fork();
+    if (pid_ == 0) {
       close(done[0]);
-      for (int coins = lastCoins + 1;; ++coins) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(1);
+      for (int coins = from;; ++coins) {
         SaveData::Instance()->Coins = coins;
         ZRK_SaveLoad::SaveProgress();
-        if (coins == lastCoins + 1 && write(done[1], "s", 1) != 1) _exit(1);
+        if (coins == from && write(done[1], "s", 1) != 1) _exit(1);
       }
     }
     close(done[1]);
-    // The kill comes after the first save is done (on a busy machine a fixed sleep may end before
-    // the child has saved at all), then somewhere in the saves after it.
+    firstSave_ = done[0];
+  }
+  ~SavingChild() {
+    Kill();
+    if (firstSave_ >= 0) close(firstSave_);
+  }
+  pid_t pid() const { return pid_; }
+
+  // Whether its first save was done within the bound (never a fixed sleep: a busy machine outruns it).
+  bool WaitForFirstSave(int timeoutMs) {
+    pollfd p{firstSave_, POLLIN, 0};
     char c;
-    ASSERT_EQ(read(done[0], &c, 1), 1);
-    close(done[0]);
-    std::this_thread::sleep_for(std::chrono::microseconds(300 * (round % 10)));
-    kill(child, SIGKILL);
+    return poll(&p, 1, timeoutMs) == 1 && read(firstSave_, &c, 1) == 1;
+  }
+  // SIGKILL and reap; whether the kill is what ended it.
+  bool Kill() {
+    if (pid_ <= 0) return false;
+    kill(pid_, SIGKILL);
     int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status));
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int firstSave_ = -1;
+};
+
+// Waits until `count` files whose names start with `prefix` have been created in the watched
+// folder; false past the bound.
+bool WaitForCreated(int watch, const std::string& prefix, int count, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  alignas(inotify_event) char buffer[16384];
+  for (int seen = 0; seen < count;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+    pollfd p{watch, POLLIN, 0};
+    if (left.count() <= 0 || poll(&p, 1, int(left.count())) != 1) return false;
+    const ssize_t n = read(watch, buffer, sizeof buffer);
+    for (ssize_t at = 0; n > 0 && at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((e->mask & IN_CREATE) && e->len > 0 && std::string(e->name).rfind(prefix, 0) == 0) ++seen;
+      at += ssize_t(sizeof(inotify_event) + e->len);
+    }
+  }
+  return true;
+}
+
+TEST_F(SaveFileTest, KilledMidSaveLeavesAWholeFile) {
+  SaveSomeProgress();
+  int lastCoins = SaveData::Instance()->Coins;
+  const std::filesystem::path folder = SavePath().parent_path();
+  int leftMidWrite = 0;
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE(round);
+    // The kill follows the child's own progress, not the clock: it comes as the temporary file of
+    // its save 2 + round % 4 appears, while that save is being written.
+    struct Watch {
+      int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+      ~Watch() { close(fd); }
+    } watch;
+    ASSERT_GE(watch.fd, 0);
+    ASSERT_GE(inotify_add_watch(watch.fd, folder.c_str(), IN_CREATE), 0);
+    {
+      SavingChild child(lastCoins + 1);
+      ASSERT_GT(child.pid(), 0);
+      ASSERT_TRUE(child.WaitForFirstSave(60000)) << "the child did not save within a minute";
+      const std::string temp = ".SavedGame.json.tmp-" + std::to_string(child.pid()) + "-";
+      const bool reached = WaitForCreated(watch.fd, temp, 2 + round % 4, 60000);
+      ASSERT_TRUE(child.Kill());
+      ASSERT_TRUE(reached) << "the child's later saves did not start within a minute";
+      for (const auto& e : std::filesystem::directory_iterator(folder))
+        if (e.path().filename().string().rfind(temp, 0) == 0) {
+          ++leftMidWrite;
+          break;
+        }
+    }
 
     LogCapture log;
     Restart();
@@ -475,15 +549,16 @@ TEST_F(SaveFileTest, KilledMidSaveLeavesAWholeFile) {
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
     EXPECT_TRUE(NoneKept());
     // The killed writer's temporary file is cleared away on the next start.
-    for (const auto& e : std::filesystem::directory_iterator(SavePath().parent_path()))
+    for (const auto& e : std::filesystem::directory_iterator(folder))
       EXPECT_EQ(e.path().filename().string().find(".SavedGame.json.tmp-"), std::string::npos) << e.path();
     const SaveData& d = *SaveData::Instance();
-    EXPECT_GE(d.Coins, lastCoins);
     EXPECT_EQ(d.CityLevel, 3);
     EXPECT_EQ(d.players.size(), 2u);
     EXPECT_GT(d.Coins, lastCoins);  // the first save of the round was done before the kill
     lastCoins = d.Coins;
   }
+  // The kills did land inside writes: their half-written temporary files were there to clear.
+  EXPECT_GT(leftMidWrite, 0);
 }
 
 // A digest-valid file as another tool (or an older build) could write it: the values given,

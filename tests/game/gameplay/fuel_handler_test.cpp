@@ -88,7 +88,9 @@ TEST_F(FuelTest, AnEmptyTankStopsTheEngineAndLosesTheLevelOnceWithReasonZero) {
   EXPECT_FALSE(bus_->engineRunning);
   EXPECT_EQ(recorder_.reasons, std::vector<int>{0});
   EXPECT_EQ(gm().GameStatus, game::GameManager::kLoose);
+  engine::LogCapture log;
   Drive(60);  // the player tries again
+  EXPECT_FALSE(bus_->engineRunning) << "an empty tank does not start";
   Frames(30);
   EXPECT_EQ(recorder_.reasons.size(), 1u) << "the loss is reported once";
 }
@@ -125,6 +127,44 @@ TEST_F(FuelTest, ALevelsOwnRateReplacesTheDefaultAndADecidedLevelBurnsNothing) {
   const float won = fuel_->currentFuel();
   RunFor(1.0);
   EXPECT_EQ(fuel_->currentFuel(), won);
+}
+
+TEST_F(FuelTest, TheBusRunsOnTheTankAloneSoItsEngineAndBothGaugesReadOneAmount) {
+  Start(2);  // a 20-unit tank; the bus on its own would carry 100
+  auto& managerGauge = world().CreateGameObject("ManagerGauge").AddComponent<engine::Image>();
+  game::GamePlayManager& manager = *game::GamePlayManager::gameplaymanager.Get();
+  manager.FuelFill_Image = &managerGauge;
+  EXPECT_EQ(bus_->Fuel(), 20) << "the tank is the bus's from the level's start";
+  RunFor(1.1);
+  Drive(40);
+  RunFor(1.0);
+  EXPECT_NEAR(bus_->Fuel(), 16, 0.1f);
+  EXPECT_EQ(bus_->Fuel(), fuel_->currentFuel());
+  EXPECT_NEAR(gauge_->fillAmount(), bus_->Fuel() / 100, 1e-6);
+
+  // Near empty, the manager's own rule (below a fifth, the vehicle's fuel) shows the same fuel.
+  SetSpeed(*bus_, 0);
+  fuel_->Refuel(0.5f - fuel_->currentFuel());
+  managerGauge.SetFillAmount(0.1f);
+  manager.isFuelOn = true;
+  Frames(1);
+  EXPECT_NEAR(managerGauge.fillAmount(), 0.5f, 1e-5f) << "not the full gauge 100 units would show";
+
+  // The burn that empties the tank leaves the bus nothing to start on, until it is refuelled.
+  SetSpeed(*bus_, 40);
+  RunFor(1.0);
+  EXPECT_EQ(bus_->Fuel(), 0);
+  EXPECT_EQ(recorder_.reasons, std::vector<int>{0});
+  {
+    engine::LogCapture log;
+    bus_->StartEngine();
+    EXPECT_FALSE(bus_->engineRunning);
+    EXPECT_TRUE(log.Contains("the tank is empty"));
+  }
+  fuel_->Refuel(10);
+  EXPECT_EQ(bus_->Fuel(), 10);
+  bus_->StartEngine();
+  EXPECT_TRUE(bus_->engineRunning);
 }
 
 }  // namespace

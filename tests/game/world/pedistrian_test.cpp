@@ -18,7 +18,7 @@ using game::PedistrianController;
 
 namespace {
 
-constexpr double kDt = 1.0 / 60.0;
+constexpr double kFrameDt = 1.0 / 60.0;
 
 // A pavement 40 x 6 (area "Test", top at y 0.1) along a road 40 x 10 (area "Road") that joins it.
 struct Street : ::testing::Test {
@@ -66,7 +66,7 @@ struct Street : ::testing::Test {
   }
 
   void Run(double seconds) {
-    for (int i = 0, n = int(std::lround(seconds / kDt)); i < n; ++i) world.Step(kDt);
+    for (int i = 0, n = int(std::lround(seconds / kFrameDt)); i < n; ++i) world.Step(kFrameDt);
   }
 };
 
@@ -74,7 +74,7 @@ TEST_F(Street, APedestrianWandersThePavementWalkingAndTurnsFiveUnitsShortOfEachG
   Build();
   PedistrianController& p = Pedestrian("Walker", {0, 0.1f, 8});
   EXPECT_FALSE(p.GetComponent<Animator>()->GetBool("Walk"));
-  world.Step(kDt);  // Start, then the first frame's step
+  world.Step(kFrameDt);  // Start, then the first frame's step
   NavMeshAgent* agent = p.navAgent();
   ASSERT_NE(agent, nullptr);
   EXPECT_EQ(agent->speed, 1.0f);
@@ -87,7 +87,7 @@ TEST_F(Street, APedestrianWandersThePavementWalkingAndTurnsFiveUnitsShortOfEachG
   float farthest = 0;
   for (int f = 0; f < 60 * 60; ++f) {
     const glm::vec3 before = p.transform().Position();
-    world.Step(kDt);
+    world.Step(kFrameDt);
     const glm::vec3 here = p.transform().Position();
     ASSERT_TRUE(OnPavement(here)) << "off the pavement at " << here.x << ", " << here.y << ", " << here.z;
     ASSERT_TRUE(OnPavement(p.destinationPoint)) << "a goal off the pavement";
@@ -128,7 +128,7 @@ TEST_F(Street, PedestriansFromTheSameSeedWalkTheSameWay) {
       go.AddComponent<NavMeshAgent>();
       people.push_back(&go.AddComponent<PedistrianController>());
     }
-    for (int f = 0; f < 600; ++f) w.Step(kDt);
+    for (int f = 0; f < 600; ++f) w.Step(kFrameDt);
     std::vector<glm::vec3> out;
     for (auto* p : people) out.push_back(p->transform().Position());
     return out;
@@ -156,13 +156,13 @@ TEST_F(Street, AFailedSearchIsTriedAgainNextFrameUntilOneFindsThePavement) {
   Slab("Road", {0, 0, 0}, {40, 30}, "Road");
   Slab("Pavement", {0, 0, 18}, {40, 6}, "Test");
   PedistrianController& p = Pedestrian("Roadside", {0, 0.1f, -2});
-  world.Step(kDt);
+  world.Step(kFrameDt);
   const glm::vec3 placed = p.transform().Position();
   std::optional<int> found;
   for (int f = 0; f < 1200 && !found; ++f) {
     if (p.destinationPoint != glm::vec3(0)) found = f;
     else ASSERT_EQ(p.transform().Position(), placed) << "it moved without a goal";
-    world.Step(kDt);
+    world.Step(kFrameDt);
   }
   ASSERT_TRUE(found.has_value());
   EXPECT_GT(*found, 0);  // not the first search
