@@ -254,6 +254,16 @@ const SkyGradient& SkyFor(const CameraParams& camera, const Environment& env) {
   return camera.sky ? *camera.sky : env.sky;
 }
 
+// The stencil goes with every depth clear: a software rasteriser fills whole depth-stencil words
+// with plain stores, but has to read and mask each one to keep a stencil it was not asked to clear.
+constexpr GLbitfield kDepthClear = GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT;
+
+// Whether a camera's viewport is the whole target.
+bool CoversTarget(const CameraParams& c) {
+  const glm::vec4 r = glm::clamp(c.viewport, glm::vec4(0.0f), glm::vec4(1.0f));
+  return r.x <= 0.0f && r.y <= 0.0f && r.x + r.z >= 1.0f && r.y + r.w >= 1.0f;
+}
+
 constexpr float kShadowDistance = 60.0f;
 constexpr int kShadowMapSize = 1024;
 // Primitives switch to coarser versions when their radius on screen falls below these (pixels).
@@ -779,13 +789,21 @@ void Renderer::Render(const std::vector<CameraParams>& cameras) {
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glStencilMask(0xFF);
 
   std::vector<const CameraParams*> order;
   for (const auto& c : cameras)
     if (c.active) order.push_back(&c);
   std::stable_sort(order.begin(), order.end(), [](const CameraParams* a, const CameraParams* b) { return a->depth < b->depth; });
+  // Black behind the cameras, unless the first one paints every pixel itself: on a software
+  // rasteriser a clear is a pass over the whole target.
+  const bool firstPaintsAll =
+      !order.empty() && CoversTarget(*order.front()) &&
+      (order.front()->clear == CameraParams::Clear::Sky || order.front()->clear == CameraParams::Clear::SolidColor);
+  if (!firstPaintsAll) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | kDepthClear);
+  }
 
   const Programs& p = *programs_;
   for (const CameraParams* cam : order) {
@@ -962,14 +980,24 @@ void Renderer::Render(const std::vector<CameraParams>& cameras) {
     glScissor(x0, y0, x1 - x0, y1 - y0);
     glEnable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
+    const SkyGrid skyGrid = cam->clear == CameraParams::Clear::Sky ? SkyRows(*cam, proj) : SkyGrid{};
     switch (cam->clear) {
       case CameraParams::Clear::Sky:  // the sky is drawn after the opaque pass, where nothing else is
+        if (skyGrid.firstRow > 0) {
+          // Rows below the horizon are left out of the sky: the horizon colour fills in behind.
+          const glm::vec3 h = SkyFor(*cam, env_).horizon;
+          glClearColor(h.r, h.g, h.b, 1.0f);
+          glClear(GL_COLOR_BUFFER_BIT | kDepthClear);
+        } else {
+          glClear(kDepthClear);
+        }
+        break;
       case CameraParams::Clear::DepthOnly:
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glClear(kDepthClear);
         break;
       case CameraParams::Clear::SolidColor:
         glClearColor(cam->clearColor.r, cam->clearColor.g, cam->clearColor.b, cam->clearColor.a);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT | kDepthClear);
         break;
       case CameraParams::Clear::Nothing:
         break;
@@ -1013,7 +1041,7 @@ void Renderer::Render(const std::vector<CameraParams>& cameras) {
       stats_.triangles += static_cast<long>(b.mesh->indexCount / 3) * b.instances;
     }
     if (cam->clear == CameraParams::Clear::Sky) {
-      DrawSky(*cam, proj);
+      DrawSky(*cam, proj, skyGrid);
       program = 0;
     }
 
@@ -1057,7 +1085,35 @@ void Renderer::Render(const std::vector<CameraParams>& cameras) {
   glUseProgram(0);
 }
 
-void Renderer::DrawSky(const CameraParams& camera, const glm::mat4& proj) {
+Renderer::SkyGrid Renderer::SkyRows(const CameraParams& camera, const glm::mat4& proj) const {
+  // Rows are denser than columns: the gradient runs mostly up the screen.
+  SkyGrid grid;
+  if (qualityLevel_ >= 2) return grid;
+  // Below high quality the rows whose view rays all point below the horizon are left to the
+  // ground: on a software rasteriser every sky pixel costs about as much as a lit one, hidden
+  // or not. The rows kept are one run, so a tilted or upside-down view keeps what it needs.
+  const glm::mat4 inv = glm::inverse(proj * glm::mat4(glm::mat3(camera.view)));
+  int first = grid.rows, last = -1;
+  for (int row = 0; row < grid.rows; ++row) {
+    bool above = false;
+    for (int edge = row; edge <= row + 1 && !above; ++edge)
+      for (int c = 0; c <= grid.columns && !above; ++c) {
+        const glm::vec2 p = glm::vec2(c, edge) / glm::vec2(grid.columns, grid.rows) * 2.0f - 1.0f;
+        const glm::vec4 a = inv * glm::vec4(p, -1.0f, 1.0f), b = inv * glm::vec4(p, 1.0f, 1.0f);
+        above = glm::normalize(glm::vec3(b) / b.w - glm::vec3(a) / a.w).y >= 0.0f;
+      }
+    if (above) {
+      first = std::min(first, row);
+      last = row;
+    }
+  }
+  // One row of margin below the horizon; nothing above it: one row, so the draw stays valid.
+  grid.firstRow = first > last ? grid.rows - 1 : std::max(0, first - 1);
+  grid.lastRow = first > last ? grid.rows - 1 : last;
+  return grid;
+}
+
+void Renderer::DrawSky(const CameraParams& camera, const glm::mat4& proj, const SkyGrid& grid) {
   const SkyGradient& sky = SkyFor(camera, env_);
   // Rotation only: the sky is infinitely far away.
   const glm::mat4 view = glm::mat4(glm::mat3(camera.view));
@@ -1075,11 +1131,9 @@ void Renderer::DrawSky(const CameraParams& camera, const glm::mat4& proj) {
   glUniform3fv(p.s.horizon, 1, glm::value_ptr(sky.horizon));
   glUniform3fv(p.s.bottom, 1, glm::value_ptr(sky.bottom));
   glUniform1f(p.s.exponent, std::max(0.01f, sky.exponent));
-  // Rows are denser than columns: the gradient runs mostly up the screen.
-  const int columns = 8, rows = 32;
-  glUniform2i(p.s.grid, columns, rows);
+  glUniform2i(p.s.grid, grid.columns, grid.rows);
   glBindVertexArray(emptyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, columns * rows * 6);
+  glDrawArrays(GL_TRIANGLES, grid.firstRow * grid.columns * 6, (grid.lastRow - grid.firstRow + 1) * grid.columns * 6);
   ++stats_.drawCalls;
   glDepthMask(GL_TRUE);
   glEnable(GL_CULL_FACE);

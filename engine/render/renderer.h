@@ -97,7 +97,12 @@ class Renderer {
   GpuMesh* NewMesh(const MeshData& data, MeshHandle& handle);
   TextureHandle UploadTexture(const RgbaImage& image, bool repeat, bool coverage);
   const GpuMesh& PickLod(const GpuMesh& mesh, float radiusPixels) const;
-  void DrawSky(const CameraParams& camera, const glm::mat4& proj);
+  // The sky's screen grid, in rows from the bottom; `firstRow`..`lastRow` are the ones drawn.
+  struct SkyGrid {
+    int columns = 8, rows = 32, firstRow = 0, lastRow = 31;
+  };
+  SkyGrid SkyRows(const CameraParams& camera, const glm::mat4& proj) const;
+  void DrawSky(const CameraParams& camera, const glm::mat4& proj, const SkyGrid& grid);
   glm::mat4 ShadowMatrix(const CameraParams& camera) const;
   void BuildBatches(const std::vector<Visible>& visible, std::vector<Batch>& out);
   void UploadInstances();

@@ -63,6 +63,25 @@ TEST_F(RendererWindowTest, TheTestSceneShowsSkyGroundAndBoxesWhereTheyAre) {
   EXPECT_GT(horizon.r, 0.75f) << "pale at the horizon";
 }
 
+// Below high quality the sky leaves out what lies under the horizon (the ground covers it in
+// play); with nothing there the horizon's colour shows, never black, and the sky above is the same.
+TEST_F(RendererWindowTest, UnderTheHorizonAnEmptyViewShowsTheGradientOnlyAtHighQuality) {
+  struct Case {
+    int quality;
+    bool darkBelow;  // the gradient down to the bottom colour
+  };
+  for (const Case c : {Case{2, true}, Case{1, false}, Case{0, false}}) {
+    SCOPED_TRACE(c.quality);
+    renderer.SetQuality(c.quality);
+    const RgbaImage img = Frame({CameraAt({0, 1, -10})}, [] {});
+    const glm::vec3 top = MeanColor(img, 0.0f, 0.0f, 1.0f, 0.05f), below = MeanColor(img, 0.0f, 0.95f, 1.0f, 1.0f);
+    EXPECT_GT(top.b, top.r + 0.3f) << "the sky's top colour above";
+    EXPECT_GT(MeanColor(img, 0.0f, 0.47f, 0.2f, 0.49f).r, 0.75f) << "pale at the horizon";
+    if (c.darkBelow) EXPECT_LT(below.r, 0.6f) << "darker towards the bottom colour";
+    else EXPECT_TRUE(Near(below, {0.9f, 0.9f, 0.9f}, 0.03f)) << "the horizon colour under it";
+  }
+}
+
 TEST_F(RendererWindowTest, TheLightFallsOnFacesTurnedTowardsIt) {
   Environment env = renderer.GetEnvironment();
   env.light.direction = {0, -1, 0};
