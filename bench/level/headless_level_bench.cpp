@@ -12,16 +12,13 @@
 #include <new>
 #include <string>
 
-#include "bench/temp_data_folder.h"
 #include "app/vehicle_commands.h"
-#include "engine/core/log.h"
+#include "bench/level_bench_support.h"
 #include "engine/core/world.h"
 #include "engine/traffic/traffic.h"
 #include "engine/vehicle/autopilot.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
-#include "game/boot.h"
-#include "game/core/game_manager.h"
 
 namespace {
 std::atomic<long long> gAllocations{0};
@@ -42,20 +39,10 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 void BM_HeadlessCityLevel1Autopilot(benchmark::State& state) {
-  const busway_bench::TempDataFolder data("busway-bench-headless-level");
-  if (!data.ok()) return state.SkipWithError("no temporary data folder");
-  game::ResetProcessState();
-  {
+  busway_bench::WithFreshProcess(state, "busway-bench-headless-level", [&](const std::filesystem::path& dataFolder) {
     engine::World world;
-    game::BootOptions boot;
-    boot.contentRoot = BUSWAY_CONTENT_DIR;
-    boot.dataFolder = data.path();
-    game::BootWorld(world, boot);
-    game::GameManager& gm = game::GameManager::Instance();
-    gm.CurrentLevel = 1;
-    gm.GameMode = 0;
-    gm.CurrentPlayer = 0;
-    world.LoadSceneNow("GamePlay");
+    busway_bench::BootBenchWorld(world, dataFolder, /*houseAdView=*/true);
+    busway_bench::LoadLevel(world, 1, /*player=*/0);
     for (int i = 0; i < 150; ++i) world.Step(0.02);  // the level built, the bus spawned and settled
     engine::VehicleController* bus = engine::VehicleSceneManager::Of(world).activePlayerVehicle();
     std::string error;
@@ -91,17 +78,10 @@ void BM_HeadlessCityLevel1Autopilot(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
     state.counters["allocs_per_frame"] = double(allocations) / double(std::max(frames, 1LL));
     state.counters["parks"] = double(parks);
-  }
-  game::ResetProcessState();
+  });
 }
 BENCHMARK(BM_HeadlessCityLevel1Autopilot)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  engine::LogCapture quiet;  // the game's start-up lines would drown the table
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return busway_bench::RunBenchmarks(argc, argv); }

@@ -13,9 +13,8 @@
 #include <string>
 
 #include "app/vehicle_commands.h"
+#include "bench/level_bench_support.h"
 #include "bench/render/frame_times.h"
-#include "bench/temp_data_folder.h"
-#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/render/scene_components.h"
 #include "engine/render/window_backend.h"
@@ -23,54 +22,50 @@
 #include "engine/vehicle/autopilot.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
-#include "game/core/game_manager.h"
 #include "game/core/save_data.h"
-#include "game/boot.h"
 #include "game/world/pedistrian_controller.h"
 
 namespace {
 
-void BM_LevelFrame(benchmark::State& state) {
+// Boots a world with its window open, unpaced, then runs `body(world, backend)`; skipped with
+// no display.
+template <typename F>
+void WithWindowWorld(benchmark::State& state, const std::filesystem::path& contentRoot, F body) {
   setenv("LP_NUM_THREADS", "2", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const int level = static_cast<int>(state.range(0));
-  const busway_bench::TempDataFolder data("busway-bench-level");
-  if (!data.ok()) return state.SkipWithError("no temporary data folder");
-  game::ResetProcessState();
-  {
+  busway_bench::WithFreshProcess(state, "busway-bench-level", [&](const std::filesystem::path& dataFolder) {
     engine::World world;
-    game::BootOptions boot;  // drawn in a window, with the null mixer and headless ads
-    const char* content = std::getenv("BUSWAY_CONTENT_DIR");  // another content folder, to compare
-    boot.contentRoot = content && *content ? content : BUSWAY_CONTENT_DIR;
-    boot.dataFolder = data.path();
-    boot.houseAdView = false;
-    game::BootWorld(world, boot);
+    busway_bench::BootBenchWorld(world, dataFolder, /*houseAdView=*/false, contentRoot);  // the null mixer and headless ads
     engine::WindowBackend backend;
     engine::WindowBackendConfig config;
     config.window.vsync = false;
     config.window.resizable = false;
-    if (!backend.Open(world, config)) {
-      state.SkipWithError("no display: run under xvfb-run");
-    } else {
-      game::GameManager& gm = game::GameManager::Instance();
-      gm.CurrentLevel = level;
-      gm.GameMode = (level - 1) / 20;
-      gm.CurrentPlayer = level % 3;
-      world.LoadSceneNow("GamePlay");
-      auto frame = [&] {
-        backend.PumpEvents(world);
-        world.Step(1.0 / 60);
-        backend.RenderWorld(world);
-        backend.window().Present();  // unpaced: the time is the frame's own work
-      };
-      for (int i = 0; i < 30; ++i) frame();  // the level built, the bus spawned, textures loaded
-      busway_bench::TimeFrames(state, frame);
-      state.counters["draw_calls"] = backend.renderer().Stats().drawCalls;
-      state.counters["triangles"] = static_cast<double>(backend.renderer().Stats().triangles);
-      state.SetLabel("level " + std::to_string(level));
-    }
-  }
-  game::ResetProcessState();
+    if (!backend.Open(world, config)) return state.SkipWithError("no display: run under xvfb-run");
+    body(world, backend);
+  });
+}
+
+// One whole frame, not waiting for the display: the time is the frame's own work.
+void WindowFrame(engine::World& world, engine::WindowBackend& backend) {
+  backend.PumpEvents(world);
+  world.Step(1.0 / 60);
+  backend.RenderWorld(world);
+  backend.window().Present();
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+  const int level = static_cast<int>(state.range(0));
+  const char* content = std::getenv("BUSWAY_CONTENT_DIR");  // another content folder, to compare
+  WithWindowWorld(state, content && *content ? content : BUSWAY_CONTENT_DIR,
+                  [&](engine::World& world, engine::WindowBackend& backend) {
+    busway_bench::LoadLevel(world, level, /*player=*/level % 3);
+    auto frame = [&] { WindowFrame(world, backend); };
+    for (int i = 0; i < 30; ++i) frame();  // the level built, the bus spawned, textures loaded
+    busway_bench::TimeFrames(state, frame);
+    state.counters["draw_calls"] = backend.renderer().Stats().drawCalls;
+    state.counters["triangles"] = static_cast<double>(backend.renderer().Stats().triangles);
+    state.SetLabel("level " + std::to_string(level));
+  });
 }
 BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(6)->Arg(21)->Arg(41)->Arg(46)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -78,86 +73,51 @@ BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(6)->Arg(21)->Arg(41)->Arg(46)->Iterations(
 // (back to the spawn whenever it has parked, so it keeps driving), the traffic and the pedestrians
 // round it. Timed from 8 s in, when the traffic (5 s) and the walkers are up.
 void BM_CityLevel1Autopilot(benchmark::State& state) {
-  setenv("LP_NUM_THREADS", "2", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const busway_bench::TempDataFolder data("busway-bench-level");
-  if (!data.ok()) return state.SkipWithError("no temporary data folder");
-  game::ResetProcessState();
-  {
-    engine::World world;
-    game::BootOptions boot;
-    boot.contentRoot = BUSWAY_CONTENT_DIR;
-    boot.dataFolder = data.path();
-    boot.houseAdView = false;
-    game::BootWorld(world, boot);
-    engine::WindowBackend backend;
-    engine::WindowBackendConfig config;
-    config.window.vsync = false;
-    config.window.resizable = false;
-    if (!backend.Open(world, config)) {
-      state.SkipWithError("no display: run under xvfb-run");
+  WithWindowWorld(state, BUSWAY_CONTENT_DIR, [&](engine::World& world, engine::WindowBackend& backend) {
+    if (game::SaveData* save = game::SaveData::Instance()) save->Quality = 1;  // the level applies the saved one
+    busway_bench::LoadLevel(world, 1, /*player=*/0);
+    auto frame = [&] { WindowFrame(world, backend); };
+    for (int i = 0; i < 90; ++i) frame();  // the level built, the bus spawned and settled
+    engine::VehicleController* bus = engine::VehicleSceneManager::Of(world).activePlayerVehicle();
+    std::string error;
+    if (!bus || !busway::StartAutopilot(world, 30, error)) {
+      state.SkipWithError(("no autopilot: " + error).c_str());
     } else {
-      if (game::SaveData* save = game::SaveData::Instance()) save->Quality = 1;  // the level applies the saved one
-      game::GameManager& gm = game::GameManager::Instance();
-      gm.CurrentLevel = 1;
-      gm.GameMode = 0;
-      gm.CurrentPlayer = 0;
-      world.LoadSceneNow("GamePlay");
-      auto frame = [&] {
-        backend.PumpEvents(world);
-        world.Step(1.0 / 60);
-        backend.RenderWorld(world);
-        backend.window().Present();
+      bus->StartEngine();
+      auto* pilot = bus->GetComponent<engine::Autopilot>();
+      const glm::vec3 spawn = bus->transform().Position();
+      const glm::quat heading = bus->transform().Rotation();
+      auto drive = [&] {
+        frame();
+        if (pilot->Parked()) bus->PlaceAt(spawn, heading);
       };
-      for (int i = 0; i < 90; ++i) frame();  // the level built, the bus spawned and settled
-      engine::VehicleController* bus = engine::VehicleSceneManager::Of(world).activePlayerVehicle();
-      std::string error;
-      if (!bus || !busway::StartAutopilot(world, 30, error)) {
-        state.SkipWithError(("no autopilot: " + error).c_str());
-      } else {
-        bus->StartEngine();
-        auto* pilot = bus->GetComponent<engine::Autopilot>();
-        const glm::vec3 spawn = bus->transform().Position();
-        const glm::quat heading = bus->transform().Rotation();
-        auto drive = [&] {
-          frame();
-          if (pilot->Parked()) bus->PlaceAt(spawn, heading);
-        };
-        for (int i = 0; i < 390; ++i) drive();
-        rusage u{};
-        getrusage(RUSAGE_SELF, &u);
-        const auto cpuMs = [&u] {
-          return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-        };
-        const double cpu0 = cpuMs();
-        const std::size_t frames = busway_bench::TimeFrames(state, drive);
-        getrusage(RUSAGE_SELF, &u);
-        // The whole process's CPU time (the driver's raster threads too): steadier than wall
-        // time on a shared machine; the target machine has two cores for all of it.
-        state.counters["cpu_ms_per_frame"] = (cpuMs() - cpu0) / double(frames);
-        state.counters["peak_rss_MB"] = double(u.ru_maxrss) / 1024.0;
-        state.counters["quality"] = engine::QualitySettings::GetQualityLevel();
-        const auto* traffic = world.GetSystem<engine::TrafficSystem>();
-        state.counters["traffic"] = traffic ? traffic->VehicleCount() : 0;
-        state.counters["pedestrians"] = game::CountPedestrians(world).alive;
-        state.counters["draw_calls"] = backend.renderer().Stats().drawCalls;
-        // To look at the scene: BUSWAY_BENCH_SCREENSHOT=file.png
-        if (const char* shot = std::getenv("BUSWAY_BENCH_SCREENSHOT")) backend.Screenshot(world, shot);
-        const glm::ivec2 size = backend.window().DrawableSize();
-        state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y) + " city level 1, autopilot");
-      }
+      for (int i = 0; i < 390; ++i) drive();
+      rusage u{};
+      getrusage(RUSAGE_SELF, &u);
+      const auto cpuMs = [&u] {
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+      };
+      const double cpu0 = cpuMs();
+      const std::size_t frames = busway_bench::TimeFrames(state, drive);
+      getrusage(RUSAGE_SELF, &u);
+      // The whole process's CPU time (the driver's raster threads too): steadier than wall
+      // time on a shared machine; the target machine has two cores for all of it.
+      state.counters["cpu_ms_per_frame"] = (cpuMs() - cpu0) / double(frames);
+      state.counters["peak_rss_MB"] = double(u.ru_maxrss) / 1024.0;
+      state.counters["quality"] = engine::QualitySettings::GetQualityLevel();
+      const auto* traffic = world.GetSystem<engine::TrafficSystem>();
+      state.counters["traffic"] = traffic ? traffic->VehicleCount() : 0;
+      state.counters["pedestrians"] = game::CountPedestrians(world).alive;
+      state.counters["draw_calls"] = backend.renderer().Stats().drawCalls;
+      // To look at the scene: BUSWAY_BENCH_SCREENSHOT=file.png
+      if (const char* shot = std::getenv("BUSWAY_BENCH_SCREENSHOT")) backend.Screenshot(world, shot);
+      const glm::ivec2 size = backend.window().DrawableSize();
+      state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y) + " city level 1, autopilot");
     }
-  }
-  game::ResetProcessState();
+  });
 }
 BENCHMARK(BM_CityLevel1Autopilot)->Iterations(1800)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  engine::LogCapture quiet;  // the game's start-up lines would drown the table
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return busway_bench::RunBenchmarks(argc, argv); }

@@ -6,33 +6,20 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/temp_data_folder.h"
-#include "engine/core/log.h"
+#include "bench/level_bench_support.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_world.h"
 #include "engine/traffic/traffic.h"
-#include "game/boot.h"
-#include "game/core/game_manager.h"
 #include "game/world/pedistrian_controller.h"
 
 namespace {
 
 void BM_HeadlessLevelFrame(benchmark::State& state) {
   const int level = static_cast<int>(state.range(0));
-  const busway_bench::TempDataFolder data("busway-bench-world");
-  if (!data.ok()) return state.SkipWithError("no temporary data folder");
-  game::ResetProcessState();
-  {
+  busway_bench::WithFreshProcess(state, "busway-bench-world", [&](const std::filesystem::path& dataFolder) {
     engine::World world;
-    game::BootOptions boot;  // headless: the null mixer and headless ads
-    boot.contentRoot = BUSWAY_CONTENT_DIR;
-    boot.dataFolder = data.path();
-    boot.houseAdView = false;
-    game::BootWorld(world, boot);
-    game::GameManager& gm = game::GameManager::Instance();
-    gm.CurrentLevel = level;
-    gm.GameMode = (level - 1) / 20;
-    world.LoadSceneNow("GamePlay");
+    busway_bench::BootBenchWorld(world, dataFolder);  // headless: the null mixer and headless ads
+    busway_bench::LoadLevel(world, level);
     for (int i = 0; i < 400; ++i) world.Step(0.02);  // the mesh built, everyone walking, traffic out
     for (auto _ : state) world.Step(0.02);
     const game::PedestrianCounts people = game::CountPedestrians(world);
@@ -41,17 +28,10 @@ void BM_HeadlessLevelFrame(benchmark::State& state) {
     state.counters["crowd_us"] = engine::NavWorld::Of(world).LastCrowdMicroseconds();
     state.counters["cars"] = engine::TrafficSystem::Of(world).VehicleCount();
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-  }
-  game::ResetProcessState();
+  });
 }
 BENCHMARK(BM_HeadlessLevelFrame)->Arg(1)->Arg(6)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  engine::LogCapture quiet;  // the game's start-up lines would drown the table
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return busway_bench::RunBenchmarks(argc, argv); }
