@@ -4,25 +4,14 @@ code with 4x4 supersampling so its edges are smooth. The window uses it and inst
 share/icons/hicolor/256x256/apps/busway.png. Also writes the failure panel's out-of-fuel sign
 (content/sprites/ui/reason_fuel.png, 96x96), a fuel pump in the style of the clock sign."""
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.dirname(__file__))
+from png import write_png  # noqa: E402
 
 SPRITES = os.path.join(os.path.dirname(__file__), "..", "content", "sprites")
 SIZE = 256
 SAMPLES = 4
-
-
-def png(path, width, height, pixels):
-    """An RGBA PNG from rows of (r, g, b, a) tuples in 0..255."""
-    rows = b"".join(b"\0" + bytes(c for p in row for c in p) for row in pixels)
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
-            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def in_round_rect(x, y, x0, y0, x1, y1, r):
@@ -112,7 +101,7 @@ def main():
     for name, size, shape in (("icon.png", SIZE, sample), (os.path.join("ui", "reason_fuel.png"), 96, sample_fuel)):
         path = os.path.join(SPRITES, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
-        png(path, size, size, [[pixel(x, y, shape) for x in range(size)] for y in range(size)])
+        write_png(path, size, size, lambda x, y, shape=shape: pixel(x, y, shape))
         print("wrote", os.path.normpath(path))
 
 

@@ -408,8 +408,8 @@ STREET_LIGHT = {"housing": [0.12, 0.13, 0.14, 1], "pole": [0.3, 0.32, 0.34, 1], 
                 "amber": [0.35, 0.26, 0.05, 1], "green": [0.2, 1, 0.45, 1]}
 
 
-def straight_runs(line):
-    """The straight stretches of a filleted line: (start point, end point, direction, length)."""
+def straight_spans(line):
+    """The straight stretches of a filleted line as (first, last) point indices, split where it turns."""
     runs, start = [], 0
     for i in range(1, len(line) - 1):
         a, b = norm(sub(line[i], line[i - 1])), norm(sub(line[i + 1], line[i]))
@@ -417,8 +417,13 @@ def straight_runs(line):
             runs.append((start, i))
             start = i
     runs.append((start, len(line) - 1))
-    return [(line[i], line[j], norm(sub(line[j], line[i])), length(sub(line[j], line[i]))) for i, j in runs
-            if length(sub(line[j], line[i])) > 1]
+    return runs
+
+
+def straight_runs(line):
+    """The straight stretches of a filleted line: (start point, end point, direction, length)."""
+    return [(line[i], line[j], norm(sub(line[j], line[i])), length(sub(line[j], line[i])))
+            for i, j in straight_spans(line) if length(sub(line[j], line[i])) > 1]
 
 
 def traffic_light(name, p, facing):
@@ -1074,13 +1079,7 @@ def kerbs(line, stops, cfg):
         _, _, off, along = nearest(line, sp)
         if abs(off) > half - 1.5:
             gaps.append((along - 14, along + 10, 1 if off > 0 else -1))
-    runs, start = [], 0
-    for i in range(1, len(line) - 1):
-        a, b = norm(sub(line[i], line[i - 1])), norm(sub(line[i + 1], line[i]))
-        if a[0] * b[0] + a[1] * b[1] < 0.9998:
-            runs.append((start, i))
-            start = i
-    runs.append((start, len(line) - 1))
+    runs = straight_spans(line)
     out, along = [], [0.0]
     for i in range(1, len(line)):
         along.append(along[-1] + length(sub(line[i], line[i - 1])))

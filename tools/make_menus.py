@@ -11,7 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import scene_json  # noqa: E402
-from make_textures import png  # noqa: E402
+from png import write_png  # noqa: E402
 
 ROOT = os.path.join(os.path.dirname(__file__), "..")
 CONTENT = os.path.join(ROOT, "content")
@@ -452,7 +452,7 @@ def main():
         scene_json.save(os.path.join(SCENES, name + ".json"), {"objects": objects})
     sprite = os.path.join(CONTENT, CLEARED_SPRITE)
     os.makedirs(os.path.dirname(sprite), exist_ok=True)
-    png(sprite, 64, 64, cleared_pixel)
+    write_png(sprite, 64, 64, cleared_pixel)
     print("wrote", ", ".join(scenes), "and", CLEARED_SPRITE, "; levels per mode:", counts)
 
 

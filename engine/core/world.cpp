@@ -191,6 +191,18 @@ void World::OnComponentEnabledChanged(Component& c) {
   }
 }
 
+void World::SendDisables(GameObject& go) {
+  // By index: a callback may add components to this object.
+  for (size_t i = 0; i < go.components_.size(); ++i) {
+    Component& c = *go.components_[i];
+    StopRoutinesOf(c);
+    if (c.enabledCalled_) {
+      SetToldEnabled(c, false);
+      CallLifecycle(c, "OnDisable", &Component::OnDisable);
+    }
+  }
+}
+
 void World::RecomputeActive(GameObject& go, bool parentActive) {
   // Flags first for the whole subtree, callbacks after, so an Awake sees a consistent hierarchy.
   std::vector<GameObject*> woke, slept;
@@ -202,16 +214,7 @@ void World::RecomputeActive(GameObject& go, bool parentActive) {
   };
   walk(go, parentActive);
   const ObjectId rootId = go.Id();
-  for (GameObject* g : slept) {
-    for (size_t i = 0; i < g->components_.size(); ++i) {
-      Component& c = *g->components_[i];
-      StopRoutinesOf(c);
-      if (c.enabledCalled_) {
-        SetToldEnabled(c, false);
-        CallLifecycle(c, "OnDisable", &Component::OnDisable);
-      }
-    }
-  }
+  for (GameObject* g : slept) SendDisables(*g);
   for (GameObject* g : woke) {
     if (!Object::Resolve(rootId)) break;
     for (size_t i = 0; i < g->components_.size(); ++i) Wake(*g->components_[i]);
@@ -396,14 +399,7 @@ void World::DestroyNow(GameObject& go) {
   // OnDisable for what was active, then OnDestroy for what was awake.
   for (GameObject* g : all) {
     g->activeInHierarchy_ = false;
-    for (size_t i = 0; i < g->components_.size(); ++i) {
-      Component& c = *g->components_[i];
-      StopRoutinesOf(c);
-      if (c.enabledCalled_) {
-        SetToldEnabled(c, false);
-        CallLifecycle(c, "OnDisable", &Component::OnDisable);
-      }
-    }
+    SendDisables(*g);
   }
   // All of them are queued before the first OnDestroy, so none is found from another's.
   for (GameObject* g : all)

@@ -268,6 +268,8 @@ class World {
 
   void Wake(Component& c);
   void RecomputeActive(GameObject& go, bool parentActive);
+  // Stops each component's routines and sends OnDisable to those that had OnEnable.
+  void SendDisables(GameObject& go);
   void SetToldEnabled(Component& c, bool on);  // enabledCalled_ and the enabled index together
   bool InLiveScene(const GameObject& go) const { return go.scene_ == activeScene_.get() || go.scene_ == &persistent_; }
   // The walk behind the index lookups; fn returns false to stop.
