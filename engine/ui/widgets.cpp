@@ -75,10 +75,16 @@ void Image::Describe(TypeBuilder<Image>& t) {
       .Field("raycastTarget", &Image::raycastTarget);
 }
 
-bool Button::CanClick() const {
-  const Scene* scene = gameObject().scene();
-  return interactable && isActiveAndEnabled() && (!scene || scene->started());
+namespace {
+// A widget takes input while it is interactable and live, and once its scene has started (before
+// that its handlers may not be wired yet).
+bool TakesInput(const Component& widget, bool interactable) {
+  const Scene* scene = widget.gameObject().scene();
+  return interactable && widget.isActiveAndEnabled() && (!scene || scene->started());
 }
+}  // namespace
+
+bool Button::CanClick() const { return TakesInput(*this, interactable); }
 
 bool Button::Click() {
   if (!CanClick()) return false;
@@ -186,8 +192,7 @@ void PointerInput::Process(World& world, glm::vec2 screen) {
       b->pressed = true;
     }
     Slider* s = top ? top->GetComponentInParent<Slider>() : nullptr;
-    const Scene* scene = s ? s->gameObject().scene() : nullptr;
-    if (s && s->interactable && s->isActiveAndEnabled() && (!scene || scene->started())) dragging_ = s;
+    if (s && TakesInput(*s, s->interactable)) dragging_ = s;
   }
   if (Slider* s = dragging_.Get(); s && (held || up)) {
     const UiRect r = RectOf(s->gameObject(), layout);
