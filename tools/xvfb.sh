@@ -53,6 +53,16 @@ game_env() {
   export LP_NUM_THREADS SDL_AUDIODRIVER ASAN_OPTIONS
 }
 
+# window_test SCRIPT BUSWAY ARGS...: how a window test starts, given its own path and arguments:
+# unset variables are errors, on its own server (xvfb_reexec), with game_env, and the game's
+# binary in $busway.
+window_test() {
+  set -u
+  xvfb_reexec "$@"
+  game_env
+  busway=$2
+}
+
 # start_game BUSWAY ARGS...: the game in the background on $data ($pid), its output in
 # $data/out.txt, and its window's id in $wid. Exits 1 when no window shows within 20 s.
 start_game() {

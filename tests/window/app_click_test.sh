@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
 # The game in a real window: a click sent by xdotool to the main menu's Play button takes the
 # player to the garage; the window got its icon. Skips (77) without xvfb-run or xdotool.
-set -u
-busway=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../tools/xvfb.sh"
-xvfb_reexec "$0" "$@"
-game_env
+window_test "$0" "$@"
 start_game "$busway" --scene MainMenu --script "$here/app_click.script"
 sleep 1
 # Play is the big green button at (250, 234) of the 1280x720 layout.

@@ -2,12 +2,9 @@
 # The game in a real window driven like a player would: once the level is up, xdotool presses E
 # (the engine) and holds Up for 2 s; the bus has moved along the road by the end. Skips (77)
 # without xvfb-run or xdotool.
-set -u
-busway=$1
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../tools/xvfb.sh"
-xvfb_reexec "$0" "$@"
-game_env
+window_test "$0" "$@"
 start_game "$busway" --script "$here/drive.script"
 sleep 1.2
 xdotool key --window "$wid" e

@@ -10,30 +10,20 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/minimap/minimap.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/scene_components.h"
 #include "engine/traffic/traffic.h"
-#include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
+#include "tests/engine/vehicle/vehicle_test_support.h"
 
 namespace engine::test {
 
 class TrafficFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterUiTypes();
-    RegisterRenderTypes();
-    RegisterMinimapTypes();
-    RegisterVehicleTypes();
     RegisterTrafficTypes();
-    world.SetContentRoot(BUSWAY_CONTENT_DIR);
-    GameObject& g = world.CreateGameObject("Ground");
-    auto& mesh = g.AddComponent<MeshCollider>();
-    mesh.vertices = {{-4000, 0, -4000}, {4000, 0, -4000}, {4000, 0, 4000}, {-4000, 0, 4000}};
-    mesh.triangles = {0, 1, 2, 0, 2, 3};
+    BusWorldOnFlatGround(world, 4000);
   }
 
   // Out along x = +offset from z = 0 to z = length, round a half circle, back along x = -offset.

@@ -19,20 +19,23 @@ namespace engine::test {
 
 inline constexpr const char* kBuses[] = {"city_bus", "coach_bus", "double_decker", "offroad_bus"};
 
+// The types a bus needs, the shipped content, and flat ground `half` metres each way from the
+// origin as the levels have it: two triangles (rays meet a mesh exactly, a huge box not).
+inline void BusWorldOnFlatGround(World& world, float half) {
+  RegisterUiTypes();
+  RegisterRenderTypes();
+  RegisterMinimapTypes();
+  RegisterVehicleTypes();
+  world.SetContentRoot(BUSWAY_CONTENT_DIR);
+  GameObject& g = world.CreateGameObject("Ground");
+  auto& mesh = g.AddComponent<MeshCollider>();
+  mesh.vertices = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
+  mesh.triangles = {0, 1, 2, 0, 2, 3};
+}
+
 class BusFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    RegisterUiTypes();
-    RegisterRenderTypes();
-    RegisterMinimapTypes();
-    RegisterVehicleTypes();
-    world.SetContentRoot(BUSWAY_CONTENT_DIR);
-    // Flat ground as the levels have it: two triangles (rays meet a mesh exactly, a huge box not).
-    GameObject& g = world.CreateGameObject("Ground");
-    auto& mesh = g.AddComponent<MeshCollider>();
-    mesh.vertices = {{-2000, 0, -2000}, {2000, 0, -2000}, {2000, 0, 2000}, {-2000, 0, 2000}};
-    mesh.triangles = {0, 1, 2, 0, 2, 3};
-  }
+  void SetUp() override { BusWorldOnFlatGround(world, 2000); }
 
   // A copy of a shipped bus template at a pose, settled on its wheels.
   VehicleController& Spawn(const std::string& bus, glm::vec3 at = {0, 0, 0}, float yaw = 0) {

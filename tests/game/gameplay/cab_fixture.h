@@ -26,6 +26,7 @@
 #include "game/core/zrk_save_load.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "tests/engine/platform/platform_test_support.h"
+#include "tests/game/gameplay/speed_hold.h"
 
 namespace cab_test {
 
@@ -48,7 +49,7 @@ class CabTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (hold_.listening) engine::PhysicsWorld::Of(world()).RemoveStepListener(&hold_);
+    hold_.Release(world());
     world_.reset();
     game::ResetProcessState();
   }
@@ -88,13 +89,7 @@ class CabTest : public ::testing::Test {
 
   // The bus has no body here, so its physics step reads 0 km/h: this holds the speed a test gives
   // it, written after every step as the vehicle's own step would.
-  void SetSpeed(engine::VehicleController& bus, float kmh) {
-    if (!hold_.listening) engine::PhysicsWorld::Of(world()).AddStepListener(&hold_);
-    hold_.listening = true;
-    hold_.bus = &bus;
-    hold_.kmh = kmh;
-    bus.speed = kmh;
-  }
+  void SetSpeed(engine::VehicleController& bus, float kmh) { hold_.Set(world(), bus, kmh); }
 
   void Frames(int n) {
     for (int i = 0; i < n; ++i) world().Step(kDt);
@@ -110,15 +105,6 @@ class CabTest : public ::testing::Test {
     std::ifstream in(dir_.path() / "SavedGame.json");
     return Json::parse(in);
   }
-
-  struct SpeedHold : engine::PhysicsWorld::StepListener {
-    void AfterPhysicsStep(double) override {
-      if (auto* b = bus.Get()) b->speed = kmh;
-    }
-    engine::Ref<engine::VehicleController> bus;  // lets go if the bus is destroyed
-    bool listening = false;
-    float kmh = 0;
-  };
 
   engine::LogCapture log_;
   SpeedHold hold_;

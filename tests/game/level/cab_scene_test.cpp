@@ -10,6 +10,7 @@
 #include "game/gameplay/passengers_trigger_handler.h"
 #include "game/level/fuel_route_check.h"
 #include "level_test_support.h"
+#include "tests/game/gameplay/speed_hold.h"
 
 namespace {
 
@@ -24,26 +25,12 @@ class CabSceneTest : public LevelTest {
   float Gauge() { return At("Dashboard/FuelGauge/Back/Fill")->GetComponent<engine::Image>()->fillAmount(); }
   // Holds the reading a test gives the speedometer, written after every physics step as the
   // vehicle's own step would (the bus stands, so its body alone would read 0 km/h).
-  void SetSpeed(engine::VehicleController& bus, float kmh) {
-    if (!hold_.listening) engine::PhysicsWorld::Of(world()).AddStepListener(&hold_);
-    hold_.listening = true;
-    hold_.bus = &bus;
-    hold_.kmh = kmh;
-    bus.speed = kmh;
-  }
+  void SetSpeed(engine::VehicleController& bus, float kmh) { hold_.Set(world(), bus, kmh); }
   void TearDown() override {
-    if (hold_.listening) engine::PhysicsWorld::Of(world()).RemoveStepListener(&hold_);
-    hold_.listening = false;
+    hold_.Release(world());
     LevelTest::TearDown();
   }
-  struct SpeedHold : engine::PhysicsWorld::StepListener {
-    void AfterPhysicsStep(double) override {
-      if (auto* b = bus.Get()) b->speed = kmh;
-    }
-    engine::Ref<engine::VehicleController> bus;  // lets go if the bus is destroyed
-    bool listening = false;
-    float kmh = 0;
-  } hold_;
+  cab_test::SpeedHold hold_;
   void Tap(const char* key) {
     world().input().QueueKey(key, true);
     Frames(1);
