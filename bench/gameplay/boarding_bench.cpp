@@ -18,9 +18,9 @@
 #include "game/gameplay/gameplay_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/vehicle/vehicle_controller.h"
-#include "game/gameplay/bus_handler.h"
-#include "game/gameplay/passengers_trigger_handler.h"
-#include "game/gameplay/single_passenger_ai.h"
+#include "game/bus/bus_handler.h"
+#include "game/stops/passengers_trigger_handler.h"
+#include "game/stops/single_passenger_ai.h"
 #include "game/boot.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "game/core/initialize_game.h"
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
-#include "game/gameplay/bus_handler.h"
+#include "game/bus/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
-#include "game/gameplay/settings_ui_handler.h"
+#include "game/cab/settings_ui_handler.h"
 #include "game/services/analytics_reporter.h"
 #include "game/services/zrk_ads_manager.h"
 

@@ -6,10 +6,10 @@
 
 #include "engine/anim/animator.h"
 #include "engine/vehicle/vehicle_camera.h"
-#include "game/gameplay/bus_handler.h"
-#include "game/gameplay/custom_camera_change.h"
-#include "game/gameplay/gameplay_ui_handler.h"
-#include "game/gameplay/radio_ui_handler.h"
+#include "game/bus/bus_handler.h"
+#include "game/cab/custom_camera_change.h"
+#include "game/cab/gameplay_ui_handler.h"
+#include "game/cab/radio_ui_handler.h"
 #include "tests/game/gameplay/cab_fixture.h"
 
 namespace cab_test {

@@ -1,6 +1,6 @@
 // The fuel tank: its size and gauge per level, the burn with speed while the engine runs, the
 // empty tank that stops the engine and loses the level once, and refuelling.
-#include "game/gameplay/fuel_handler.h"
+#include "game/bus/fuel_handler.h"
 
 #include "game/core/level_controller_link.h"
 #include "tests/game/gameplay/cab_fixture.h"

@@ -1,5 +1,5 @@
 // The announcement microphone: its panel, and one recorded announcement at a time for its length.
-#include "game/gameplay/mic_ui_handler.h"
+#include "game/cab/mic_ui_handler.h"
 
 #include "tests/game/gameplay/cab_fixture.h"
 

@@ -1,6 +1,6 @@
 // The in-level settings panel: texts and arrows from the save record, every change saved at once
 // and applied to the listener's pause, the quality level, the control scheme and the effect sounds.
-#include "game/gameplay/settings_ui_handler.h"
+#include "game/cab/settings_ui_handler.h"
 
 #include "engine/vehicle/vehicle_settings.h"
 #include "tests/game/gameplay/cab_fixture.h"

@@ -11,7 +11,7 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/boot.h"
 #include "game/gameplay/gameplay_manager.h"
-#include "game/gameplay/passengers_trigger_handler.h"
+#include "game/stops/passengers_trigger_handler.h"
 
 namespace {
 

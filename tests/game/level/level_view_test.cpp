@@ -4,7 +4,7 @@
 
 #include "engine/render/scene_components.h"
 #include "engine/vehicle/vehicle_camera.h"
-#include "game/gameplay/passengers_trigger_handler.h"
+#include "game/stops/passengers_trigger_handler.h"
 #include "level_test_support.h"
 
 namespace {

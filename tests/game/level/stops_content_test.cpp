@@ -4,11 +4,11 @@
 #include "tests/game/level/level_test_support.h"
 
 #include "engine/vehicle/autopilot.h"
-#include "game/gameplay/bus_handler.h"
-#include "game/gameplay/bus_parts.h"
-#include "game/gameplay/passengers_trigger_handler.h"
-#include "game/gameplay/single_passenger_ai.h"
-#include "game/level/stop_chain_check.h"
+#include "game/bus/bus_handler.h"
+#include "game/bus/bus_parts.h"
+#include "game/stops/passengers_trigger_handler.h"
+#include "game/stops/single_passenger_ai.h"
+#include "game/level/checks/stop_chain_check.h"
 
 namespace level_test {
 namespace {

@@ -1,5 +1,5 @@
 // PassengersTriggerHandler: the wheel count, the park, the stop camera and the release of walkers.
-#include "game/gameplay/passengers_trigger_handler.h"
+#include "game/stops/passengers_trigger_handler.h"
 
 #include <algorithm>
 #include <string>
@@ -9,12 +9,12 @@
 #include "engine/minimap/minimap.h"
 #include "engine/physics/collider.h"
 #include "game/core/game_manager.h"
-#include "game/gameplay/bus_handler.h"
-#include "game/gameplay/bus_parts.h"
-#include "game/gameplay/fuel_handler.h"
+#include "game/bus/bus_handler.h"
+#include "game/bus/bus_parts.h"
+#include "game/bus/fuel_handler.h"
 #include "game/gameplay/gameplay_manager.h"
-#include "game/gameplay/gameplay_ui_handler.h"
-#include "game/gameplay/single_passenger_ai.h"
+#include "game/cab/gameplay_ui_handler.h"
+#include "game/stops/single_passenger_ai.h"
 #include "game/world/start_cam_follow.h"
 
 namespace game {

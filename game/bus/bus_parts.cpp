@@ -1,5 +1,5 @@
 // The rig helpers over the animator and physics packages.
-#include "game/gameplay/bus_parts.h"
+#include "game/bus/bus_parts.h"
 
 #include "engine/anim/animator.h"
 #include "engine/physics/rigidbody.h"

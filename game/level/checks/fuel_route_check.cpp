@@ -1,11 +1,11 @@
 // CheckFuelRoutes: route lengths against tanks and burn rates, level by level.
-#include "game/level/fuel_route_check.h"
+#include "game/level/checks/fuel_route_check.h"
 
 #include <cctype>
 #include <cstdio>
 
 #include "engine/core/game_object.h"
-#include "game/gameplay/fuel_handler.h"
+#include "game/bus/fuel_handler.h"
 #include "game/level/zrk_game_controller.h"
 
 namespace game {

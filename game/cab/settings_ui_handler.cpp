@@ -1,5 +1,5 @@
 // SettingsUIHandler: the four selectors, their texts and arrows, saved and applied at once.
-#include "game/gameplay/settings_ui_handler.h"
+#include "game/cab/settings_ui_handler.h"
 
 #include <algorithm>
 #include <array>

@@ -1,13 +1,13 @@
 // The cab's component types, registered with the gameplay types.
-#include "game/gameplay/cab_types.h"
+#include "game/cab/cab_types.h"
 
 #include "engine/core/reflection.h"
-#include "game/gameplay/custom_camera_change.h"
-#include "game/gameplay/fuel_handler.h"
-#include "game/gameplay/gameplay_ui_handler.h"
-#include "game/gameplay/mic_ui_handler.h"
-#include "game/gameplay/radio_ui_handler.h"
-#include "game/gameplay/settings_ui_handler.h"
+#include "game/cab/custom_camera_change.h"
+#include "game/bus/fuel_handler.h"
+#include "game/cab/gameplay_ui_handler.h"
+#include "game/cab/mic_ui_handler.h"
+#include "game/cab/radio_ui_handler.h"
+#include "game/cab/settings_ui_handler.h"
 
 namespace game {
 

@@ -1,5 +1,5 @@
 // CustomCameraChange: the view count on the gameplay manager and what each view sets.
-#include "game/gameplay/custom_camera_change.h"
+#include "game/cab/custom_camera_change.h"
 
 #include "engine/vehicle/vehicle_camera.h"
 #include "game/gameplay/gameplay_manager.h"

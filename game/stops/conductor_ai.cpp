@@ -1,8 +1,8 @@
 // ConductorAI: from his seat to the door, then standing idle facing the door.
-#include "game/gameplay/conductor_ai.h"
+#include "game/stops/conductor_ai.h"
 
-#include "game/gameplay/bus_handler.h"
-#include "game/gameplay/bus_parts.h"
+#include "game/bus/bus_handler.h"
+#include "game/bus/bus_parts.h"
 
 namespace game {
 

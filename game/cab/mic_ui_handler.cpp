@@ -1,5 +1,5 @@
 // MicUIHandler: the panel's buttons and one announcement at a time.
-#include "game/gameplay/mic_ui_handler.h"
+#include "game/cab/mic_ui_handler.h"
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"

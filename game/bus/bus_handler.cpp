@@ -1,5 +1,5 @@
 // BusHandler: the seat models, the cockpit speedometer and the bus's own camera views.
-#include "game/gameplay/bus_handler.h"
+#include "game/bus/bus_handler.h"
 
 #include <string>
 

@@ -1,8 +1,8 @@
 // RadioUIHandler: switching, searching, tuning, volume and the bus display.
-#include "game/gameplay/radio_ui_handler.h"
+#include "game/cab/radio_ui_handler.h"
 
 #include "engine/core/world.h"
-#include "game/gameplay/bus_handler.h"
+#include "game/bus/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
 
 namespace game {

@@ -1,12 +1,12 @@
 // SinglePassengerAI: each leg's start and end, the boarding count and the objective.
-#include "game/gameplay/single_passenger_ai.h"
+#include "game/stops/single_passenger_ai.h"
 
 #include "engine/core/world.h"
 #include "game/core/game_manager.h"
-#include "game/gameplay/bus_handler.h"
-#include "game/gameplay/bus_parts.h"
+#include "game/bus/bus_handler.h"
+#include "game/bus/bus_parts.h"
 #include "game/gameplay/gameplay_manager.h"
-#include "game/gameplay/passengers_trigger_handler.h"
+#include "game/stops/passengers_trigger_handler.h"
 
 namespace game {
 

@@ -1,5 +1,5 @@
 // PassengersListUIHandler: accept, tick one per second, close and resume the level's clock.
-#include "game/gameplay/passengers_list_ui_handler.h"
+#include "game/cab/passengers_list_ui_handler.h"
 
 #include "engine/core/world.h"
 #include "game/gameplay/gameplay_manager.h"

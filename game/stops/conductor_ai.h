@@ -1,7 +1,7 @@
 // The conductor walker.
 #pragma once
 
-#include "game/gameplay/walker_ai.h"
+#include "game/stops/walker_ai.h"
 
 namespace game {
 

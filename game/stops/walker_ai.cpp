@@ -1,11 +1,11 @@
 // WalkerAI: the point-to-point walk both walkers share.
-#include "game/gameplay/walker_ai.h"
+#include "game/stops/walker_ai.h"
 
 #include <string>
 
 #include "engine/core/world.h"
 #include "engine/vehicle/vehicle_controller.h"
-#include "game/gameplay/bus_handler.h"
+#include "game/bus/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 // CheckRouteClocks and CheckStopBays: each level's waypoint path against its clock, its stops'
 // bays and the scenery colliders around them, all from the built (not played) level.
-#include "game/level/route_check.h"
+#include "game/level/checks/route_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "engine/core/game_object.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
-#include "game/gameplay/passengers_trigger_handler.h"
+#include "game/stops/passengers_trigger_handler.h"
 #include "game/level/zrk_game_controller.h"
 
 namespace game {

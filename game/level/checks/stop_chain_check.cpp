@@ -1,13 +1,13 @@
 // CheckStopChains: walks each level's stops in objective order with its walkers' leg flags.
-#include "game/level/stop_chain_check.h"
+#include "game/level/checks/stop_chain_check.h"
 
 #include <algorithm>
 #include <map>
 #include <vector>
 
-#include "game/gameplay/bus_handler.h"
-#include "game/gameplay/passengers_trigger_handler.h"
-#include "game/gameplay/single_passenger_ai.h"
+#include "game/bus/bus_handler.h"
+#include "game/stops/passengers_trigger_handler.h"
+#include "game/stops/single_passenger_ai.h"
 #include "game/level/zrk_game_controller.h"
 
 namespace game {

@@ -1,6 +1,6 @@
 // GamePlayUIHandler: the button map, the start-up, cruise control, the indicator group, the
 // headlight cycle and the cabin switches.
-#include "game/gameplay/gameplay_ui_handler.h"
+#include "game/cab/gameplay_ui_handler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
-#include "game/gameplay/bus_handler.h"
-#include "game/gameplay/bus_parts.h"
+#include "game/bus/bus_handler.h"
+#include "game/bus/bus_parts.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/world/start_cam_follow.h"
 

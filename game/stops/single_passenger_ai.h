@@ -1,7 +1,7 @@
 // The passenger walker: the leg chain on, (out and back,) off, one leg per stop.
 #pragma once
 
-#include "game/gameplay/walker_ai.h"
+#include "game/stops/walker_ai.h"
 
 namespace game {
 

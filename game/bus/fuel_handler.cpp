@@ -1,5 +1,5 @@
 // FuelHandler: the tank per level, the burn, the gauge and the empty tank.
-#include "game/gameplay/fuel_handler.h"
+#include "game/bus/fuel_handler.h"
 
 #include <algorithm>
 
