@@ -169,6 +169,14 @@ bool ParseNumber(const std::string& s, double& out) {
 }
 
 
+// The running traffic's density cap, else the scene's TrafficManager's (traffic starts a few
+// seconds into a level), else 0.
+int TrafficCap(engine::World& world) {
+  if (const auto* t = world.GetSystem<engine::TrafficSystem>(); t && t->Running()) return t->settings().maxVehicles;
+  for (const engine::TrafficManager* m : world.FindObjectsOfType<engine::TrafficManager>(true)) return m->settings.maxVehicles;
+  return 0;
+}
+
 nlohmann::ordered_json GameManagerJson() {
   const auto& gm = game::GameManager::Instance();
   nlohmann::ordered_json j;
@@ -286,7 +294,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                }});
   c.Register("dump-state", {"dump-state",
                             "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
-                            "traffic (vehicles alive, the nearest one's distance to the bus) and the bus (position, km/h, engine, "
+                            "traffic (vehicles alive, the nearest one's distance to the bus, the cap) and the bus (position, km/h, engine, "
                             "kinematic, autopilot, the stop it is parked in) as one JSON object",
                             false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
@@ -295,11 +303,12 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                               j["SaveData"] = save ? save->ToJson() : nlohmann::ordered_json(nullptr);
                               const game::PedestrianCounts people = game::CountPedestrians(ctx.world);
                               j["Pedestrians"] = {{"alive", people.alive}, {"movedInLastSecond", people.movedInLastSecond}};
-                              nlohmann::ordered_json traffic = {{"alive", 0}, {"nearestDistance", nullptr}};
+                              nlohmann::ordered_json traffic = {{"alive", 0}, {"nearestDistance", nullptr}, {"cap", 0}};
                               if (const auto* t = ctx.world.GetSystem<engine::TrafficSystem>()) {
                                 traffic["alive"] = t->VehicleCount();
                                 if (auto d = t->NearestDistance()) traffic["nearestDistance"] = std::round(double(*d) * 100) / 100;
                               }
+                              traffic["cap"] = TrafficCap(ctx.world);
                               j["Traffic"] = traffic;
                               j["Bus"] = BusJson(ctx.world);
                               ctx.out << j.dump() << std::endl;
