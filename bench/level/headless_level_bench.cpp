@@ -26,8 +26,21 @@
 #include "engine/traffic/traffic.h"
 #include "game/world/pedistrian_controller.h"
 
+#include <execinfo.h>
+#include <unistd.h>
 namespace {
 std::atomic<long long> gAllocations{0};
+bool gTrace = false;
+thread_local bool gIn = false;
+void Trace() {
+  if (!gTrace || gIn) return;
+  gIn = true;
+  void* b[14];
+  int n = backtrace(b, 14);
+  write(2, "ALLOC\n", 6);
+  backtrace_symbols_fd(b, n, 2);
+  gIn = false;
+}
 }  // namespace
 
 // Counting every allocation of the process: plain malloc and free underneath.
@@ -35,6 +48,7 @@ std::atomic<long long> gAllocations{0};
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Trace();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -67,6 +81,17 @@ void AddTriggerBoxes(engine::World& world, int count) {
   }
 }
 
+// More than the level's ten cars do not fit its ring round the bus: a wider ring and closer
+// spawns, so a cap of 200 puts 200 cars on the city's lanes.
+void RoomForTraffic(engine::World& world) {
+  for (engine::TrafficManager* m : world.FindObjectsOfType<engine::TrafficManager>(true)) {
+    m->settings.spawnMinDistance = 20;
+    m->settings.spawnMaxDistance = 400;
+    m->settings.removeDistance = 450;
+    m->settings.spawnGap = 9;
+  }
+}
+
 struct Frames {
   std::vector<double> us;
   long long allocations = 0;
@@ -93,6 +118,7 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
     std::string error;
     play.setup = [&](engine::World& world) {
       if (traffic >= 0 && !busway::SetTrafficCap(world, traffic, error)) return;
+      if (traffic > 10) RoomForTraffic(world);
       if (crowd >= 0 && !busway::SetCrowdSize(world, crowd, error)) return;
       AddTriggerBoxes(world, triggers);
     };
@@ -104,7 +130,10 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
     for (auto _ : state) {
       const long long a0 = gAllocations.load(std::memory_order_relaxed);
       const auto t0 = std::chrono::steady_clock::now();
+      static long long fr = 0;
+      gTrace = std::getenv("TRACE") && (++fr > 3000 && fr < 3400);
       play.Step();
+      gTrace = false;
       const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
       const long long allocations = gAllocations.load(std::memory_order_relaxed) - a0;
       const busway_bench::PlayedLevel::Outcome outcome = play.AfterFrame();

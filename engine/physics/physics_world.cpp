@@ -15,7 +15,8 @@ namespace engine {
 
 namespace {
 
-constexpr int kBodyMask = kGroupBody | kGroupStatic | kGroupTrigger;
+constexpr int kBodyMask = kGroupBody | kGroupStatic | kGroupTrigger | kGroupTraffic;
+constexpr int kTrafficMask = kGroupBody | kGroupTrigger;
 constexpr unsigned kRayFlags = kBulletRayFlags;
 
 int GroupOf(ColliderRole role) {
@@ -29,7 +30,7 @@ int GroupOf(ColliderRole role) {
 
 int MaskOf(ColliderRole role) {
   switch (role) {
-    case ColliderRole::Trigger: return kGroupBody | kGroupWheel;
+    case ColliderRole::Trigger: return kGroupBody | kGroupWheel | kGroupTraffic;
     case ColliderRole::Wheel: return kGroupTrigger;
     case ColliderRole::Solid: break;
   }
@@ -150,13 +151,25 @@ void PhysicsWorld::Impl::RootPose(const BodyRec& b, glm::vec3& pos, glm::quat& r
   pos = ToGlm(t.getOrigin()) - rot * b.com;
 }
 
-void PhysicsWorld::Impl::Teleport(BodyRec& b, const glm::vec3& pos, const glm::quat& rot) {
+void PhysicsWorld::Impl::Teleport(BodyRec& b, const glm::vec3& pos, const glm::quat& rot, bool updateBounds) {
   const btTransform t = ToBt(pos + rot * b.com, rot);
   b.body->setWorldTransform(t);
   b.body->setInterpolationWorldTransform(t);
-  if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
+  if (b.inWorld && updateBounds) dynamics.updateSingleAabb(b.body.get());
   b.prevPos = b.curPos = pos;
   b.prevRot = b.curRot = rot;
+}
+
+void PhysicsWorld::Impl::AddToDynamics(BodyRec& b) {
+  const bool traffic = b.rb && b.rb->trafficGroup();
+  dynamics.addRigidBody(b.body.get(), traffic ? kGroupTraffic : kGroupBody, traffic ? kTrafficMask : kBodyMask);
+  b.inWorld = true;
+}
+
+void PhysicsWorld::Impl::Readd(BodyRec& b) {
+  if (!b.inWorld) return;
+  dynamics.removeRigidBody(b.body.get());
+  AddToDynamics(b);
 }
 
 void PhysicsWorld::Impl::ApplyMaterial(BodyRec& b) {
@@ -203,8 +216,7 @@ void PhysicsWorld::Impl::ApplyKinematic(BodyRec& b, bool kinematic) {
   b.body->clearForces();
   b.body->setActivationState(DISABLE_DEACTIVATION);
   ApplyMaterial(b);
-  dynamics.addRigidBody(b.body.get(), kGroupBody, kBodyMask);
-  b.inWorld = true;
+  AddToDynamics(b);
   if (!kinematic) b.body->setGravity(b.gravity ? dynamics.getGravity() : btVector3(0, 0, 0));
 }
 
@@ -261,8 +273,7 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     ApplyKinematic(b, rb.isKinematic);  // adds it to the world
   } else {
     ApplyMaterial(b);
-    dynamics.addRigidBody(b.body.get(), kGroupBody, kBodyMask);
-    b.inWorld = true;
+    AddToDynamics(b);
   }
   if (!b.kinematic) {
     b.body->setLinearVelocity(lin);
@@ -781,6 +792,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
   btCollisionWorld::ClosestRayResultCallback cb(from, to);
   cb.m_collisionFilterGroup = kGroupBody;
   cb.m_collisionFilterMask = mask & (kGroupBody | kGroupStatic);
+  if (mask & kGroupBody) cb.m_collisionFilterMask |= kGroupTraffic;  // traffic is bodies to a ray
   cb.m_flags = kRayFlags;
   impl_->dynamics.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;

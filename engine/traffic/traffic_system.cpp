@@ -665,7 +665,10 @@ GameObject* TrafficSystem::Create(int lane, float s, float speed, int model) {
   Vehicle v;
   v.object = go;
   v.body = go->GetComponent<Rigidbody>();
-  if (Rigidbody* rb = v.body.Get(); rb && !rb->isKinematic) rb->SetKinematic(true);  // lanes move it, not forces
+  if (Rigidbody* rb = v.body.Get()) {
+    if (!rb->isKinematic) rb->SetKinematic(true);  // lanes move it, not forces
+    rb->SetTrafficGroup(true);  // cars on their lanes never meet one another nor the road
+  }
   v.lane = lane;
   v.hint = hint;
   v.model = model;
