@@ -34,7 +34,7 @@ constexpr float kMaxAgentRadius = 1.0f;
 constexpr float kMinCrowdRadius = 0.1f;
 // Agents further than NavWorld::kFocusRadius from the focus move one frame in this many, a frame
 // for each of the frames they missed, spread so that each frame moves the same share of them.
-constexpr int kFarEvery = 4;
+constexpr int kFarEvery = 8;
 
 const float* F(const glm::vec3& v) { return &v.x; }
 glm::vec3 V(const float* f) { return {f[0], f[1], f[2]}; }
@@ -627,8 +627,8 @@ void NavWorld::Step(float dt) {
   if (agents_.empty() || !(dt > 0)) return;
   if (!EnsureBuilt() || !EnsureCrowd()) return;
   const auto start = std::chrono::steady_clock::now();
-  // Near the focus (the player's bus) every agent moves every frame; further away, a quarter of
-  // them a frame, each by four frames' time, in a second crowd update of their own.
+  // Near the focus (the player's bus) every agent moves every frame; further away, an eighth of
+  // them a frame, each by eight frames' time, in a second crowd update of their own.
   const GameObject* focus = focus_.Get();
   const glm::vec3 centre = focus ? focus->transform().Position() : glm::vec3(0);
   const float near2 = kFocusRadius * kFocusRadius;

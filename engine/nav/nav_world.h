@@ -91,7 +91,7 @@ class NavWorld final : public System {
   // ---- agents ----
   int AgentCount() const { return int(agents_.size()); }
   // Agents within kFocusRadius (m, across the ground) of `focus` move every frame; those further
-  // away one frame in four, by the time of all four. No focus (the default): every agent every
+  // away one frame in eight, by the time of all eight. No focus (the default): every agent every
   // frame. The game focuses on the player's bus, so what the player sees is never thinned.
   static constexpr float kFocusRadius = 60;
   void SetFocus(const GameObject* focus);
