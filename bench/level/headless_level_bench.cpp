@@ -94,7 +94,7 @@ void RoomForTraffic(engine::World& world) {
 
 struct Frames {
   std::vector<double> us;
-  long long allocations = 0;
+  long long allocations = 0, allocating = 0, most = 0;  // allocations; frames with any; the most in one
   void Report(benchmark::State& state, const char* name) const {
     if (us.empty()) return;
     std::vector<double> sorted = us;
@@ -108,6 +108,8 @@ struct Frames {
     state.counters[n + "_p50_us"] = pct(0.50);
     state.counters[n + "_p99_us"] = pct(0.99);
     state.counters[n + "_allocs"] = double(allocations) / double(us.size());
+    state.counters[n + "_allocating_frames"] = double(allocating);
+    state.counters[n + "_most_allocs"] = double(most);
   }
 };
 
@@ -148,6 +150,8 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
       Frames& f = play.Boarding() ? boarding : driving;
       f.us.push_back(us);
       f.allocations += allocations;
+      f.allocating += allocations > 0;
+      f.most = std::max(f.most, allocations);
     }
     driving.Report(state, "drive");
     boarding.Report(state, "board");

@@ -98,6 +98,7 @@ struct PhysicsWorld::Impl {
   std::vector<int> wheels;             // built wheel slots
   std::vector<int> pendingColliders;  // registered, not yet built, in registration order
   std::vector<int> pendingBodies;
+  std::vector<int> scratchParts;
   std::vector<Pair> overlaps, scratchPairs;  // this step's trigger overlaps, sorted
   std::vector<Event> events, dispatching;
   std::vector<StepListener*> listeners;

@@ -231,7 +231,8 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
   std::unique_ptr<btCompoundShape> old = std::move(b.compound);
   b.com = rb.centerOfMass;
   b.compound = std::make_unique<btCompoundShape>(true, int(b.parts.size()));
-  std::vector<int> parts;
+  std::vector<int>& parts = scratchParts;  // kept, so a vehicle switched on again allocates no list
+  parts.clear();
   for (int ps : b.parts) {
     ColliderRec& c = colliders[size_t(ps)];
     if (!c.collider) continue;
@@ -246,7 +247,7 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     b.compound->addChildShape(ToBt(offset, relRot), c.shape.get());
     parts.push_back(ps);
   }
-  b.parts = std::move(parts);
+  b.parts.swap(parts);
   const Transform& t = rb.transform();
   b.curPos = b.prevPos = t.Position();
   b.curRot = b.prevRot = t.Rotation();

@@ -228,8 +228,11 @@ void TrafficSystem::FillPool() {
       spare.emplace_back(go);
     }
   }
+  order_.resize(lanes_.size());
   for (auto& list : order_) list.reserve(size_t(settings_.maxVehicles));
-  order_.reserve(lanes_.size());
+  size_t places = 0;  // every place a vehicle could appear at, so the search never grows its list
+  for (const LaneEntry& lane : lanes_) places += size_t(lane.path.length() / kSpawnStep) + 1;
+  spots_.reserve(places);
   moves_.reserve(size_t(settings_.maxVehicles) + 1);
 }
 
