@@ -745,9 +745,15 @@ void PhysicsWorld::Dispatch() {
       Collider* other = live(otherId);
       if (!other || !live(self)) return;
       const char* name = enter ? "OnTriggerEnter" : "OnTriggerExit";
-      world().SafeCall(comp, name, [comp, other, enter] {
-        if (enter) comp->OnTriggerEnter(*other);
-        else comp->OnTriggerExit(*other);
+      // One pointer captured: std::function keeps it inline, so an overlap allocates nothing.
+      struct Call {
+        Component* comp;
+        Collider* other;
+        bool enter;
+      } call{comp, other, enter};
+      world().SafeCall(comp, name, [c = &call] {
+        if (c->enter) c->comp->OnTriggerEnter(*c->other);
+        else c->comp->OnTriggerExit(*c->other);
       });
       if (!Object::Resolve(goId)) return;
     }
