@@ -16,7 +16,7 @@
 #include "bench/level_bench_support.h"
 #include "bench/render/frame_times.h"
 #include "engine/core/world.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/render/window_backend.h"
 #include "engine/traffic/traffic_system.h"
 #include "engine/vehicle/autopilot.h"

@@ -17,7 +17,7 @@
 
 #include "engine/render/font_atlas.h"
 #include "engine/render/image.h"
-#include "engine/render/mesh_data.h"
+#include "engine/geometry/mesh_data.h"
 #include "engine/render/render_types.h"
 
 namespace engine {

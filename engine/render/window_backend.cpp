@@ -12,7 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 
 namespace engine {
 

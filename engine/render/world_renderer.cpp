@@ -8,8 +8,8 @@
 
 #include "engine/core/world.h"
 #include "engine/render/coords.h"
-#include "engine/render/scene_components.h"
-#include "engine/render/weather.h"
+#include "engine/render_components/scene_components.h"
+#include "engine/render_components/weather.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/core/world.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/render/window_backend.h"
 #include "engine/ui/widgets.h"
 #include "tests/window/window_fixture.h"

@@ -2,7 +2,7 @@
 // transform, drag, groups seen by rays, interpolation between steps, and a repeatable step.
 #include <gtest/gtest.h>
 
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "physics_test_support.h"
 
 using namespace engine;
