@@ -672,8 +672,10 @@ void Renderer::Render(const std::vector<CameraParams>& cameras) {
   f.order.clear();
   for (const auto& c : cameras)
     if (c.active) f.order.push_back(&c);
-  std::stable_sort(f.order.begin(), f.order.end(),
-                   [](const CameraParams* a, const CameraParams* b) { return a->depth < b->depth; });
+  // Sorts here break ties by the input's own order, as a stable sort would, without its buffer.
+  std::sort(f.order.begin(), f.order.end(), [](const CameraParams* a, const CameraParams* b) {
+    return a->depth != b->depth ? a->depth < b->depth : a < b;  // pointers into one vector
+  });
 
   // Cameras that draw into a texture go first: the interface shows their pictures this frame.
   for (const CameraParams* cam : f.order) {
@@ -807,8 +809,9 @@ void Renderer::BuildLists(const View& v) {
   BuildBatches(f.opaque, f.opaqueBatches);
   // Near groups first: what they cover is then rejected by the depth test before shading. A
   // ground plane, measured from its centre, comes late and is shaded only where it shows.
-  std::stable_sort(f.opaqueBatches.begin(), f.opaqueBatches.end(),
-                   [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
+  std::sort(f.opaqueBatches.begin(), f.opaqueBatches.end(), [](const Batch& a, const Batch& b) {
+    return a.nearest != b.nearest ? a.nearest < b.nearest : a.firstInstance < b.firstInstance;
+  });
   BuildBatches(f.casters, f.casterBatches);
   stats_.shadowCasters += static_cast<int>(f.casters.size());
   for (const Visible& vis : f.blended) {
@@ -823,8 +826,9 @@ void Renderer::BuildLists(const View& v) {
   }
   stats_.drawn += static_cast<int>(f.opaque.size() + f.blended.size());
   BuildQuads(v);
-  std::stable_sort(f.blendedOrder.begin(), f.blendedOrder.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::sort(f.blendedOrder.begin(), f.blendedOrder.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second.firstInstance < b.second.firstInstance;
+  });
 
   UploadInstances();
   if (!quadVertices_.empty()) {

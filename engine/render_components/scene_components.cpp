@@ -27,8 +27,11 @@ Camera* Camera::main(World& world) {
 }
 
 RenderSettings* RenderSettings::Find(World& world) {
-  const std::vector<RenderSettings*> enabled = world.EnabledComponents<RenderSettings>();
-  return enabled.empty() ? nullptr : enabled.front();
+  RenderSettings* first = nullptr;  // walked, not listed: the renderer asks every frame
+  world.ForEachEnabled<RenderSettings>([&](RenderSettings& rs) {
+    if (!first) first = &rs;
+  });
+  return first;
 }
 
 void RenderSettings::SetSkybox(World& world, const SkyMaterial& sky) {

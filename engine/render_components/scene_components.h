@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "engine/core/reflection.h"
@@ -44,6 +45,10 @@ class Camera : public Component {
   CameraClearFlags clearFlags = CameraClearFlags::Skybox;
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
   int cullingMask = -1;  // bit n draws objects on layer n
+  // Set, the camera draws into the render texture of this name, `targetSize` pixels, instead of
+  // the screen (a RawImage shows it); without a window it draws nothing.
+  std::string targetTexture;
+  glm::vec2 targetSize{256, 64};
 
   // The first enabled camera tagged "MainCamera" on an active object, else null.
   static Camera* main(World& world);
@@ -53,7 +58,8 @@ class Camera : public Component {
         .Field("orthographicSize", &Camera::orthographicSize).Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane).Field("rect", &Camera::rect).Field("depth", &Camera::depth)
         .Field("clearFlags", &Camera::clearFlags).Field("backgroundColor", &Camera::backgroundColor)
-        .Field("cullingMask", &Camera::cullingMask);
+        .Field("cullingMask", &Camera::cullingMask).Field("targetTexture", &Camera::targetTexture)
+        .Field("targetSize", &Camera::targetSize);
   }
 };
 
