@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <execinfo.h>
-#include <unistd.h>
 #include <cstdlib>
 #include <new>
 #include <random>
@@ -25,7 +23,6 @@
 
 namespace {
 std::atomic<long long> gAllocations{0};
-bool gTrace=false;
 }  // namespace
 
 // Every operator new of the process (the driver's own C allocations are not ours and not counted).
@@ -33,7 +30,6 @@ bool gTrace=false;
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (gTrace) { gTrace=false; void* b[12]; int n=backtrace(b,12); backtrace_symbols_fd(b,n,2); write(2,"----\n",5); gTrace=true; }
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -45,22 +41,23 @@ namespace engine {
 namespace {
 
 // Runs `frame` once untimed (the first frame sizes every list), then once per iteration, and
-// reports the allocations of the first frame and per frame after it.
+// reports the allocations of the first frame, per frame after it, and the last frame that made
+// any (the software driver's shader compiler is C++ too and counts while it builds variants).
 template <typename F>
 void CountAllocations(benchmark::State& state, F frame) {
   const long long before = gAllocations.load();
   frame();
   state.counters["first_frame_allocs"] = static_cast<double>(gAllocations.load() - before);
-  long long steady = 0, frames = 0;
+  long long steady = 0, frames = 0, last = 0;
   for (auto _ : state) {
     const long long a = gAllocations.load();
-    gTrace = frames==5;
     frame();
-    gTrace=false;
-    steady += gAllocations.load() - a;
     ++frames;
+    if (gAllocations.load() != a) last = frames + 1;  // frame numbers from 1, the first untimed
+    steady += gAllocations.load() - a;
   }
   state.counters["allocs_per_frame"] = frames ? static_cast<double>(steady) / static_cast<double>(frames) : 0.0;
+  state.counters["last_frame_with_allocs"] = static_cast<double>(last);
 }
 
 void BM_RendererFrameAllocations(benchmark::State& state) {
