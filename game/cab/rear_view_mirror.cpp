@@ -17,7 +17,7 @@ constexpr const char* kCameraName = "RearViewCamera";
 void RearViewMirror::OnEnable() { Attach(); }
 
 void RearViewMirror::OnDisable() {
-  if (engine::Camera* cam = camera_.Get()) cam->SetEnabled(false);
+  if (engine::Camera* cam = camera_.Get()) cam->gameObject().SetActive(false);
 }
 
 void RearViewMirror::Update() {
@@ -31,7 +31,7 @@ void RearViewMirror::Attach() {
   const auto* scenes = world().GetSystem<engine::VehicleSceneManager>();
   engine::VehicleController* bus = scenes ? scenes->activePlayerVehicle() : nullptr;
   if (!bus) return;
-  if (engine::Camera* old = camera_.Get(); old && &bus->gameObject() != bus_.Get()) old->SetEnabled(false);
+  if (engine::Camera* old = camera_.Get(); old && &bus->gameObject() != bus_.Get()) old->gameObject().SetActive(false);
   engine::GameObject& busGo = bus->gameObject();
   bus_ = &busGo;
   engine::GameObject* go = nullptr;
@@ -53,9 +53,9 @@ void RearViewMirror::Attach() {
     cam.targetTexture = textureName;
     cam.targetSize = textureSize;
   }
-  engine::Camera* cam = go->GetComponent<engine::Camera>();
-  camera_ = cam;
-  if (cam) cam->SetEnabled(isActiveAndEnabled());
+  // Its object is active only while the mirror shows: `expect-active` sees the mirror's state.
+  go->SetActive(isActiveAndEnabled());
+  camera_ = go->GetComponent<engine::Camera>();
 }
 
 }  // namespace game

@@ -1,7 +1,8 @@
 // The rear-view mirror's live picture. On the dashboard's mirror panel: while the panel shows, a
 // camera at the back of the player's bus looks behind it and draws into the render texture that
 // the panel's RawImage shows; hidden, that camera is off and costs nothing. Headless there is no
-// picture, but the camera is on and off all the same, so scripts and tests see the mirror's state.
+// picture, but the camera's object is active and inactive all the same, so scripts and tests see
+// the mirror's state.
 #pragma once
 
 #include <string>
