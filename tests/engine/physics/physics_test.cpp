@@ -305,7 +305,7 @@ TEST_F(Physics, TrafficMeetsBodiesTriggersAndRaysButNotItsOwnKindNorTheScenery) 
     return rb;
   };
   Rigidbody& a = car("CarA", {0, 0.7f, 0});  // sunk into the road a little
-  car("CarB", {0.5f, 0.7f, 1});               // and into car A
+  Rigidbody& b = car("CarB", {0.5f, 0.7f, 1});  // and into car A
   GameObject& box = Body("Box", {0, 4, 0}, 10, glm::vec3(0.5f));
   Trigger("Zone", {0, 1, 0}, {6, 3, 8});
   Seconds(2);
@@ -317,15 +317,17 @@ TEST_F(Physics, TrafficMeetsBodiesTriggersAndRaysButNotItsOwnKindNorTheScenery) 
   EXPECT_FALSE(PhysicsWorld::Of(world).Raycast({-5, 0.7f, 0}, {1, 0, 0}, 10, &hit, kGroupStatic));
 
   // The contacts Bullet made: none between the cars, none between a car and the ground.
+  const btCollisionObject* cars[] = {BulletBodyOf(a), BulletBodyOf(b)};
+  auto isCar = [&](const btCollisionObject* o) { return o == cars[0] || o == cars[1]; };
+  auto isScenery = [](const btCollisionObject* o) {
+    return o->isStaticObject() && !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  };
   int carContacts = 0;
   btCollisionDispatcher& d = PhysicsWorld::Of(world).impl().dispatcher;
   for (int i = 0; i < d.getNumManifolds(); ++i) {
     const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
-    const int traffic = (m->getBody0()->getBroadphaseHandle()->m_collisionFilterGroup == kGroupTraffic) +
-                        (m->getBody1()->getBroadphaseHandle()->m_collisionFilterGroup == kGroupTraffic);
-    const bool withGround = m->getBody0()->getBroadphaseHandle()->m_collisionFilterGroup == kGroupStatic ||
-                            m->getBody1()->getBroadphaseHandle()->m_collisionFilterGroup == kGroupStatic;
-    if (m->getNumContacts() > 0 && (traffic == 2 || (traffic == 1 && withGround))) ++carContacts;
+    const btCollisionObject *o0 = m->getBody0(), *o1 = m->getBody1();
+    if (m->getNumContacts() > 0 && ((isCar(o0) && (isCar(o1) || isScenery(o1))) || (isCar(o1) && isScenery(o0)))) ++carContacts;
   }
   EXPECT_EQ(carContacts, 0);
 }
