@@ -487,7 +487,9 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& a, bool hold) {
   p.height = std::max(a.height, 0.01f);
   p.maxAcceleration = std::max(a.acceleration, 0.0f);
   p.maxSpeed = hold ? 0.0f : std::max(a.speed, 0.0f);
-  p.collisionQueryRange = p.radius * 8;
+  // Neighbours and walls within four radii: twice what two walkers touching span, and the crowd's
+  // grid (cells of three radii) looks at a few cells a walker instead of dozens.
+  p.collisionQueryRange = p.radius * 4;
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 1;
   // Avoidance sampling and separation are the costly parts of a crowd update; walkers spread over
