@@ -480,6 +480,11 @@ int CheckBayApproaches(const ZRK_GameController& controller, const Report& repor
       glm::vec3 axis = bay->half[2] >= bay->half[0] ? bay->axis[2] : bay->axis[0];
       axis.y = 0;
       axis = glm::normalize(axis);
+      // A path across the bay is CheckStopBays' to report.
+      if (std::abs(glm::dot(path.Heading(centre), axis)) < std::cos(glm::radians(kMaxBayAngleDeg))) {
+        at = centre;
+        continue;
+      }
       const float cosine = std::cos(glm::radians(kStraightDeg));
       auto bent = [&](size_t i) { return std::abs(glm::dot(path.Heading(i), axis)) < cosine; };
       const std::string where = Name(level, *object) + " objective " + std::to_string(k + 1) + ": " + stop->Path();
