@@ -9,10 +9,12 @@ navigation mesh (area "Test", none beside a stop's bay, trees on them as obstacl
 pedestrians on them; every level gets its traffic lane ("Lanes"), bent round the stops' bays. From
 the same layout it writes the autopilot's route, "Route/Waypoints": the lane along the road, out of
 the way of the level's items, straight into each stop's box along its heading; and each stop's
-parking box, a trigger. Only the generated parts are replaced (under "Scenery", "Pedestrians",
-"Route/Waypoints", "StopModel" under each stop, its trigger box, "Look" and the body of each prop);
-the level's gameplay data (definition, spawn point, route points, stops, camera points, items) is
-read, never changed. The layout is seeded by the level's name, so a rerun writes the same files."""
+parking box, a trigger; the level's solid edge ("Scenery/Edge": walls, rails or fences along both
+sides of the road and across its ends); and the spawn point, in the bus's lane at the route's
+first point, facing along it. Only the generated parts are replaced (under "Scenery",
+"Pedestrians", "Route/Waypoints", "StopModel" under each stop, its trigger box, "Look" and the body
+of each prop, the spawn's pose); the level's other gameplay data (definition, route points, stops,
+camera points, items) is read, never changed. The layout is seeded by the level's name, so a rerun writes the same files."""
 import math
 import os
 import random
