@@ -128,18 +128,17 @@ bool RecoverBus(engine::World& world, std::string& why) {
   const auto nearest = NearestLanePoint(*lane, bus->transform().Position());
   if (!nearest) return (why = "the level has no route to recover to", false);
   // The nearest lane point clear of traffic and of the stop ahead: searched back along the route
-  // first (the stop then stays ahead), then forward.
+  // first, up to kSearchReach (the stop then stays ahead), then forward.
   const std::vector<glm::vec3> pts = Points(*lane);
+  // A bus that overshot its stop so gets another run at the bay.
   LanePoint at = PointAlong(pts, nearest->along);
-  for (float k = 0; k <= kSearchReach; k += kSearchStep) {
-    bool found = false;
-    for (float sign : {-1.0f, 1.0f}) {
-      const LanePoint c = PointAlong(pts, std::max(nearest->along + sign * k, 0.0f));
-      if (ClearAt(world, c.position)) {
-        at = c;
-        found = true;
-        break;
-      }
+  bool found = false;
+  for (float sign : {-1.0f, 1.0f}) {
+    for (float k = 0; k <= kSearchReach && !found; k += kSearchStep) {
+      const float along = nearest->along + sign * k;
+      if (along < 0) break;
+      const LanePoint c = PointAlong(pts, along);
+      if (ClearAt(world, c.position)) at = c, found = true;
     }
     if (found) break;
   }
