@@ -127,21 +127,21 @@ bool RecoverBus(engine::World& world, std::string& why) {
   if (!lane) return (why = "the level has no route to recover to", false);
   const auto nearest = NearestLanePoint(*lane, bus->transform().Position());
   if (!nearest) return (why = "the level has no route to recover to", false);
-  // The nearest lane point clear of traffic and of the stop ahead: searched back along the route
-  // first, up to kSearchReach (the stop then stays ahead), then forward.
+  // The nearest lane point clear of traffic and of the stop it waits for, kSearchStep by kSearchStep
+  // either way, back along the route before ahead at each step.
   const std::vector<glm::vec3> pts = Points(*lane);
-  // A bus that overshot its stop so gets another run at the bay.
   LanePoint at = PointAlong(pts, nearest->along);
   bool found = false;
-  for (float sign : {-1.0f, 1.0f}) {
-    for (float k = 0; k <= kSearchReach && !found; k += kSearchStep) {
+  for (float k = 0; k <= kSearchReach && !found; k += kSearchStep)
+    for (float sign : {-1.0f, 1.0f}) {
       const float along = nearest->along + sign * k;
-      if (along < 0) break;
+      if (along < 0) continue;
       const LanePoint c = PointAlong(pts, along);
-      if (ClearAt(world, c.position)) at = c, found = true;
+      if (ClearAt(world, c.position)) {
+        at = c, found = true;
+        break;
+      }
     }
-    if (found) break;
-  }
   bus->PlaceAt(at.position + glm::vec3(0, 0.2f, 0), engine::LookRotation(at.heading));
   bus->ReleaseInputs();
   char line[128];
