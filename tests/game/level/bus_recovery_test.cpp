@@ -43,8 +43,9 @@ TEST_F(LevelTest, RecoverPutsTheBusOnItsLaneAtRestUprightAndClearOfTraffic) {
     EXPECT_LT(bus->speed, 1.0f) << z;
     for (const auto& v : traffic.Vehicles())
       EXPECT_GT(Flat(v.object->transform().Position(), at), 11.0f) << v.object->name() << " at " << z;
-    if (engine::GameObject* stop = game::CurrentStop(world()))
+    if (engine::GameObject* stop = game::CurrentStop(world())) {
       EXPECT_GT(Flat(stop->transform().Position(), at), 13.5f) << z;
+    }
   }
 }
 
