@@ -288,7 +288,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                             "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
                             "traffic (vehicles alive, the nearest one's distance to the bus, those waiting within 30 m behind it "
                             "and the longest any has waited there) and the bus (position, km/h, engine, "
-                            "kinematic, autopilot, the stop it is parked in) as one JSON object",
+                            "kinematic, autopilot, the stop it is parked in) and the game time (s) as one JSON object",
                             false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
                               j["GameManager"] = GameManagerJson();
@@ -306,6 +306,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                               }
                               j["Traffic"] = traffic;
                               j["Bus"] = BusJson(ctx.world);
+                              j["time"] = std::round(ctx.world.time().time * 100) / 100;
                               ctx.out << j.dump() << std::endl;
                               return true;
                             }});
