@@ -34,7 +34,7 @@ LEVELS_TABLE = [
      "stops": [(0, 120, 2.5, "pick", "Follow the quarry road up to the Gravel Pit and pick up the quarrymen."),
                (2, 110, 12, "stay", "Stop at the Lookout: the quarrymen get out for a break and come back."),
                (3, 100, 10, "drop", "Take them down to Stonebridge Farm.")]},
-    {"file": "offroad_03.json", "name": "OffRoad_03", "clock": (4, 30),
+    {"file": "offroad_03.json", "name": "OffRoad_03", "clock": (4, 45),
      "corners": [(0, 0, 0), (-40, 200, 4), (60, 380, 16), (20, 600, 22), (120, 800, 12), (110, 950, 8)],
      "stops": [(0, 100, 2, "pick", "Pick up the foresters at the Sawmill."),
                (2, 120, 20, "fuel", "Fill up at the Ranger Station pump on the pass."),

@@ -488,9 +488,17 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
 
       // Held up behind the standing (or reversing) reference: after a while it pulls round it
       // through the lane to its left, when that is clear.
-      const bool heldByRef = toRef < horizon && toRef - refGap <= others + 0.5f && v.speed < 0.5f;
+      // Standing in the queue behind it counts as held up by it too.
+      const bool heldByRef = v.speed < 0.5f && ((toRef < horizon && toRef - refGap <= others + 0.5f) || BehindReference(v, ref));
       const bool refStands = glm::length(referenceVelocity_) < 1.0f || approaching;
       if (!v.passing) v.held = heldByRef && refStands ? v.held + dt : 0;
+      else if (ds <= kWaitingMps * dt) v.held += dt;  // a pass that gets nowhere ends in turning off
+      if (!v.passing && v.held > c.passAfterSeconds) {
+        // Out far enough to clear the reference where it stands in the road, within reason.
+        const glm::vec2 left{-heading.y, heading.x};
+        const float busLeft = glm::dot(ref.centre - Flat(v.position), left);
+        v.passTo = std::clamp(busLeft + ref.half.x + m.half.x + 0.7f, c.passOffset, c.passOffset + 2);
+      }
       if (!v.passing && v.held > c.passAfterSeconds && PassingRoomClear(v, ref)) {
         v.passing = true;
         if (GameObject* go = v.object.Get())
@@ -500,7 +508,7 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
         // Out until it is well past the reference, then back into its lane.
         const glm::vec2 at = Flat(v.position);
         const bool past = glm::dot(ref.centre - at, heading) < -(ref.Radius() + m.half.y + 4);
-        const float want = past ? 0.0f : c.passOffset;
+        const float want = past ? 0.0f : v.passTo;
         const float step = kOffsetRate * dt;
         v.offset += std::clamp(want - v.offset, -step, step);
         if (past && v.offset <= 0) {
@@ -530,7 +538,7 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
       Retire(v);
       continue;
     }
-    if (!v.passing && v.held > c.turnOffSeconds) {
+    if (v.held > c.turnOffSeconds) {
       if (GameObject* go = v.object.Get())
         Log::Info("Traffic: " + go->name() + " was held up behind " +
                   (reference_ ? reference_->name() : std::string("the reference")) + " with no room to pass and turns off");
@@ -719,7 +727,11 @@ bool TrafficSystem::PassingRoomClear(const Vehicle& v, const Footprint& ref) con
     if (&u == &v || !u.object) continue;
     const glm::vec2 rel = Flat(u.position) - at;
     const float ahead = glm::dot(rel, heading), side = glm::dot(rel, left);
-    if (ahead > -10 && ahead < reach && side > settings_.passOffset - 3.2f && side < settings_.passOffset + 3.2f) return false;
+    if (side < v.passTo - 3.2f || side > v.passTo + 3.2f) continue;
+    // One going its way (another passing) is only in the way close by; one coming, all the way.
+    int h = u.hint;
+    const bool sameWay = glm::dot(FlatUnit(lanes_[size_t(u.lane)].path.Direction(u.along, h), {0, 1}), heading) > 0;
+    if (ahead > -10 && ahead < (sameWay ? 14.0f : reach)) return false;
   }
   return true;
 }

@@ -84,6 +84,7 @@ class TrafficSystem final : public System {
     float held = 0;    // seconds held up behind the reference, standing (or backing towards it)
     float waited = 0;  // seconds stood behind the reference (what the scripts read)
     float offset = 0;  // metres to the left of its lane, pulling round the reference
+    float passTo = 0;  // how far out it pulls for that
     bool passing = false;
   };
 

@@ -521,7 +521,7 @@ void Autopilot::FixedUpdate() {
   // carry on without the mistakes on this leg.
   if (sloppy) {
     stuckFor_ = v->throttleInput > 0.3f && v->speed < 1.0f ? stuckFor_ + float(time().fixedDeltaTime) : 0.0f;
-    if (stuckFor_ > 3) {
+    if (stuckFor_ > 6) {  // longer than a car held at the nose takes to give way
       Log::Info("Sloppy driver of " + gameObject().name() + " is stuck and backs off");
       stuckFor_ = 0;
       overshootPending_ = false;
