@@ -31,8 +31,9 @@ constexpr float kWaitingMps = 1 / 3.6f;  // under 1 km/h
 constexpr float kOffsetRate = 2.5f;    // m/s sideways, pulling out and back in
 constexpr float kBackingMps = 4;       // the fastest a vehicle backs off from a reversing reference
 constexpr float kOwnLaneClear = 60;    // no new vehicle this near in the reference's own lane
-constexpr float kViewRange = 400;      // the driving camera sees this far, and this wide each side:
-constexpr float kViewHalfAngle = 65;   // degrees, with room for a wide window
+constexpr float kViewRange = 110;      // near enough to be seen appearing from the driving camera, and
+constexpr float kViewHalfAngle = 50;   // this wide each side (degrees; a 16:9 view is about 46)
+constexpr float kDrivingCameraReach = 60;  // a camera this near the reference is the one driving with it
 
 glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
 
@@ -752,6 +753,9 @@ void TrafficSystem::LookForCamera() {
 
 bool TrafficSystem::InView(const glm::vec3& p) const {
   if (!cameraSeen_) return false;
+  // The driving camera rides with the reference; one far from it (the intro's flight) is not it.
+  if (GameObject* ref = reference_.Get(); !ref || glm::distance(Flat(ref->transform().Position()), Flat(cameraAt_)) > kDrivingCameraReach)
+    return false;
   const glm::vec2 d = Flat(p) - Flat(cameraAt_);
   const float dist = glm::length(d);
   if (dist > kViewRange) return false;
