@@ -14,9 +14,9 @@ dumps=$(grep -F '"Pedestrians":' <<<"$out")
 first=$(sed -n 1p <<<"$dumps") second=$(sed -n 2p <<<"$dumps")
 fail() { echo "scale_check: $1" >&2; exit 1; }
 grep -qE '"Pedestrians":\{"alive":40,"movedInLastSecond":(3[6-9]|40)\}' <<<"$first" || fail "not 40 walkers on the move"
-grep -qE '"Traffic":\{"alive":[1-4],"nearestDistance":[0-9.]+,"cap":4\}' <<<"$first" || fail "not 1 to 4 cars under a cap of 4"
+grep -qE '"Traffic":\{"alive":[1-4],"nearestDistance":[0-9.]+,[^}]*"cap":4\}' <<<"$first" || fail "not 1 to 4 cars under a cap of 4"
 grep -qE '"Pedestrians":\{"alive":5,' <<<"$second" || fail "not 5 walkers after crowd 5"
-grep -qE '"Traffic":\{"alive":0,"nearestDistance":null,"cap":0\}' <<<"$second" || fail "cars left under a cap of 0"
+grep -qE '"Traffic":\{"alive":0,"nearestDistance":null,[^}]*"cap":0\}' <<<"$second" || fail "cars left under a cap of 0"
 bad=$(mktemp)
 trap 'rm -f "$bad"' EXIT
 printf 'set CurrentLevel 1\nload GamePlay\ntraffic -1\n' >"$bad"
