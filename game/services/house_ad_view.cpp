@@ -86,6 +86,10 @@ GameObject* HouseAdView::MakeBanner() {
 }
 
 void HouseAdView::LateUpdate() {
+  // Escape is the close button's key; late, so the menus under the ad never see it as theirs.
+  if (engine::ads::Network::CurrentFullScreenAd() && world().input().GetKeyDown("Escape")) {
+    engine::ads::Network::Close();
+  }
   const auto ad = engine::ads::Network::CurrentFullScreenAd();
   if (GameObject* panel = panel_.Get()) {
     panel->SetActive(ad.has_value());
@@ -102,7 +106,8 @@ void HouseAdView::LateUpdate() {
   size_t used = 0;
   engine::ads::Network::Banners(shown_);
   for (const auto& b : shown_) {
-    if (!b.loaded || !b.visible) continue;
+    // A full-screen ad covers the screen alone.
+    if (!b.loaded || !b.visible || ad) continue;
     GameObject* go = used < banners_.size() ? banners_[used].Get() : MakeBanner();
     if (!go) continue;
     const glm::vec2 a = Anchor(b.position);
