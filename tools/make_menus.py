@@ -202,7 +202,7 @@ def main_menu_scene(data):
            ("UnlockBuses_Btn", "Unlock all buses", [call(m, "UnlockAllPlayers")]),
            ("UnlockEverything_Btn", "Unlock everything", [call(m, "UnlockEveryThing")]),
            ("GiveCoins_Btn", "+%d coins" % data["coinGrant"], [call(m, "GiveCoins", data["coinGrant"])]),
-           ("Reset_Btn", "Reset progress", [call(m, "ResetSaveData")])]
+           ("Reset_Btn", "Reset progress", [call("@Canvas/ResetDialogue", "SetActive", True)])]
     extras = [button(name, label, (-180, 150 + i * 66), (300, 54), calls, TOP_RIGHT, PURPLE, 22)
               for i, (name, label, calls) in enumerate(dev)]
     prizes = data["dailyPrizes"]
@@ -224,6 +224,14 @@ def main_menu_scene(data):
         button("Yes_Btn", "Quit", (-130, 90), (220, 64), [call(m, "Exit")], color=RED),
         button("No_Btn", "Stay", (130, 90), (220, 64), [call("@Canvas/ExitDialogue", "SetActive", False)],
                color=GREEN)])
+    # A wipe of coins and progress is asked twice: only the dialog's Reset erases.
+    reset_panel = dialog("ResetDialogue", "Reset all progress and coins?", (700, 300), [
+        text("Body", "Levels, buses and coins go back to a new game.", (0, -10), (640, 50), 26, MUTED),
+        button("Cancel_Btn", "Cancel", (-130, 90), (220, 64), [call("@Canvas/ResetDialogue", "SetActive", False)],
+               color=GREY),
+        button("Reset_Btn", "Reset", (130, 90), (220, 64), [call(m, "ResetSaveData"),
+                                                            call("@Canvas/ResetDialogue", "SetActive", False)],
+               color=RED)])
     controller = {"name": "MainMenu", "components": [
         {"type": "ZRK_MainMenu", "NextScene": "PlayerSelection", "HelpScreen": "@Canvas/HelpScreen",
          "ExitDialogue": "@Canvas/ExitDialogue", "Coins_Text": "@Canvas/CoinsBadge/Coins:Text"},
@@ -239,7 +247,7 @@ def main_menu_scene(data):
              "MiddleLeft"),
         coins_badge("CoinsBadge", (-145, 58)),
         text("DevLabel", "Shortcuts", (-180, 112), (300, 30), 22, MUTED, TOP_RIGHT)]
-        + left + row + extras + [help_panel, exit_panel, daily_panel])]
+        + left + row + extras + [help_panel, exit_panel, reset_panel, daily_panel])]
 
 
 def garage_scene(data, templates):

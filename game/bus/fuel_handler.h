@@ -65,4 +65,10 @@ class FuelHandler : public engine::FuelSupply {
   engine::Ref<engine::VehicleController> linked_;  // the bus running on this tank
 };
 
+// A marker the gameplay scene carries beside the fuel tank; it holds and does nothing.
+class TrafficData : public engine::Component {
+ public:
+  static void Describe(engine::TypeBuilder<TrafficData>&) {}
+};
+
 }  // namespace game

@@ -16,6 +16,7 @@ void RegisterCabTypes() {
   engine::RegisterComponent<CustomCameraChange>("CustomCameraChange");
   engine::RegisterComponent<RadioUIHandler>("RadioUIHandler");
   engine::RegisterComponent<FuelHandler>("FuelHandler");
+  engine::RegisterComponent<TrafficData>("TrafficData");
   engine::RegisterComponent<MicUIHandler>("MicUIHandler");
   engine::RegisterComponent<SettingsUIHandler>("SettingsUIHandler");
 }
