@@ -295,17 +295,34 @@ def settings():
         handler[name + "Right_Btn"] = p + name + "Right_Btn:Button"
         handler[name + "Left_Btn"] = p + name + "Left_Btn:Button"
         handler[name + "State_Text"] = p + name + "State_Text:Text"
-    handler["EffectSources"] = ["@./CabSounds/Horn:AudioSource", "@./CabSounds/Doors:AudioSource",
-                                "@./CabSounds/Indicator:AudioSource"]
+    handler["EffectSources"] = ["@./CabSounds/%s:AudioSource" % n for n in CAB_SOUND_NAMES]
     return obj("Settings", [handler], [panel])
 
 
+# Every cab sound the sound-effects setting mutes.
+CAB_SOUND_NAMES = ["Horn", "Doors", "Indicator", "Engine", "StartStop", "Brake", "Tyres", "Rain"]
+
+
 def cab_sounds():
-    return obj("CabSounds", [], [
+    """The cab's sources; CabSounds plays the engine, brake, door, tyre and rain ones as the bus
+    and the weather call for them."""
+    p = "@./CabSounds/"  # paths from the prefab's root
+    return obj("CabSounds", [{"type": "CabSounds", "Engine": p + "Engine:AudioSource",
+                              "StartStop": p + "StartStop:AudioSource", "Brake": p + "Brake:AudioSource",
+                              "Doors": p + "Doors:AudioSource", "Tyres": p + "Tyres:AudioSource",
+                              "Rain": p + "Rain:AudioSource"}], [
         obj("Horn", [{"type": "AudioSource", "clip": "sounds/horn.wav", "priority": 60}]),
         obj("Doors", [{"type": "AudioSource", "clip": "sounds/door.wav", "priority": 80}]),
         obj("Indicator", [{"type": "AudioSource", "clip": "sounds/indicator.wav", "loop": True, "volume": 0.6,
                            "priority": 120}]),
+        obj("Engine", [{"type": "AudioSource", "clip": "sounds/engine_loop.wav", "loop": True, "volume": 0.35,
+                        "pitch": 0.8, "priority": 40}]),
+        obj("StartStop", [{"type": "AudioSource", "priority": 50}]),
+        obj("Brake", [{"type": "AudioSource", "clip": "sounds/brake_hiss.wav", "volume": 0.7, "priority": 90}]),
+        obj("Tyres", [{"type": "AudioSource", "clip": "sounds/tyres_rough.wav", "loop": True, "volume": 0.5,
+                       "priority": 110}]),
+        obj("Rain", [{"type": "AudioSource", "clip": "sounds/rain_loop.wav", "loop": True, "volume": 0.5,
+                      "priority": 130}]),
     ])
 
 

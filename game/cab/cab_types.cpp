@@ -2,6 +2,7 @@
 #include "game/cab/cab_types.h"
 
 #include "engine/core/reflection.h"
+#include "game/cab/cab_sounds.h"
 #include "game/cab/custom_camera_change.h"
 #include "game/bus/fuel_handler.h"
 #include "game/cab/gameplay_ui_handler.h"
@@ -17,6 +18,7 @@ void RegisterCabTypes() {
   engine::RegisterComponent<RadioUIHandler>("RadioUIHandler");
   engine::RegisterComponent<FuelHandler>("FuelHandler");
   engine::RegisterComponent<TrafficData>("TrafficData");
+  engine::RegisterComponent<CabSounds>("CabSounds");
   engine::RegisterComponent<MicUIHandler>("MicUIHandler");
   engine::RegisterComponent<SettingsUIHandler>("SettingsUIHandler");
 }
