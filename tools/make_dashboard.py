@@ -70,7 +70,8 @@ def label(s, color=WHITE, x=36, w=96):
 def key_hint(key, color=KEYCOL, w=W):
     # The key sits first, in a box of its own, so a long label never runs into it.
     del w
-    return obj("Key", [rect(4, 7, 28, H - 14), image([0, 0, 0, 0.35], False)], [
+    box = [1, 1, 1, 0.35] if color == DARK else [0, 0, 0, 0.35]  # lighter under dark letters
+    return obj("Key", [rect(4, 7, 28, H - 14), image(box, False)], [
         obj("Text", [fill(), text(key, 14, color, "MiddleCenter")])])
 
 
@@ -217,10 +218,11 @@ def radio():
         obj("RadioOnOff_Btn", [rect(GAP, 50, 190, H), image([0, 1, 0, 1]), {"type": "Button"},
                                {"type": "KeyShortcut", "key": "J"}], [
             obj("Lamp", [rect(0, 0, 190, H), image(RED, False)], [
-                obj("Label", [rect(8, 0, 100, H), text("POWER", 17)]),
-                obj("State", [rect(100, 0, 44, H), text("OFF", 13, WHITE, "MiddleRight"),
+                # Dark writing: the lamp is red or green.
+                obj("Label", [rect(8, 0, 100, H), text("POWER", 17, DARK)]),
+                obj("State", [rect(100, 0, 44, H), text("OFF", 13, DARK, "MiddleRight"),
                               {"type": "StateLabel", "lamp": "@./Radio/Radio_Objects/RadioOnOff_Btn/Lamp:Image"}]),
-                obj("Key", [rect(150, 0, 34, H), text("J", 15, KEYCOL, "MiddleRight")])])]),
+                obj("Key", [rect(150, 0, 34, H), text("J", 15, DARK, "MiddleRight")])])]),
         obj("RadioChanel_Btn", [rect(GAP, 93, 190, H), image(BUTTON), {"type": "Button"}], [
             obj("Label", [rect(8, 0, 176, H), text("CHANNELS", 17)])]),
         obj("Volume", [rect(GAP, 136, 190, 30), image([0, 0, 0, 0])], [

@@ -25,7 +25,7 @@ VEIL = [0.04, 0.06, 0.1, 0.45]
 DIM = [0, 0, 0, 0.6]
 GOLD = [1, 0.78, 0.2, 1]
 GREEN = [0.18, 0.64, 0.32, 1]
-BLUE = [0.16, 0.48, 0.84, 1]
+BLUE = [0.13, 0.42, 0.78, 1]
 GREY = [0.3, 0.34, 0.42, 1]
 RED = [0.72, 0.22, 0.2, 1]
 PURPLE = [0.45, 0.3, 0.7, 1]
@@ -346,7 +346,7 @@ def garage_scene(data, templates):
 
 def level_button(number, pos):
     return {"name": str(number), "components": [
-        rect(CENTER, pos, (150, 130)), {"type": "Image", "color": [0.22, 0.42, 0.72, 1]}, {"type": "Button"}],
+        rect(CENTER, pos, (150, 130)), {"type": "Image", "color": [0.13, 0.27, 0.5, 1]}, {"type": "Button"}],
         "children": [text("Number", str(number), (0, -18), (140, 70), 52, WHITE),
                      text("Status", "LOCKED", (0, 38), (140, 30), 20, GOLD)]}
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/contrast.h"
 #include "engine/tween/tween.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/bus/bus_handler.h"
@@ -40,7 +41,10 @@ void SetAlpha(const engine::Ref<engine::SpriteRenderer>& icon, float alpha) {
 
 void ColourOwn(const engine::Ref<engine::Button>& b, const engine::Color& c) {
   if (engine::Button* button = b.Get())
-    if (auto* image = button->GetComponent<engine::Image>()) image->color = c;
+    if (auto* image = button->GetComponent<engine::Image>()) {
+      image->color = c;
+      engine::MakeTextsReadable(button->gameObject());  // white on green or yellow does not read
+    }
 }
 
 // The lamp of the doors and cabin-service buttons: the image on the button's second child.

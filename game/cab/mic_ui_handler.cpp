@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/contrast.h"
 
 namespace game {
 namespace {
@@ -12,7 +13,10 @@ constexpr engine::Color kWhite{1, 1, 1, 1};
 
 void Tint(const engine::Ref<engine::Button>& b, const engine::Color& color) {
   if (engine::Button* button = b.Get())
-    if (auto* image = button->GetComponent<engine::Image>()) image->color = color;
+    if (auto* image = button->GetComponent<engine::Image>()) {
+      image->color = color;
+      engine::MakeTextsReadable(button->gameObject());
+    }
 }
 
 }  // namespace
