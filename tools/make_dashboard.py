@@ -14,7 +14,7 @@ import scene_json  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "content", "prefabs", "ui")
 
-PANEL = [0.08, 0.1, 0.13, 0.88]
+PANEL = [0.08, 0.1, 0.13, 1]  # opaque: nothing shows through a panel
 BUTTON = [0.2, 0.24, 0.3, 1]
 WHITE = [1, 1, 1, 1]
 DARK = [0.05, 0.05, 0.05, 1]
@@ -290,7 +290,7 @@ def settings():
     rows.append(obj("Close_Btn", [rect(220, 316, 160, 48), image([0.16, 0.5, 0.25, 1]), {"type": "Button", "onClick": [
         {"target": "@.:GamePlayUIHandler", "method": "ShowSettingsMenu"}]}], [
         obj("Text", [fill(), text("CLOSE", 20, WHITE, "MiddleCenter")])]))
-    panel = obj("SettingsMenu", [rect(340, 170, 600, 380), image([0.1, 0.12, 0.16, 0.97])], rows, active=False)
+    panel = obj("SettingsMenu", [rect(340, 170, 600, 380), image([0.1, 0.12, 0.16, 1])], rows, active=False)
     p = "@./Settings/SettingsMenu/"
     handler = {"type": "SettingsUIHandler"}
     for name, _, _ in names:
@@ -362,7 +362,9 @@ def dashboard():
                "HeadLightState_Text": "@./HeadLight_Btn/State:Text",
                "HornSound": "@./CabSounds/Horn:AudioSource", "DoorSound": "@./CabSounds/Doors:AudioSource",
                "IndicatorSound": "@./CabSounds/Indicator:AudioSource", "EngineHint": "@./EngineHint",
-               "Speed_Text": "@./Speedometer/Speed_Text:Text"})
+               "Speed_Text": "@./Speedometer/Speed_Text:Text",
+               "CabPanels": ["@./PassengerStatusMenu", "@./BusDoorsMenu", "@./Settings/SettingsMenu",
+                             "@./Radio/Radio_Objects", "@./Mic/AnoucmentSoundsPanel"]})
     return obj("Dashboard", [{"type": "Canvas", "sortingOrder": -1}, ui,
                              {"type": "CustomCameraChange", "Cam_Button": "@./Camera_Btn:Button"}], children)
 

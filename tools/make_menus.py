@@ -20,7 +20,7 @@ CLEARED_SPRITE = "sprites/ui/level_cleared.png"
 
 WHITE = [1, 1, 1, 1]
 INK = [0.08, 0.09, 0.12, 1]
-PANEL = [0.09, 0.11, 0.16, 0.94]
+PANEL = [0.09, 0.11, 0.16, 1]  # opaque: the menu never shows through a window
 VEIL = [0.04, 0.06, 0.1, 0.45]
 DIM = [0, 0, 0, 0.6]
 GOLD = [1, 0.78, 0.2, 1]

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -91,6 +92,7 @@ void GamePlayUIHandler::Describe(engine::TypeBuilder<GamePlayUIHandler>& t) {
       .Field("PassengerStatusMenu", &H::PassengerStatusMenu)
       .Field("BusDoorsMenu", &H::BusDoorsMenu)
       .Field("SettingsMenu", &H::SettingsMenu)
+      .Field("CabPanels", &H::CabPanels)
       .Field("PassengerHappyStatus_Text", &H::PassengerHappyStatus_Text)
       .Field("PassengerCateringStatus_Text", &H::PassengerCateringStatus_Text)
       .Field("PassengerHappyStatus", &H::PassengerHappyStatus)
@@ -385,6 +387,27 @@ void GamePlayUIHandler::HeadLights_LowHigh() {
 
 void GamePlayUIHandler::ShowHeadLightState(const char* word) {
   if (engine::Text* t = HeadLightState_Text.Get()) t->text = word;
+}
+
+// A panel opened this frame closes the others (they overlap beside the right column).
+void GamePlayUIHandler::LateUpdate() {
+  panelsOpen_.resize(CabPanels.size(), false);
+  std::optional<size_t> opened;
+  for (size_t i = 0; i < CabPanels.size(); ++i) {
+    const engine::GameObject* panel = CabPanels[i].Get();
+    const bool open = panel && panel->activeSelf();
+    if (open && !panelsOpen_[i]) opened = i;
+  }
+  for (size_t i = 0; i < CabPanels.size(); ++i) {
+    engine::GameObject* panel = CabPanels[i].Get();
+    if (opened && i != *opened && panel && panel->activeSelf()) panel->SetActive(false);
+    panelsOpen_[i] = panel && panel->activeSelf();
+  }
+  // The switches follow their panels, however they were closed.
+  auto open = [](const engine::Ref<engine::GameObject>& p) { return p && p->activeSelf(); };
+  isPassengerStatus = open(PassengerStatusMenu);
+  isBusDoorsMenuOpen = open(BusDoorsMenu);
+  isSettingsMenuOpen = open(SettingsMenu);
 }
 
 void GamePlayUIHandler::ShowBusDoorsMenu() {

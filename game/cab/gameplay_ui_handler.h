@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/reflection.h"
@@ -44,6 +45,10 @@ class GamePlayUIHandler : public engine::Component {
   engine::Ref<engine::GameObject> PassengerStatusMenu;
   engine::Ref<engine::GameObject> BusDoorsMenu;
   engine::Ref<engine::GameObject> SettingsMenu;
+  std::vector<bool> panelsOpen_;  // CabPanels' state last frame
+  // The cab's pop-up panels (status, doors, settings, radio, announcements): one open at a time,
+  // the one opened last.
+  std::vector<engine::Ref<engine::GameObject>> CabPanels;
   engine::Ref<engine::Text> PassengerHappyStatus_Text;
   engine::Ref<engine::Text> PassengerCateringStatus_Text;
   int PassengerHappyStatus = 100;
@@ -73,6 +78,7 @@ class GamePlayUIHandler : public engine::Component {
   // Cruise control's rules, the doors menu usable only while the bus stands outside a stop, and
   // the engine hint.
   void Update() override;
+  void LateUpdate() override;
 
   void ShowBackMirror();
   void Start_KillEngine();

@@ -21,6 +21,14 @@ void Tint(const engine::Ref<engine::Button>& b, const engine::Color& color) {
 
 }  // namespace
 
+void MicUIHandler::LateUpdate() {
+  const engine::GameObject* panel = AnoucmentSoundsPanel.Get();
+  const bool shown = panel && panel->activeSelf();
+  if (shown == panelShown_) return;
+  panelShown_ = shown;
+  Tint(Mic_Btn, shown ? kYellow : kWhite);
+}
+
 void MicUIHandler::Start() {
   if (engine::Button* mic = Mic_Btn.Get())
     mic->onClick.AddListener([this] {

@@ -87,8 +87,10 @@ void RadioUIHandler::SetLabel(const std::string& text) {
 }
 
 void RadioUIHandler::ShowRadioButtons() {
-  isShowRadio_Btns = !isShowRadio_Btns;
-  if (engine::GameObject* group = Radio_Objects.Get()) group->SetActive(isShowRadio_Btns);
+  // From the panel itself: another cab panel opening may have closed it.
+  engine::GameObject* group = Radio_Objects.Get();
+  isShowRadio_Btns = !(group ? group->activeSelf() : isShowRadio_Btns);
+  if (group) group->SetActive(isShowRadio_Btns);
 }
 
 void RadioUIHandler::RadioOnOffButtonClick() {

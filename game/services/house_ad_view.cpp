@@ -52,7 +52,7 @@ void HouseAdView::Awake() {
   engine::World& w = world();
   gameObject().AddComponent<engine::Canvas>().sortingOrder = 1000;
   GameObject& panel = Widget(w, "HouseAd", gameObject(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  panel.AddComponent<engine::Image>().color = {0.04f, 0.05f, 0.09f, 0.97f};
+  panel.AddComponent<engine::Image>().color = {0.04f, 0.05f, 0.09f, 1};
   // A click anywhere on the ad is the ad's click, never the game's.
   panel.AddComponent<engine::Button>().onClick.AddListener([] { engine::ads::Network::Click(); });
   kind_ = &Label(w, "Kind", panel, {0, -200}, {900, 40}, 26, {0.7f, 0.75f, 0.85f, 1});
