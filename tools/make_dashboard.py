@@ -337,6 +337,15 @@ def engine_hint():
         active=False)
 
 
+def drive_hint():
+    """Where the engine hint was, once the engine runs in the first level: the two things a new
+    driver needs next."""
+    w, h = 640, 56
+    return obj("DriveHint", [rect((1280 - w) // 2, 92, w, h), image(PANEL, False)], [
+        obj("Text", [fill(), text("W / Up: drive (GAS)    A / D or Left / Right: steer", 24, AMBER, "MiddleCenter")])],
+        active=False)
+
+
 def speedometer():
     """Beside the level badge: the speed, and R while the bus rolls backwards, so braking and
     reversing (the brake pressed again at a standstill) can be told apart."""
@@ -362,9 +371,11 @@ def dashboard():
                "HeadLightState_Text": "@./HeadLight_Btn/State:Text",
                "HornSound": "@./CabSounds/Horn:AudioSource", "DoorSound": "@./CabSounds/Doors:AudioSource",
                "IndicatorSound": "@./CabSounds/Indicator:AudioSource", "EngineHint": "@./EngineHint",
+               "DriveHint": "@./DriveHint",
                "Speed_Text": "@./Speedometer/Speed_Text:Text",
                "CabPanels": ["@./PassengerStatusMenu", "@./BusDoorsMenu", "@./Settings/SettingsMenu",
                              "@./Radio/Radio_Objects", "@./Mic/AnoucmentSoundsPanel"]})
+    children.append(drive_hint())
     return obj("Dashboard", [{"type": "Canvas", "sortingOrder": -1}, ui,
                              {"type": "CustomCameraChange", "Cam_Button": "@./Camera_Btn:Button"}], children)
 

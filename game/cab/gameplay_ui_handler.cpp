@@ -13,6 +13,7 @@
 #include "engine/tween/tween.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/bus/bus_handler.h"
+#include "game/core/game_manager.h"
 #include "game/bus/bus_parts.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/world/start_cam_follow.h"
@@ -93,6 +94,8 @@ void GamePlayUIHandler::Describe(engine::TypeBuilder<GamePlayUIHandler>& t) {
       .Field("BusDoorsMenu", &H::BusDoorsMenu)
       .Field("SettingsMenu", &H::SettingsMenu)
       .Field("CabPanels", &H::CabPanels)
+      .Field("DriveHint", &H::DriveHint)
+      .Field("DriveHintSeconds", &H::DriveHintSeconds)
       .Field("PassengerHappyStatus_Text", &H::PassengerHappyStatus_Text)
       .Field("PassengerCateringStatus_Text", &H::PassengerCateringStatus_Text)
       .Field("PassengerHappyStatus", &H::PassengerHappyStatus)
@@ -202,6 +205,29 @@ bool GamePlayUIHandler::StopSequenceRuns() const {
   return bus && parts::IsKinematic(bus->gameObject());  // frozen until the stop hands it back
 }
 
+void GamePlayUIHandler::UpdateDriveHint(const engine::VehicleController& bus, bool flying) {
+  const GameManager& gm = GameManager::Instance();
+  const bool firstLevel = gm.GameMode == 0 && gm.CurrentLevel == 1;
+  const double now = world().time().time;
+  switch (driveHint_) {
+    case DriveHintState::Waiting:
+      if (!firstLevel || flying || !bus.engineRunning || StopSequenceRuns()) break;
+      driveHint_ = DriveHintState::Showing;
+      driveHintShownAt_ = now;
+      SetActive(DriveHint, true);
+      break;
+    case DriveHintState::Showing:
+      // Gone once read, or once the player is plainly driving.
+      if (now - driveHintShownAt_ >= DriveHintSeconds || StopSequenceRuns()) {
+        driveHint_ = DriveHintState::Done;
+        SetActive(DriveHint, false);
+      }
+      break;
+    case DriveHintState::Done:
+      break;
+  }
+}
+
 void GamePlayUIHandler::Update() {
   GamePlayManager* manager = Manager();
   engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr;
@@ -220,6 +246,7 @@ void GamePlayUIHandler::Update() {
                         (driving && !driving->gameObject().activeInHierarchy());
     SetActive(EngineHint, !bus->engineRunning && start && start->gameObject().activeInHierarchy() &&
                               !StopSequenceRuns() && !flying);
+    UpdateDriveHint(*bus, flying);
   }
   if (engine::Text* t = Speed_Text.Get()) {
     std::string words = SpeedWords(bus->SignedSpeed());
