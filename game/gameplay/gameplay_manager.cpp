@@ -7,6 +7,7 @@
 #include "engine/tween/tween.h"
 #include "game/core/game_manager.h"
 #include "game/bus/bus_handler.h"
+#include "game/bus/cockpit_instruments.h"
 #include "game/bus/bus_parts.h"
 #include "game/cab/cab_types.h"
 #include "game/stops/conductor_ai.h"
@@ -349,6 +350,7 @@ void RegisterGameplayTypes() {
   engine::RegisterComponent<GamePlayManager>("GamePlayManager");
   engine::RegisterComponent<PassengersTriggerHandler>("PassengersTriggerHandler");
   engine::RegisterComponent<BusHandler>("BusHandler");
+  engine::RegisterComponent<CockpitInstruments>("CockpitInstruments");
   engine::RegisterComponent<SinglePassengerAI>("SinglePassengerAI");
   engine::RegisterComponent<ConductorAI>("ConductorAI");
   engine::RegisterComponent<PassengersListUIHandler>("PassengersListUIHandler");
