@@ -225,10 +225,13 @@ def radio():
                 obj("Key", [rect(150, 0, 34, H), text("J", 15, DARK, "MiddleRight")])])]),
         obj("RadioChanel_Btn", [rect(GAP, 93, 190, H), image(BUTTON), {"type": "Button"}], [
             obj("Label", [rect(8, 0, 176, H), text("CHANNELS", 17)])]),
+        # A bar that fills with the volume; a click or a drag along it sets it.
         obj("Volume", [rect(GAP, 136, 190, 30), image([0, 0, 0, 0])], [
-            obj("Title", [rect(4, 0, 70, 30), text("VOLUME", 14, KEYCOL)]),
-            obj("RadioMusic_Slider", [rect(76, 8, 108, 14), image([0.3, 0.3, 0.3, 1]),
-                                      {"type": "Slider", "value": 0.8}])]),
+            obj("Title", [rect(4, 0, 92, 30), text("VOLUME 80%", 14, KEYCOL)]),
+            obj("RadioMusic_Slider", [rect(98, 5, 88, 20), image([0.25, 0.27, 0.32, 1]),
+                                      {"type": "Slider", "value": 0.8}], [
+                obj("Fill", [fill(), {"type": "Image", "color": [0.3, 0.85, 0.45, 1], "imageType": "Filled",
+                                      "fillMethod": "Horizontal", "fillAmount": 0.8, "raycastTarget": False}])])]),
         obj("RadioChanelsPanel", [rect(-210, 0, 200, 4 * (H + GAP) - 8 + 30), image(PANEL)], listen, active=False),
     ], active=False)
     source = obj("RadioSource", [{"type": "AudioSource", "volume": 0.8, "loop": True, "priority": 100}])
@@ -241,6 +244,8 @@ def radio():
                "RadioChanel_Btn": "@./Radio/Radio_Objects/RadioChanel_Btn:Button",
                "Listen_Btns": ["@./Radio/Radio_Objects/RadioChanelsPanel/Listen_%d:Button" % (i + 1) for i in range(3)],
                "RadioMusic_Slider": "@./Radio/Radio_Objects/Volume/RadioMusic_Slider:Slider",
+               "RadioVolume_Fill": "@./Radio/Radio_Objects/Volume/RadioMusic_Slider/Fill:Image",
+               "RadioVolume_Text": "@./Radio/Radio_Objects/Volume/Title:Text",
                "RadioSearchAudioClip": "sounds/radio_search.wav",
                "RadioMusicAudioClips": ["sounds/radio_city.wav", "sounds/radio_jazz.wav", "sounds/radio_classic.wav"],
                "RadioAudioSource": "@./Radio/RadioSource:AudioSource"}
