@@ -11,8 +11,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import scene_json  # noqa: E402
+from png import write_png  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "content", "prefabs", "ui")
+ROOT_CONTENT = os.path.join(os.path.dirname(__file__), "..", "content")
 
 PANEL = [0.08, 0.1, 0.13, 1]  # opaque: nothing shows through a panel
 BUTTON = [0.2, 0.24, 0.3, 1]
@@ -395,8 +397,31 @@ def key_list():
     return obj("CabKeys", [rect(30, 195, 840, 350)], cols)
 
 
+STEERING_WHEEL_SPRITE = "sprites/ui/steering_wheel.png"
+
+
+def steering_wheel_sprite(path, n=160):
+    """The on-screen steering wheel's rim and hub (the turning spokes are separate dots, placed
+    by SteeringWheelLook): a dark ring with a light edge on a clear ground, smoothed at its edges."""
+    def pixel(x, y):
+        r = (((x + 0.5) / n - 0.5) ** 2 + ((y + 0.5) / n - 0.5) ** 2) ** 0.5
+        def band(a, b):  # 0..1 inside [a, b], softened over a pixel
+            e = 1.0 / n
+            return max(0.0, min(1.0, (r - a) / e + 0.5, (b - r) / e + 0.5))
+        rim, edge, hub = band(0.33, 0.47), band(0.44, 0.47), band(0.0, 0.075)
+        if edge > 0:
+            return (150, 156, 170, int(255 * edge))
+        if rim > 0:
+            return (38, 40, 46, int(255 * rim))
+        if hub > 0:
+            return (90, 94, 104, int(255 * hub))
+        return (0, 0, 0, 0)
+    write_png(path, n, n, pixel)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
+    steering_wheel_sprite(os.path.join(ROOT_CONTENT, STEERING_WHEEL_SPRITE))
     scene_json.save(os.path.join(OUT, "dashboard.json"), dashboard())
     scene_json.save(os.path.join(OUT, "cab_keys.json"), key_list())
     print("dashboard: %d keys" % len(KEYS))

@@ -9,6 +9,7 @@
 #include "game/cab/mic_ui_handler.h"
 #include "game/cab/radio_ui_handler.h"
 #include "game/cab/settings_ui_handler.h"
+#include "game/cab/steering_wheel_look.h"
 
 namespace game {
 
@@ -19,6 +20,7 @@ void RegisterCabTypes() {
   engine::RegisterComponent<FuelHandler>("FuelHandler");
   engine::RegisterComponent<TrafficData>("TrafficData");
   engine::RegisterComponent<CabSounds>("CabSounds");
+  engine::RegisterComponent<SteeringWheelLook>("SteeringWheelLook");
   engine::RegisterComponent<MicUIHandler>("MicUIHandler");
   engine::RegisterComponent<SettingsUIHandler>("SettingsUIHandler");
 }
