@@ -263,7 +263,8 @@ def garage_scene(data, templates):
         models.append({"prefab": bus["prefab"], "name": name, "active": i == 0,
                        "overrides": {"": {"tag": "Untagged", "components": []}}})
     stage = [
-        {"name": "Main Camera", "tag": "MainCamera", "position": [-4.2, 4.6, -15.5], "rotation": [12, 14, 0],
+        # Framed so the turntable's whole sweep sits between the stats and the > arrow.
+        {"name": "Main Camera", "tag": "MainCamera", "position": [-4.6, 5.0, -17.0], "rotation": [12, 9.2, 0],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 300}]},
         {"name": "Sun", "rotation": [48, -35, 0], "components": [{"type": "Light", "intensity": 1.15}]},
         {"name": "Settings", "components": [{"type": "RenderSettings", "fog": False, "skybox": {
@@ -300,20 +301,20 @@ def garage_scene(data, templates):
         "Players": players, "UnlockAllPlayersBtn": ui + "UnlockAll_Btn"}]}
 
     def stat(name, label, y):
-        return image(name, (0, y), (360, 58), [0, 0, 0, 0], TOP, children=[
-            text("Label", label, (0, -14), (360, 30), 22, MUTED, CENTER, "MiddleLeft"),
-            image("Bar", (0, 14), (360, 18), [0.2, 0.23, 0.3, 1], children=[
+        return image(name, (0, y), (300, 58), [0, 0, 0, 0], TOP, children=[
+            text("Label", label, (0, -14), (300, 30), 22, MUTED, CENTER, "MiddleLeft"),
+            image("Bar", (0, 14), (300, 18), [0.2, 0.23, 0.3, 1], children=[
                 {"name": "Fill", "components": [rect(CENTER, (0, 0), (0, 0), stretch=True),
                                                 {"type": "Image", "color": GOLD, "imageType": "Filled",
                                                  "fillMethod": "Horizontal", "raycastTarget": False}]}])])
 
-    stats = image("Stats", (40 + 200, 40), (400, 430), PANEL, LEFT, children=[
-        text("Name", "", (0, 44), (360, 60), 40, GOLD, TOP, "MiddleLeft"),
+    stats = image("Stats", (30 + 170, 40), (340, 430), PANEL, LEFT, children=[
+        text("Name", "", (0, 44), (300, 60), 36, GOLD, TOP, "MiddleLeft"),
         stat("Passengers", "Passenger capacity", 120),
         stat("Fuel", "Fuel capacity", 190),
         stat("Speed", "Top speed", 260),
         stat("Brakes", "Brake pressure", 330),
-        text("Info", "", (0, 395), (360, 56), 22, [1, 0.6, 0.45, 1], TOP, "MiddleLeft")])
+        text("Info", "", (0, 395), (300, 56), 22, [1, 0.6, 0.45, 1], TOP, "MiddleLeft")])
     no_coins = dialog("NoCoins", "Not enough coins", (640, 320), [
         text("Body", "Win levels, claim the daily reward or watch a video for 1000 coins.", (0, -20), (580, 80),
              26, MUTED),
@@ -330,7 +331,8 @@ def garage_scene(data, templates):
         button("Back_Btn", "< Back", (40 + 70, 130), (140, 52), [call(p, "BackBtn")], TOP_LEFT, GREY, 24),
         coins_badge("CoinsBadge", (-145, 58)),
         stats,
-        button("Prev_Btn", "<", (500, 20), (72, 110), [call(p, "Previous")], LEFT, GREY, 48),
+        # Beside the stats, never over the bus.
+        button("Prev_Btn", "<", (406, 20), (72, 110), [call(p, "Previous")], LEFT, GREY, 48),
         button("Next_Btn", ">", (-70, 20), (72, 110), [call(p, "Next")], RIGHT, GREY, 48),
         image("Locked", (-190, -200), (220, 60), [0.72, 0.22, 0.2, 0.9], BOTTOM_RIGHT, children=[
             fill_text("Text", "LOCKED", 32, WHITE)]),
