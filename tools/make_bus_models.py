@@ -305,7 +305,9 @@ def handler_rig(body, wheels, look):
                       "children": [person(COATS[k], seated=True)]})
     camera = {"name": "PassengerCamera", "active": False,
               "components": [{"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.3, "farClipPlane": 700,
-                              "depth": 1}]}
+                              "depth": 1},
+                             # Its glide from the bus to the stop view goes round the hull, not through it.
+                             {"type": "CameraClearance"}]}
     # The cockpit, shown instead of the exterior in the cockpit view, laid out for the driver's eye
     # (CockpitCam_Pos, below; 55 degrees of view): the wheel low in the view, the binnacle with its
     # two dials, the bus display and the tell-tales just above it, all inside the bottom third.
