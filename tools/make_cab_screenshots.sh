@@ -33,7 +33,8 @@ wait 0.8';;
     radio_panel) body='set CurrentLevel 1
 load GamePlay
 expect-scene GamePlay
-wait 3
+wait-until 30 expect-active IntroCamera false
+wait 1
 click Dashboard/ShowRadio_Btn
 click Dashboard/Radio/Radio_Objects/RadioOnOff_Btn
 wait 1.5';;
@@ -43,7 +44,7 @@ wait 1';;
     help) body='set CurrentLevel 1
 load GamePlay
 expect-scene GamePlay
-wait 3
+wait-until 30 expect-active IntroCamera false
 click Canvas/Help_Btn
 wait 0.2';;
     *) echo "make_cab_screenshots: no picture called $name" >&2; exit 2;;

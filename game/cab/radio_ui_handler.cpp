@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/ui/contrast.h"
 #include "game/bus/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
 
@@ -24,7 +25,9 @@ engine::Image* FirstChildImage(const engine::Ref<engine::Button>& b) {
 }
 
 void Colour(engine::Image* image, const engine::Color& c) {
-  if (image) image->color = c;
+  if (!image) return;
+  image->color = c;
+  engine::MakeTextsReadable(image->gameObject());  // the writing on a lit button stays readable
 }
 
 engine::Text* FirstChildText(const engine::GameObject* go) {
