@@ -215,9 +215,9 @@ def main_menu_scene(data):
         text("Prize", "+0 coins", (0, 80), (600, 50), 34, GOLD),
         button("Claim_Btn", "Claim", (0, 160), (260, 70), [call(daily, "Claim")], color=GREEN, font=32),
         button("Later_Btn", "Later", (330, 160), (140, 56), [call(daily, "Close")], color=GREY, font=24)])
-    help_panel = dialog("HelpScreen", "How to play", (1000, 600), [
-        text("Body", data["help"], (0, 0), (920, 400), 24, MUTED, align="UpperLeft"),
-        button("Close_Btn", "Close", (0, 240), (220, 64), [call("@Canvas/HelpScreen", "SetActive", False)],
+    help_panel = dialog("HelpScreen", "How to play", (1000, 470), [
+        text("Body", data["help"], (0, 5), (920, 290), 24, MUTED, align="UpperLeft"),
+        button("Close_Btn", "Close", (0, 170), (220, 64), [call("@Canvas/HelpScreen", "SetActive", False)],
                color=BLUE)])
     exit_panel = dialog("ExitDialogue", "Leave Busway?", (620, 300), [
         text("Body", "Your progress is saved.", (0, -10), (560, 50), 28, MUTED),
