@@ -94,7 +94,12 @@ void CameraClearance::Keep(bool snap) {
     for (GameObject* go = gameObject().parent(); go && !hull; go = go->parent())
       if (HullOf(*go)) hull = go;
   if (!hull) return;
-  const glm::vec3 put = transform().Position() - offset_;  // where the mover left it this frame
+  // Moved since this component stood it (a tween writes every frame): that is where it was put;
+  // else it still stands where this component left it, offset from where it was last put.
+  const glm::vec3 now = transform().LocalPosition();
+  if (!wrote_ || glm::distance(now, written_) > 1e-4f) put_ = now;
+  const GameObject* parent = gameObject().parent();
+  const glm::vec3 put = parent ? parent->transform().TransformPoint(put_) : put_;
   const glm::vec3 above = HullPointNear(*hull, put + glm::vec3(0, 1000, 0)) + glm::vec3(0, margin, 0);
   glm::vec3 safe = OutOfHull(*hull, AboveHullFloor(*hull, put, minHeight), margin);
   safe = ClearOfScenery(world(), above, safe, clearance);
@@ -110,6 +115,8 @@ void CameraClearance::Keep(bool snap) {
     if (InsideHull(*hull, at, margin * 0.5f)) offset_ = need;
   }
   transform().SetPosition(put + offset_);
+  written_ = transform().LocalPosition();
+  wrote_ = true;
 }
 
 }  // namespace engine

@@ -40,6 +40,7 @@ class CameraClearance : public Component {
   // At once too: a camera switched on where it stands must not draw its first frame inside.
   void OnEnable() override {
     offset_ = glm::vec3(0);
+    wrote_ = false;
     Keep(true);
   }
 
@@ -53,7 +54,12 @@ class CameraClearance : public Component {
 
  private:
   void Keep(bool snap);
-  glm::vec3 offset_{0};  // where the camera stands from where it was put
+  glm::vec3 offset_{0};   // where the camera stands from where it was put
+  // In the parent's frame, so the camera rides with a moving bus: where it was last put (by a
+  // tween or a script) and where this component last stood it.
+  glm::vec3 put_{0};
+  glm::vec3 written_{0};
+  bool wrote_ = false;
 };
 
 }  // namespace engine
