@@ -261,6 +261,12 @@ void GamePlayManager::BusCamAnimation(const glm::vec3& pos, const glm::vec3& rot
   BusHandler* rig = PlayerBusRig();
   engine::GameObject* cam = rig ? rig->PassengerCamera.Get() : nullptr;
   if (!cam) return;
+  // The glide starts where the driving camera was, behind and above the bus, so it passes over
+  // the roof to the stop view instead of starting inside the bus.
+  if (const engine::VehicleCamera* driving = Vehicle_Camera.Get()) {
+    cam->transform().SetPosition(driving->transform().Position());
+    cam->transform().SetRotation(driving->transform().Rotation());
+  }
   engine::Tween::MoveLocal(*cam, pos, time, easetype);
   engine::Tween::RotateLocal(*cam, rot, time, easetype);
 }
