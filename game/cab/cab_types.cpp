@@ -8,6 +8,7 @@
 #include "game/cab/gameplay_ui_handler.h"
 #include "game/cab/mic_ui_handler.h"
 #include "game/cab/radio_ui_handler.h"
+#include "game/cab/rear_view_mirror.h"
 #include "game/cab/settings_ui_handler.h"
 #include "game/cab/steering_wheel_look.h"
 
@@ -23,6 +24,7 @@ void RegisterCabTypes() {
   engine::RegisterComponent<SteeringWheelLook>("SteeringWheelLook");
   engine::RegisterComponent<MicUIHandler>("MicUIHandler");
   engine::RegisterComponent<SettingsUIHandler>("SettingsUIHandler");
+  engine::RegisterComponent<RearViewMirror>("RearViewMirror");
 }
 
 }  // namespace game
