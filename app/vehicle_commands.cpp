@@ -10,7 +10,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/vehicle/camera_clearance.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/autopilot.h"
@@ -75,10 +75,12 @@ bool AutopilotCommand(ScriptContext& ctx, const Args& a, std::string& e) {
   return StartAutopilot(ctx.world, kmh, e);
 }
 
-// The camera drawing the frame: the active, enabled one with the highest depth.
+// The camera drawing the frame: the active, enabled one with the highest depth that draws to
+// the screen (the mirror's draws into a texture).
 engine::Camera* DrawingCamera(engine::World& world) {
   engine::Camera* best = nullptr;
   world.ForEachEnabled<engine::Camera>([&](engine::Camera& c) {
+    if (!c.targetTexture.empty()) return;
     if (c.gameObject().activeInHierarchy() && (!best || c.depth >= best->depth)) best = &c;
   });
   return best;

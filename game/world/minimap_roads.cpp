@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/core/world.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/ui/widgets.h"
 
 namespace game {
