@@ -270,12 +270,16 @@ TEST_F(SaveFileTest, EditedFileResetsToANewGame) {
     OJson doc = FileJson();
     c.edit(doc);
     WriteText(SavePath(), doc.dump(4));
+    const std::string edited = ReadText(SavePath());
     LogCapture log;
     Restart();
     ExpectResetToNewGame(log);
     EXPECT_EQ(SaveData::Instance()->Coins, 0);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
-    EXPECT_TRUE(NoneKept());
+    // The reset stays, but the file that failed its digest is kept aside, not lost.
+    ASSERT_FALSE(NoneKept());
+    EXPECT_EQ(ReadText(Kept().back()), edited);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "does not match its digest; kept it as " + Kept().back().string()));
   }
 }
 
