@@ -135,5 +135,12 @@ TEST_F(PlayerPrefsTest, UnwritableStoreLogsAndKeepsValuesInMemory) {
   EXPECT_EQ(ReadText(dir_ / "blocked"), "x");
 }
 
+TEST_F(PlayerPrefsTest, ANulAndWhatFollowsItCostNoKey) {
+  WriteText(dir_ / "prefs.json", std::string("{\"IsFirsttime\": 1, \"SHOW_GARAGE\": 1}") + '\0' + std::string(20, '['));
+  PlayerPrefs::Reload();
+  EXPECT_EQ(PlayerPrefs::GetInt("IsFirsttime"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("SHOW_GARAGE"), 1);
+}
+
 }  // namespace
 }  // namespace engine
