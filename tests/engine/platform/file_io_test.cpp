@@ -215,11 +215,18 @@ TEST(ReadFileBounded, StatusByCase) {
 }
 
 TEST(ReadFileBounded, UnreadableByPermissions) {
-  if (testing::RunningAsRoot()) GTEST_SKIP() << "root reads files without read permission";
   TempDir dir;
   WriteText(dir / "secret", "x");
   std::filesystem::permissions(dir / "secret", std::filesystem::perms::none);
-  EXPECT_EQ(ReadFileBounded(dir / "secret", 100).status, ReadStatus::Unreadable);
+  // Root reads through mode 000: then it is read by a child that has become a normal user.
+  const std::string problems = testing::AsNormalUser(dir.path(), [&]() -> std::string {
+    std::string found;
+    if (ReadFileBounded(dir / "secret", 100).status != ReadStatus::Unreadable) found += "ReadFileBounded read it; ";
+    if (ReadDataFile(dir / "secret", 100).status != ReadStatus::Unreadable) found += "ReadDataFile read it; ";
+    return found;
+  });
+  if (problems.rfind("skip: ", 0) == 0) GTEST_SKIP() << problems.substr(6);
+  EXPECT_EQ(problems, "");
 }
 
 std::string Nested(int depth, char open, char close, const std::string& inner = "1") {
