@@ -35,8 +35,8 @@ thread_local bool gIn = false;
 void Trace() {
   if (!gTrace || gIn) return;
   gIn = true;
-  void* b[14];
-  int n = backtrace(b, 14);
+  void* b[16];
+  int n = backtrace(b, 16);
   write(2, "ALLOC\n", 6);
   backtrace_symbols_fd(b, n, 2);
   gIn = false;
@@ -54,6 +54,7 @@ void* operator new(std::size_t n) {
 }
 void* operator new[](std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Trace();
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
@@ -128,17 +129,22 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
     Frames driving, boarding;
     driving.us.reserve(size_t(state.max_iterations));
     boarding.us.reserve(size_t(state.max_iterations));
-    long long plays = 0, results = 0;
+    long long plays = 0, results = 0, frame = 0;
+    // BUSWAY_BENCH_TRACE_ALLOCS=N: a backtrace on stderr for every allocation of timed frames N+1
+    // to N+2000, to find what a frame allocates (addr2line turns the offsets into names).
+    const char* traceEnv = std::getenv("BUSWAY_BENCH_TRACE_ALLOCS");
+    const long long traceFrom = traceEnv ? std::atoll(traceEnv) : -1;
     for (auto _ : state) {
       const long long a0 = gAllocations.load(std::memory_order_relaxed);
       const auto t0 = std::chrono::steady_clock::now();
-      static long long fr = 0;
-      gTrace = std::getenv("TRACE") && (++fr > 3000 && fr < 3400);
+      gTrace = traceFrom >= 0 && ++frame > traceFrom && frame <= traceFrom + 2000;
       play.Step();
       gTrace = false;
       const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
       const long long allocations = gAllocations.load(std::memory_order_relaxed) - a0;
       const busway_bench::PlayedLevel::Outcome outcome = play.AfterFrame();
+      if (traceFrom >= 0 && allocations > 0)  // ends the frame's backtraces: a result frame's apart
+        (void)!write(2, outcome == busway_bench::PlayedLevel::Outcome::Playing ? "FRAME\n" : "RESULT\n", outcome == busway_bench::PlayedLevel::Outcome::Playing ? 6 : 7);
       if (outcome != busway_bench::PlayedLevel::Outcome::Playing) {  // the result frame is the worst-frame bench's
         ++results;
         state.PauseTiming();

@@ -53,13 +53,20 @@ void AudioSource::Stop() {
   if (Mixer* m = mixer(); m && id_) m->Stop(id_);
 }
 
+std::shared_ptr<const AudioClip> AudioSource::OneShotClip(Mixer& m, const AssetPath& path) {
+  for (const auto& [known, c] : oneShots_)
+    if (known == path.path) return c;
+  auto c = m.LoadClip((world().ContentRoot() / path.path).string());
+  if (c) oneShots_.emplace_back(path.path, c);  // a clip that failed to load is tried again next time
+  return c;
+}
+
 void AudioSource::PlayOneShot(const AssetPath& oneShot, float volumeScale) {
-  if (Mixer* m = mixer(); m && id_ && !oneShot.empty())
-    m->PlayOneShot(id_, m->LoadClip((world().ContentRoot() / oneShot.path).string()), volumeScale);
+  if (Mixer* m = mixer(); m && id_ && !oneShot.empty()) m->PlayOneShot(id_, OneShotClip(*m, oneShot), volumeScale);
 }
 
 void AudioSource::Preload(const AssetPath& clipPath) {
-  if (Mixer* m = mixer(); m && !clipPath.empty()) m->LoadClip((world().ContentRoot() / clipPath.path).string());
+  if (Mixer* m = mixer(); m && !clipPath.empty()) OneShotClip(*m, clipPath);
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale) {

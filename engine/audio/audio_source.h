@@ -2,6 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/audio/mixer.h"
 #include "engine/core/reflection.h"
@@ -52,6 +55,10 @@ class AudioSource : public Component {
  private:
   Mixer* mixer() const;
   void Push();
+  // The clips this source has played one-shot or preloaded, by asset path: a later play finds
+  // its clip here, with no path built.
+  std::shared_ptr<const AudioClip> OneShotClip(Mixer& m, const AssetPath& path);
+  std::vector<std::pair<std::string, std::shared_ptr<const AudioClip>>> oneShots_;
   AudioSourceId id_ = 0;
   bool playedOnAwake_ = false;
 };

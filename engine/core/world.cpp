@@ -786,15 +786,26 @@ void World::RunStarts() {
     scene->started_ = true;
     return;
   }
-  std::vector<ObjectId> queued;
+  // The queue and its batch are kept lists swapped in and out, so a frame that starts an object
+  // switched on in play (a pooled car, a map dot) allocates nothing once they have grown.
+  std::vector<ObjectId>& queued = startQueue_;
+  queued.clear();
   queued.swap(pendingStarts_);
-  std::vector<Component*> batch;
+  std::vector<Component*>& batch = startBatch_;
+  batch.clear();
   for (const ObjectId& id : queued)
     if (auto* c = static_cast<Component*>(Object::Resolve(id))) batch.push_back(c);
-  std::stable_sort(batch.begin(), batch.end(), ByOrder{});
-  std::vector<ObjectId> ids;
-  for (Component* c : batch) ids.push_back(c->Id());
-  for (const ObjectId& id : ids) {
+  if (batch.size() <= 64) {
+    // In play a few at a time: sorted in place, as stable_sort would but with no buffer.
+    for (size_t i = 1; i < batch.size(); ++i)
+      for (size_t j = i; j > 0 && ByOrder{}(batch[j], batch[j - 1]); --j) std::swap(batch[j], batch[j - 1]);
+  } else {
+    std::stable_sort(batch.begin(), batch.end(), ByOrder{});
+  }
+  queued.clear();
+  for (Component* c : batch) queued.push_back(c->Id());
+  batch.clear();
+  for (const ObjectId& id : queued) {
     auto* c = static_cast<Component*>(Object::Resolve(id));
     if (!c) continue;
     c->startQueued_ = false;

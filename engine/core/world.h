@@ -336,6 +336,8 @@ class World {
   CallList<&Component::fixedSlot_> fixedUpdaters_;
   CallList<&Component::lateSlot_> lateUpdaters_;
   std::vector<ObjectId> pendingStarts_;  // ids: a component freed meanwhile is skipped
+  std::vector<ObjectId> startQueue_;     // RunStarts' own lists, kept for their room
+  std::vector<Component*> startBatch_;
   std::vector<Component*> scratch_;      // the snapshot a RunList pass walks
   std::vector<Invocation> invokes_;
   uint64_t invokeSeq_ = 1;

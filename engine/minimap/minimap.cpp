@@ -7,14 +7,10 @@
 #include "engine/core/world.h"
 
 namespace engine {
-namespace {
-
-float YawOf(const Transform& t) {
+float MiniMap::YawOf(const Transform& t) {
   const glm::vec3 f = t.Forward();
   return glm::degrees(std::atan2(f.x, f.z));
 }
-
-}  // namespace
 
 float MiniMap::Heading() const {
   if (!rotateWithTarget) return 0;
@@ -22,33 +18,23 @@ float MiniMap::Heading() const {
   return t ? YawOf(t->transform()) : 0;
 }
 
-std::optional<glm::vec2> MiniMap::MapPoint(const glm::vec3& worldPoint) const {
+std::optional<MiniMap::View> MiniMap::CurrentView() const {
   GameObject* t = target.Get();
   if (!t || range <= 0) return std::nullopt;
-  return Project(worldPoint - t->transform().Position(), Heading());
+  // Turned by minus the heading so that the target's forward is map up.
+  const float a = glm::radians(Heading());
+  return View{t->transform().Position(), std::cos(a), std::sin(a), range};
 }
 
-glm::vec2 MiniMap::Project(const glm::vec3& rel, float heading) const {
-  // Turn the offset by minus the heading so that the target's forward is map up.
-  const float a = glm::radians(heading);
-  const float c = std::cos(a), s = std::sin(a);
-  const glm::vec2 turned{rel.x * c - rel.z * s, rel.x * s + rel.z * c};
-  return turned / range;
+std::optional<glm::vec2> MiniMap::MapPoint(const glm::vec3& worldPoint) const {
+  const std::optional<View> view = CurrentView();
+  if (!view) return std::nullopt;
+  return (*view)(worldPoint);
 }
 
 std::vector<MiniMap::Marker> MiniMap::Markers() const {
   std::vector<Marker> out;
-  GameObject* t = target.Get();
-  if (!t || range <= 0) return out;  // as MapPoint: no map to place markers on
-  // Drawn every frame: the centre and heading are read once, not once per marker.
-  const glm::vec3 centre = t->transform().Position();
-  const float heading = Heading();
-  world().ForEachEnabled<MiniMapItem>([&](const MiniMapItem& item) {
-    const Transform& tr = item.gameObject().transform();
-    const glm::vec2 p = Project(tr.Position() - centre, heading);
-    const float angle = item.rotateWithObject ? YawOf(tr) - heading : 0;
-    out.push_back({&item, p, angle, std::abs(p.x) <= 1 && std::abs(p.y) <= 1});
-  });
+  ForEachMarker([&](const Marker& m) { out.push_back(m); });
   return out;
 }
 

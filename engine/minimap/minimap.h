@@ -1,11 +1,13 @@
 // The minimap package: a map centred on a target object, and the marker items it shows.
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/reflection.h"
+#include "engine/core/world.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
@@ -51,8 +53,21 @@ class MiniMap : public Component {
   // Where a world point lies on the map: (0, 0) at the target, +-1 at the edges, +y ahead
   // (or north) and +x to the right. Nothing without a live target.
   std::optional<glm::vec2> MapPoint(const glm::vec3& worldPoint) const;
+  // MapPoint's projection read once, for a frame that places many points: view(p) is MapPoint(p).
+  struct View {
+    glm::vec3 centre;
+    float c, s, range;
+    glm::vec2 operator()(const glm::vec3& worldPoint) const {
+      const glm::vec3 rel = worldPoint - centre;
+      return glm::vec2{rel.x * c - rel.z * s, rel.x * s + rel.z * c} / range;
+    }
+  };
+  std::optional<View> CurrentView() const;
   // Every active marker item of the world, in world order; empty when MapPoint has nothing.
   std::vector<Marker> Markers() const;
+  // The same markers handed to fn one by one, with no list made: what a frame draws with.
+  template <class Fn>
+  void ForEachMarker(Fn&& fn) const;
   // The flat distance in metres from the target to the nearest marked place, if any.
   std::optional<float> NearestPlaceDistance() const;
   // Whole metres under 100, tens of metres from there.
@@ -71,11 +86,24 @@ class MiniMap : public Component {
   }
 
  private:
-  float Heading() const;  // the target's yaw in degrees, 0 when the map does not rotate
+  float Heading() const;
+  static float YawOf(const Transform& t);  // an object's heading in degrees  // the target's yaw in degrees, 0 when the map does not rotate
   std::string shownDistance_;  // what distanceText was last given
-  // An offset from the target, in world units, as a map point for the given heading.
-  glm::vec2 Project(const glm::vec3& offset, float heading) const;
 };
+
+template <class Fn>
+void MiniMap::ForEachMarker(Fn&& fn) const {
+  const std::optional<View> view = CurrentView();
+  if (!view) return;  // as MapPoint: no map to place markers on
+  // Drawn every frame: the centre and heading are read once, not once per marker.
+  const float heading = Heading();
+  world().ForEachEnabled<MiniMapItem>([&](const MiniMapItem& item) {
+    const Transform& tr = item.gameObject().transform();
+    const glm::vec2 p = (*view)(tr.Position());
+    const float angle = item.rotateWithObject ? YawOf(tr) - heading : 0;
+    fn(Marker{&item, p, angle, std::abs(p.x) <= 1 && std::abs(p.y) <= 1});
+  });
+}
 
 void RegisterMinimapTypes();
 

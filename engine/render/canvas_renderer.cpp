@@ -305,8 +305,8 @@ void CanvasRenderer::DrawMiniMap(GameObject& go, const UiRect& px, float scale, 
   if (!map || !map->isActiveAndEnabled()) return;
   UseFill(list, Fill::Textured);
   list.PushClipRect(ImVec2(px.min.x, px.min.y), ImVec2(px.max().x, px.max().y), true);
-  for (const MiniMap::Marker& m : map->Markers()) {
-    if (!m.inside && !m.item->keepAtEdge) continue;
+  map->ForEachMarker([&](const MiniMap::Marker& m) {
+    if (!m.inside && !m.item->keepAtEdge) return;
     const float half = m.item->iconSize * scale_ * scale * 0.5f;
     // Kept whole inside the frame, so a far item's icon on the edge is not cut in half.
     const glm::vec2 point = MiniMap::AtEdge(m.point, half / std::max(std::min(px.size.x, px.size.y) * 0.5f, 1.0f));
@@ -324,7 +324,7 @@ void CanvasRenderer::DrawMiniMap(GameObject& go, const UiRect& px, float scale, 
     } else {
       list.AddCircleFilled(ImVec2(at.x, at.y), half, col);
     }
-  }
+  });
   list.PopClipRect();
 }
 

@@ -296,7 +296,13 @@ void GamePlayUIHandler::EndCruise() {
     bus->permanentThrottle = false;
     bus->maximumSpeed = CurrentSpeed;
   }
-  ColourOwn(Cruise_Btn, kRed);
+  ColourCruise(kRed);
+}
+
+void GamePlayUIHandler::ColourCruise(const engine::Color& c) {
+  if (cruiseColour_ == c) return;
+  cruiseColour_ = c;
+  ColourOwn(Cruise_Btn, c);
 }
 
 void GamePlayUIHandler::CruiseOnOff() {
@@ -312,7 +318,7 @@ void GamePlayUIHandler::CruiseOnOff() {
   isCruiseOn = true;
   bus->permanentThrottle = true;
   bus->maximumSpeed = bus->speed;
-  ColourOwn(Cruise_Btn, kGreen);
+  ColourCruise(kGreen);
   if (rig) SetAlpha(rig->Cruise_Icon, kLit);
 }
 

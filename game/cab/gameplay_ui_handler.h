@@ -4,6 +4,7 @@
 // registers itself with the gameplay manager when it is created.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,10 @@ class GamePlayUIHandler : public engine::Component {
 
   bool initialised_ = false;
   std::string shownSpeed_;  // what Speed_Text was last given
+  // The cruise button's last colour: the stopped bus ends the cruise every frame, but its button
+  // (and the readable writing on it) is coloured only when that changes.
+  std::optional<engine::Color> cruiseColour_;
+  void ColourCruise(const engine::Color& c);
 };
 
 }  // namespace game

@@ -1,4 +1,4 @@
-// MiniMapRoads: a pool of small images, laid out afresh every frame.
+// MiniMapRoads: a pool of small images, the roads sampled once and laid out again when the map moves.
 #include "game/world/minimap_roads.h"
 
 #include <algorithm>
@@ -20,54 +20,81 @@ void MiniMapRoads::Awake() {
     dot.AddComponent<engine::Image>().raycastTarget = false;
     dot.SetActive(false);
     dots_.emplace_back(&dot);
+    dotParts_.push_back({&rt, dot.GetComponent<engine::Image>()});
   }
 }
 
-bool MiniMapRoads::Place(glm::vec2 point, const engine::Color& color) {
+bool MiniMapRoads::Place(glm::vec2 point, const engine::Color& color, glm::vec2 half) {
   if (std::abs(point.x) > 0.97f || std::abs(point.y) > 0.97f) return true;  // off the map: skipped
   if (used_ >= dots_.size()) return false;
   engine::GameObject* dot = dots_[used_].Get();
   if (!dot) return false;
-  const auto* own = gameObject().GetComponent<engine::RectTransform>();
-  const glm::vec2 half = (own ? engine::RectOf(gameObject()).size : glm::vec2(180)) * 0.5f;
-  auto* rt = dot->GetComponent<engine::RectTransform>();
-  rt->anchoredPosition = {point.x * half.x, -point.y * half.y};  // the map's +y is up
-  dot->GetComponent<engine::Image>()->color = color;
-  dot->SetActive(true);
+  const DotParts& parts = dotParts_[used_];  // alive with their dot
+  parts.rect->anchoredPosition = {point.x * half.x, -point.y * half.y};  // the map's +y is up
+  parts.image->color = color;
+  if (!dot->activeSelf()) dot->SetActive(true);
   ++used_;
   return true;
 }
 
+void MiniMapRoads::SampleRoads() {
+  // The roads do not move: their dots' world points are found once, in the order they are laid.
+  roadPoints_.clear();
+  const float step = std::max(roadStep, 0.5f);
+  world().ForEachEnabled<engine::RoadRenderer>([&](engine::RoadRenderer& road) {
+    const engine::Transform& t = road.transform();
+    for (size_t i = 1; i < road.points.size(); ++i) {
+      const glm::vec3 a = t.TransformPoint(road.points[i - 1]), b = t.TransformPoint(road.points[i]);
+      const int n = std::max(1, int(glm::length(b - a) / step));
+      for (int k = 0; k < n; ++k) roadPoints_.push_back(a + (b - a) * (float(k) / float(n)));
+    }
+  });
+  sampled_ = true;
+}
+
 void MiniMapRoads::LateUpdate() {
-  used_ = 0;
-  roadDots_ = routeDots_ = 0;
   const engine::MiniMap* m = map.Get();
-  if (m && m->MapPoint(m->transform().Position())) {
-    const float step = std::max(roadStep, 0.5f);
-    bool room = true;
-    world().ForEachEnabled<engine::RoadRenderer>([&](engine::RoadRenderer& road) {
-      const engine::Transform& t = road.transform();
-      for (size_t i = 1; i < road.points.size() && room; ++i) {
-        const glm::vec3 a = t.TransformPoint(road.points[i - 1]), b = t.TransformPoint(road.points[i]);
-        const int n = std::max(1, int(glm::length(b - a) / step));
-        for (int k = 0; k < n && room; ++k) {
-          const auto p = m->MapPoint(a + (b - a) * (float(k) / float(n)));
-          if (!p) continue;
-          const size_t before = used_;
-          room = Place(*p, roadColor);
-          roadDots_ += int(used_ - before);
+  const std::optional<engine::MiniMap::View> view = m ? m->CurrentView() : std::nullopt;
+  if (!view) {
+    used_ = 0;
+    roadDots_ = routeDots_ = 0;
+    roadsFull_ = false;
+    laid_ = false;
+  } else {
+    if (!sampled_) SampleRoads();
+    const auto* own = gameObject().GetComponent<engine::RectTransform>();
+    const glm::vec2 half = (own ? engine::RectOf(gameObject()).size : glm::vec2(180)) * 0.5f;
+    // The road dots move only with the map: a bus standing still (boarding) keeps them as they are.
+    if (!laid_ || view->centre != laidView_.centre || view->c != laidView_.c || view->s != laidView_.s ||
+        view->range != laidView_.range || half != laidHalf_) {
+      used_ = 0;
+      roadDots_ = 0;
+      roadsFull_ = false;
+      for (const glm::vec3& w : roadPoints_) {
+        const size_t before = used_;
+        if (!Place((*view)(w), roadColor, half)) {
+          roadsFull_ = true;
+          break;
         }
+        roadDots_ += int(used_ - before);
       }
-    });
+      laid_ = true;
+      laidView_ = *view;
+      laidHalf_ = half;
+    }
+    used_ = size_t(roadDots_);
+    routeDots_ = 0;
     // The route: straight on from the bus to the next stop, the way the marker points.
     std::optional<glm::vec2> stop;
-    for (const auto& marker : m->Markers())
+    m->ForEachMarker([&](const engine::MiniMap::Marker& marker) {
       if (!marker.item->rotateWithObject && (!stop || glm::length(marker.point) < glm::length(*stop)))
         stop = engine::MiniMap::AtEdge(marker.point, 0.08f);
+    });
+    bool room = !roadsFull_;
     if (stop)
       for (int k = 1; k <= 8 && room; ++k) {
         const size_t before = used_;
-        room = Place(*stop * (float(k) / 9.0f), routeColor);
+        room = Place(*stop * (float(k) / 9.0f), routeColor, half);
         routeDots_ += int(used_ - before);
       }
   }

@@ -2,6 +2,7 @@
 // next stop, placed each frame through the map's own projection and drawn under its markers.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/core/reflection.h"
@@ -35,10 +36,23 @@ class MiniMapRoads : public engine::Component {
   int routeDots() const { return routeDots_; }
 
  private:
-  bool Place(glm::vec2 point, const engine::Color& color);
+  bool Place(glm::vec2 point, const engine::Color& color, glm::vec2 half);
+  void SampleRoads();
   std::vector<engine::Ref<engine::GameObject>> dots_;
+  std::vector<glm::vec3> roadPoints_;  // every road dot's world point, found on the first frame
+  bool sampled_ = false;
   size_t used_ = 0;
   int roadDots_ = 0, routeDots_ = 0;
+  struct DotParts {
+    engine::RectTransform* rect;
+    engine::Image* image;
+  };
+  std::vector<DotParts> dotParts_;  // each dot's own parts, found once
+  // What the road dots were last laid for: the map's view and half size. While these hold, the
+  // road dots stay where they are.
+  bool laid_ = false, roadsFull_ = false;
+  engine::MiniMap::View laidView_{};
+  glm::vec2 laidHalf_{0};
 };
 
 }  // namespace game
