@@ -236,14 +236,16 @@ void Autopilot::PlanLeg(const glm::vec3& from, const glm::vec3& heading) {
   const glm::vec3 along = Flat(rot * glm::vec3(0, 0, 1));
 
   // The route's waypoints, then the part of them between the bus and the stop.
-  std::vector<glm::vec3> pts;
+  std::vector<glm::vec3>& pts = ptsScratch_;  // kept lists: a new leg allocates nothing once grown
+  pts.clear();
   if (GameObject* r = route.Get())
     for (const auto& ch : r->children()) {
       glm::vec3 p = ch->transform().Position();
       p.y = from.y;
       pts.push_back(p);
     }
-  std::vector<glm::vec3> raw;
+  std::vector<glm::vec3>& raw = rawScratch_;
+  raw.clear();
   raw.push_back(from);
   if (pts.size() >= 2) {
     size_t k = 0;

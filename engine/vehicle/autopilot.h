@@ -81,6 +81,7 @@ class Autopilot : public Component {
   std::vector<glm::vec3> leg_;    // the path to the destination and a little past it
   std::vector<float> legS_;       // arc length at each leg point
   std::vector<float> vLimit_;     // m/s the bend at each leg point allows
+  std::vector<glm::vec3> ptsScratch_, rawScratch_;  // PlanLeg's working lists
   float stopS_ = 0;               // arc length of the destination's centre
   size_t centreSeg_ = 0, rearSeg_ = 0;
   float integral_ = 0;

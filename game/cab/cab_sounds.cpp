@@ -43,6 +43,14 @@ engine::VehicleController* CabSounds::Bus() const {
   return engine::VehicleSceneManager::Of(world()).activePlayerVehicle();
 }
 
+void CabSounds::Start() {
+  // Decoded now, so switching the engine on or off in play loads nothing.
+  if (engine::AudioSource* s = StartStop.Get()) {
+    s->Preload(startClip);
+    s->Preload(stopClip);
+  }
+}
+
 void CabSounds::Update() {
   engine::VehicleController* bus = Bus();
   const float dt = float(world().time().deltaTime);

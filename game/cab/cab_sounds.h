@@ -29,6 +29,7 @@ class CabSounds : public engine::Component {
   float throttleVolume = 0.45f;
   float pitchPerSecond = 3;  // how fast the note follows, so a gear of throttle is not a jump
 
+  void Start() override;
   void Update() override;
 
   // The note the engine is heading for at this speed and throttle.
