@@ -28,7 +28,9 @@
 #include "engine/sdk/ads/ads_settings.h"
 #include "game/boot.h"
 #include "game/bus/fuel_handler.h"
+#include "game/level/checks/bounds_check.h"
 #include "game/level/checks/fuel_route_check.h"
+#include "game/level/checks/reference_check.h"
 #include "game/level/checks/route_check.h"
 #include "game/level/checks/stop_chain_check.h"
 #include "game/level/zrk_game_controller.h"
@@ -292,6 +294,10 @@ int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::p
     for (const auto& root : scratch.roots())
       for (const auto* controller : root->GetComponentsInChildren<game::ZRK_GameController>(true)) {
         auto report = [&](const std::string& what) { std::cerr << file.stem().string() << ": " << what << "\n"; };
+        const int refs = game::CheckControllerReferences(*controller, 0, report);
+        std::cout << file.stem().string() << ": references the level controller follows "
+                  << (refs ? std::to_string(refs) + " fault(s)" : "ok") << "\n";
+        faults += refs;
         const int n = game::CheckStopChains(*controller, report);
         std::cout << file.stem().string() << ": stops and walkers " << (n ? std::to_string(n) + " fault(s)" : "ok")
                   << "\n";
@@ -333,12 +339,19 @@ int RunValidate(const Options& o) {
     return 1;
   }
   std::sort(scenes.begin(), scenes.end());
+  // Every sound, texture and sprite a scene names must be there.
+  world.SetCheckAssets(true);
   int total = 0;
   for (const auto& s : scenes) {
     int warnings = 0;
-    const int errors = engine::ValidateSceneFile(world, s, [&](const engine::Scene& built) {
+    int bounds = 0;
+    int errors = engine::ValidateSceneFile(world, s, [&](const engine::Scene& built) {
       warnings += game::WarnAboutIntros(built, s.stem().string());
+      bounds = game::CheckSceneBounds(built, [&](const std::string& what) {
+        std::cerr << s.stem().string() << ": " << what << "\n";
+      });
     });
+    errors += bounds;
     total += errors;
     std::cout << s.stem().string() << ": " << (errors ? std::to_string(errors) + " authoring error(s)" : "ok")
               << (warnings ? ", " + std::to_string(warnings) + " warning(s)" : "") << "\n";
