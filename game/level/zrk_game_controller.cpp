@@ -255,7 +255,8 @@ void ZRK_GameController::SpawnPlayer() {
                        " has no VehicleController: no bus to drive !");
     return;
   }
-  GamePlayManager::gameplaymanager->CurrentPlayerBus = vehicle;
+  if (GamePlayManager::gameplaymanager) GamePlayManager::gameplaymanager->CurrentPlayerBus = vehicle;
+  else engine::Log::Error("The gameplay scene has no GamePlayManager: the bus is not handed on !");
   engine::VehicleSceneManager::Of(world()).RegisterPlayerVehicle(vehicle);
   if (engine::GameObject* map = MiniMap.Get())
     if (auto* minimap = map->GetComponent<engine::MiniMap>()) minimap->target = bus;
