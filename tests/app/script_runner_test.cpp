@@ -104,12 +104,13 @@ TEST_F(ScriptRunnerTest, WaitsThatWouldRunTooManyFramesAtTheStepFailBeforeAnyFra
   EXPECT_EQ(frontend_.frames, 100);
 }
 
-TEST_F(ScriptRunnerTest, KeyNamesNoDeviceSendsAreRefused) {
+TEST_F(ScriptRunnerTest, KeyNamesNoDeviceSendsAndNumbersWithAnythingLeftOverAreRefused) {
   for (const char* line : {"key NoSuchKey tap", "key \"\" down", "key Spacebar up", "key GamepadZ tap"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ(Run({line}), 1);
     EXPECT_NE(err_.str().find("unknown key name"), std::string::npos) << err_.str();
   }
+  for (const char* line : {"click-at \" 10\" 10", "click-at 10 0x10", "click-at +10 10"}) EXPECT_EQ(Run({line}), 1) << line;
   EXPECT_EQ(Run({"key Space tap", "key e tap", "key F11 down", "key Return up", "key GamepadY tap", "key 8 tap",
                  "key \"Left Shift\" tap", "key Tab tap"}),
             0)
