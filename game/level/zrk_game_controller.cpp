@@ -34,7 +34,8 @@ std::string TwoDigits(int n) {
   return buf;
 }
 
-int TimeLimit(const Level_Data& level) { return level.Seconds + 60 * level.Minutes; }
+// A limit out of bounds counts as none (reported at the start; a timed level is then untimed).
+int TimeLimit(const Level_Data& level) { return int(std::max(level.TimeLimitSeconds(), 0LL)); }
 
 // The panels, labels and players a scene may leave unset: the level start reports each one
 // (CheckControllerReferences) and the level plays on without it.
@@ -200,6 +201,7 @@ void ZRK_GameController::LevelSpecificDecisions() {
   if (!level.Objectives.empty()) ActivateFinishPoint();
   isTimerEnabled = level.isTimeBased;
   if (isTimerEnabled && TimeLimit(level) <= 0) {
+    // (A limit of more than a day, or with a negative part, is one the clock cannot show either.)
     // A clock that starts at zero shows "00:-1" and never runs out: play the level untimed.
     world().ReportAuthoringError("Scene authoring error: level " + std::to_string(currentLevel) +
                                  " is timed but its time limit is " + std::to_string(level.Minutes) + ":" +

@@ -66,6 +66,9 @@ int CheckControllerReferences(const ZRK_GameController& c, int level,
     const Level_Data& l = c.Levels[size_t(n - 1)];
     const std::string at = "level " + std::to_string(n) + " ";
     if (!l.playerSpawnPoint) fault(at + "playerSpawnPoint is not set; the bus starts at the level's origin");
+    if (l.TimeLimitSeconds() < 0)
+      fault(at + "time limit " + std::to_string(l.Minutes) + " min " + std::to_string(l.Seconds) +
+            " s is not between 0 and a day; it is played untimed");
     for (size_t i = 0; i < l.Items.size(); ++i)
       if (!l.Items[i].Item || !l.Items[i].SpawnPoint)
         fault(at + "Items[" + std::to_string(i) + "] has no " + (l.Items[i].Item ? "SpawnPoint" : "Item") +

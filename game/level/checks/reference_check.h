@@ -1,6 +1,7 @@
 // The references the level controller follows, checked for --validate and again as the level
 // starts: a panel, label, sound player, minimap, bus template or spawn point left unset (or set to
-// an object without what it needs) is an authoring error; the level plays on without that part.
+// an object without what it needs) is an authoring error, and so is a clock past a day; the level
+// plays on without that part.
 #pragma once
 
 #include <functional>

@@ -54,6 +54,12 @@ const Fault kFaults[] = {
          if (objects[i]["name"] == "SFXController") objects.erase(i);
        ControllerJson(d)["SFX_Elements"] = Json::object();
      }},
+    {"a clock of 99,999,999 minutes", [](Json& d) {
+       Json record = LevelRecord("city_02");
+       record["isTimeBased"] = true;
+       record["Minutes"] = 99999999;
+       OverrideLevel(d, "City_02", record);
+     }},
     {"a bus template without its vehicle", [](Json& d) {
        ControllerJson(d)["allPlayers"][1] = "@Canvas/FadeImage";
      }},
