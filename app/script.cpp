@@ -251,7 +251,10 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                     if (!NeedArgs(a, 1, "expect-clickable PATH", e)) return false;
                                     return ClickableButton(ctx, a[0], e) != nullptr;
                                   }});
-  c.Register("key", {"key NAME down|up|tap", "press or release a key (tap: down, a frame, up, a frame)", false,
+  c.Register("key", {"key NAME down|up|tap",
+                     "press or release a key by SDL's name (Space, Return, A, F1) or a gamepad button (GamepadA); "
+                     "tap: down, a frame, up, a frame",
+                     false,
                      [](ScriptContext& ctx, const auto& a, std::string& e) {
                        if (!NeedArgs(a, 2, "key NAME down|up|tap", e)) return false;
                        if (!IsKnownKeyName(a[0])) return (e = "unknown key name " + a[0] + " (SDL's key names: Escape, Space, Return, Up, A, F1, ...; or GamepadA ...)", false);
