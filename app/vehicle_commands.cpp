@@ -1,8 +1,9 @@
-// Driving commands: autopilot on|off, place-bus, tilt, expect-bus-parked, and the "Bus" of dump-state.
+// Driving commands: autopilot on|off, place-bus, recover, tilt, expect-bus-parked, and the "Bus" of dump-state.
 #include "app/vehicle_commands.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/vehicle/autopilot.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
+#include "game/bus/bus_recovery.h"
 #include "game/level/zrk_game_controller.h"
 
 namespace busway {
@@ -25,6 +27,15 @@ bool ParseFloat(const std::string& s, float& out) {
   const double v = std::strtod(s.c_str(), &end);
   if (end != s.c_str() + s.size() || !std::isfinite(v)) return false;
   out = float(v);
+  return true;
+}
+
+bool ParseInt(const std::string& s, int& out) {
+  if (s.empty() || s.size() > 9) return false;
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (end != s.c_str() + s.size()) return false;
+  out = int(v);
   return true;
 }
 
@@ -54,8 +65,9 @@ engine::GameObject* CurrentFinish(const game::Level_Data& level) {
 }
 
 bool AutopilotCommand(ScriptContext& ctx, const Args& a, std::string& e) {
-  const std::string usage = "usage: autopilot on [KMH] | autopilot off";
-  if (a.empty() || a.size() > 2 || (a[0] != "on" && a[0] != "off") || (a[0] == "off" && a.size() != 1))
+  const std::string usage = "usage: autopilot on [KMH] | autopilot sloppy SEED [KMH] | autopilot off";
+  if (a.empty() || (a[0] != "on" && a[0] != "off" && a[0] != "sloppy")) return (e = usage, false);
+  if ((a[0] == "off" && a.size() != 1) || (a[0] == "on" && a.size() > 2) || (a[0] == "sloppy" && (a.size() < 2 || a.size() > 3)))
     return (e = usage, false);
   engine::VehicleController* bus = Bus(ctx.world);
   if (!bus) return (e = "no bus to drive: the level has not spawned one", false);
@@ -64,10 +76,14 @@ bool AutopilotCommand(ScriptContext& ctx, const Args& a, std::string& e) {
     if (pilot) pilot->SetEnabled(false);
     return true;
   }
-  float kmh = 30;
-  if (a.size() == 2 && (!ParseFloat(a[1], kmh) || kmh <= 0 || kmh > 200))
-    return (e = "not a speed in km/h: " + a[1], false);
-  return StartAutopilot(ctx.world, kmh, e);
+  const bool sloppy = a[0] == "sloppy";
+  int seed = 0;
+  if (sloppy && (!ParseInt(a[1], seed) || seed < 0)) return (e = "not a seed (a whole number, 0 or more): " + a[1], false);
+  float kmh = sloppy ? 50 : 30;
+  const size_t speedAt = sloppy ? 2 : 1;
+  if (a.size() == speedAt + 1 && (!ParseFloat(a[speedAt], kmh) || kmh <= 0 || kmh > 200))
+    return (e = "not a speed in km/h: " + a[speedAt], false);
+  return StartAutopilot(ctx.world, kmh, e, sloppy ? std::optional<uint64_t>(uint64_t(seed)) : std::nullopt);
 }
 
 bool PlaceBus(ScriptContext& ctx, const Args& a, std::string& e) {
@@ -78,6 +94,13 @@ bool PlaceBus(ScriptContext& ctx, const Args& a, std::string& e) {
   if (!at) return (e = "no object at " + a[0], false);
   bus->PlaceAt(at->transform().Position(), at->transform().Rotation());
   bus->ReleaseInputs();
+  ctx.RunFrames(1);
+  return true;
+}
+
+bool Recover(ScriptContext& ctx, const Args& a, std::string& e) {
+  if (!a.empty()) return (e = "usage: recover", false);
+  if (!game::RecoverBus(ctx.world, e)) return (e = "recover refused: " + e, false);
   ctx.RunFrames(1);
   return true;
 }
@@ -118,7 +141,7 @@ bool ExpectBusParked(ScriptContext& ctx, const Args& a, std::string& e) {
 
 }  // namespace
 
-bool StartAutopilot(engine::World& world, float kmh, std::string& e) {
+bool StartAutopilot(engine::World& world, float kmh, std::string& e, std::optional<uint64_t> sloppySeed) {
   engine::VehicleController* bus = Bus(world);
   if (!bus) return (e = "no bus to drive: the level has not spawned one", false);
   const game::Level_Data* level = CurrentLevel(world, e);
@@ -129,6 +152,9 @@ bool StartAutopilot(engine::World& world, float kmh, std::string& e) {
   auto* pilot = bus->GetComponent<engine::Autopilot>();
   if (!pilot) pilot = &bus->gameObject().AddComponent<engine::Autopilot>();
   pilot->cruiseSpeed = kmh;
+  pilot->sloppy = sloppySeed.has_value();
+  pilot->sloppySeed = sloppySeed.value_or(0);
+  if (pilot->isActiveAndEnabled()) pilot->SetEnabled(false);  // its plans start afresh
   pilot->route = route;
   pilot->finishPoints.clear();
   for (const auto& o : level->Objectives) pilot->finishPoints.push_back(o.FinishPoint);
@@ -157,15 +183,24 @@ nlohmann::ordered_json BusJson(engine::World& world) {
       if (engine::GameObject* g = o.FinishPoint.Get(); g && bus->speed < 0.2f && engine::Autopilot::WheelsInside(*bus, *g))
         at = g->Path();
   j["parkedAt"] = at;
+  const std::optional<float> off = game::OffRouteMeters(world);
+  j["offRouteMeters"] = off ? nlohmann::ordered_json(round2(*off)) : nlohmann::ordered_json(nullptr);
+  j["upright"] = round2(bus->transform().Up().y);
   return j;
 }
 
 void RegisterVehicleCommands(ScriptCommands& c) {
-  c.Register("autopilot", {"autopilot on [KMH] | off",
+  c.Register("autopilot", {"autopilot on [KMH] | sloppy SEED [KMH] | off",
                            "the autopilot drives the bus along the level's route to each finish point in turn and "
-                           "parks it in the box (cruising at KMH, default 30), or hands it back",
+                           "parks it in the box (cruising at KMH, default 30), or hands it back; sloppy, it drives "
+                           "like a new player, its mistakes drawn from SEED (weaving, overshooting each bay and "
+                           "reversing into it, a stop or two on the way, a bend taken wide; default 50 km/h)",
                            false, AutopilotCommand});
   c.Register("place-bus", {"place-bus PATH", "put the bus at the pose of the object at PATH, at rest", false, PlaceBus});
+  c.Register("recover", {"recover",
+                         "the recover action (key K): the bus back on its route's nearest lane point, at rest, "
+                         "facing along it, clear of traffic; refused while a stop has the bus",
+                         false, Recover});
   c.Register("tilt", {"tilt X Y Z", "the device's tilt: its accelerometer reads X Y Z in g (lying flat: 0 0 -1)",
                       false, Tilt});
   c.Register("expect-bus-parked",

@@ -56,7 +56,7 @@ TEST_F(LevelTest, LevelEntriesGetTheirDefinitionsWhateverTheObjectOrder) {
   EXPECT_EQ(l.playerSpawnPoint.Get(), At("Levels/City_02/SpawnPoint"));
   ASSERT_EQ(l.Objectives.size(), 3u);
   EXPECT_EQ(l.Objectives[2].FinishPoint.Get(), At("Levels/City_02/Route/Stops/Stop_3"));
-  EXPECT_EQ(c.LevelTime, 150);
+  EXPECT_EQ(c.LevelTime, 240);
 }
 
 TEST_F(LevelTest, ALevelEntryThatNamesNoDefinitionIsAnAuthoringError) {
@@ -73,10 +73,10 @@ TEST_F(LevelTest, ALevelEntryThatNamesNoDefinitionIsAnAuthoringError) {
   EXPECT_TRUE(c.HasLevel(1));
 }
 
-TEST_F(LevelTest, ATwoThirtyLevelStartsAt150SecondsWithItsFirstObjectiveArmed) {
+TEST_F(LevelTest, AFourMinuteLevelStartsAt240SecondsWithItsFirstObjectiveArmed) {
   auto& c = Play(2);
   // The creation step is done before any frame: level built, first stop armed, clock set.
-  EXPECT_EQ(c.LevelTime, 150);
+  EXPECT_EQ(c.LevelTime, 240);
   EXPECT_EQ(gm().Objectives, 3);
   EXPECT_FALSE(gm().GameStatus.has_value());
   EXPECT_EQ(c.finishCount(), 1);
@@ -102,8 +102,8 @@ TEST_F(LevelTest, ATwoThirtyLevelStartsAt150SecondsWithItsFirstObjectiveArmed) {
   EXPECT_TRUE(HasEvent("startlevel_2_gameplaylevel"));
 
   Frames(1);
-  EXPECT_EQ(c.LevelTime, 149);  // the first tick comes at once
-  EXPECT_EQ(TextAt("Canvas/Timer/Timer_txt"), "02:29");
+  EXPECT_EQ(c.LevelTime, 239);  // the first tick comes at once
+  EXPECT_EQ(TextAt("Canvas/Timer/Timer_txt"), "03:59");
 }
 
 TEST_F(LevelTest, TheChosenBusIsSpawnedAtTheSpawnPointAndHandedOn) {
@@ -133,8 +133,9 @@ TEST_F(LevelTest, TheChosenBusIsSpawnedAtTheSpawnPointAndHandedOn) {
     const engine::GameObject* eye = bus->gameObject().FindChild("Views")->FindChild("CockpitCam_Pos");
     const engine::GameObject* wheel = bus->gameObject().FindChild("Views")->FindChild("WheelCam_Pos");
     ASSERT_TRUE(body && eye && wheel) << k.bus;
-    EXPECT_EQ(camera->firstPersonOffset, eye->transform().LocalPosition()) << k.bus;
-    EXPECT_EQ(camera->wheelOffset, wheel->transform().LocalPosition()) << k.bus;
+    // Taken through the spawned bus's world pose: equal to a float's rounding.
+    EXPECT_LT(glm::distance(camera->firstPersonOffset, eye->transform().LocalPosition()), 1e-4f) << k.bus;
+    EXPECT_LT(glm::distance(camera->wheelOffset, wheel->transform().LocalPosition()), 1e-4f) << k.bus;
     const glm::vec3 centre = body->transform().LocalPosition(), half = body->transform().LocalScale() * 0.5f;
     const glm::vec3 e = camera->firstPersonOffset;
     EXPECT_LT(std::abs(e.x - centre.x), half.x) << k.bus;
