@@ -26,6 +26,7 @@
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/sdk/ads/ads_settings.h"
+#include "engine/ui/contrast.h"
 #include "game/boot.h"
 #include "game/bus/fuel_handler.h"
 #include "game/level/checks/bounds_check.h"
@@ -349,15 +350,14 @@ int RunValidate(const Options& o) {
   world.SetCheckAssets(true);
   int total = 0;
   for (const auto& s : scenes) {
-    int warnings = 0;
-    int bounds = 0;
+    int warnings = 0, unreadable = 0, bounds = 0;
     int errors = engine::ValidateSceneFile(world, s, [&](const engine::Scene& built) {
       warnings += game::WarnAboutIntros(built, s.stem().string());
-      bounds = game::CheckSceneBounds(built, [&](const std::string& what) {
-        std::cerr << s.stem().string() << ": " << what << "\n";
-      });
+      auto report = [&](const std::string& what) { std::cerr << s.stem().string() << ": " << what << "\n"; };
+      unreadable = engine::CheckTextContrast(built, report);
+      bounds = game::CheckSceneBounds(built, report);
     });
-    errors += bounds;
+    errors += unreadable + bounds;
     total += errors;
     std::cout << s.stem().string() << ": " << (errors ? std::to_string(errors) + " authoring error(s)" : "ok")
               << (warnings ? ", " + std::to_string(warnings) + " warning(s)" : "") << "\n";

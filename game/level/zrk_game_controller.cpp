@@ -286,7 +286,7 @@ void ZRK_GameController::GameTimer() {
   minutes = s / 60;
   SetText(Game_Elements.Timer_txt, TwoDigits(minutes) + ":" + TwoDigits(seconds));
   if (LevelTime > 0 && LevelTime <= 15) {
-    if (engine::Text* clock = Game_Elements.Timer_txt.Get()) clock->color = engine::Color::Red();
+    if (engine::Text* clock = Game_Elements.Timer_txt.Get()) clock->color = kClockWarning;
     Show(SFX_Elements.CountDown, true);
     if (gm.Objectives <= 0) Show(SFX_Elements.CountDown, false);
   } else if (LevelTime == 0 && !lost && gm.Objectives > 0) {
