@@ -33,7 +33,7 @@ struct ScoreTuning {
   // Precision, per stop (at most stopCap each).
   float lateralFree = 0.35f, lateralPerMetre = 6.0f;          // off the bay's centre line
   float longitudinalFree = 1.0f, longitudinalPerMetre = 2.0f; // off its centre
-  float entryFreeKmh = 8.0f, entryPerKmh = 0.4f;
+  float entryFreeKmh = 13.0f, entryPerKmh = 0.4f;  // the careful driver rolls in at about 12
   float stopCap = 8.0f;
   // Time: full marks with this share of the clock left, or within this ratio of the estimate.
   float clockShareFree = 0.25f;

@@ -29,6 +29,8 @@ engine::Ref<ScoreMeter>& CurrentRef() {
 
 // Accelerations are smoothed over about this long: a wheel dropping off a kerb is no hard braking.
 constexpr float kSmoothSeconds = 0.25f;
+// m/s the bus must be moving into what it touches for the collision to be its driver's.
+constexpr float kMinClosingSpeed = 1.0f;
 
 uint64_t Key(engine::ObjectId id) { return (uint64_t(id.generation) << 32) | id.index; }
 
@@ -104,9 +106,25 @@ void ScoreMeter::Measure(float dt) {
     PassengersTriggerHandler* stop = gpm->passengertriggerhandler.Get();
     auto* box = stop ? stop->GetComponent<engine::BoxCollider>() : nullptr;
     if (box) {
-      const glm::vec3 local = stop->transform().InverseTransformPoint(rb->transform().Position()) - box->center;
+      // The bus's middle is the middle of its wheels; the bay's, its box's.
+      glm::vec3 middle = rb->transform().Position();
+      if (!bus->Wheels().empty()) {
+        middle = glm::vec3(0);
+        for (const auto* w : bus->Wheels()) middle += w->transform().Position();
+        middle /= float(bus->Wheels().size());
+      }
+      const engine::Transform& bay = stop->transform();
+      const glm::vec3 d = middle - bay.TransformPoint(box->center);
+      const glm::vec3 along = glm::normalize(bay.Forward()), side = glm::normalize(bay.Right());
       const int index = totalStops_ - GameManager::Instance().Objectives;
-      const float cost = score_.Stop(StopName(index), local.x, local.z, lastKmh_);
+      // The stop takes the bus the moment its wheels are all in, so a bus always halts short of the
+      // middle by up to half the room the bay has beyond the wheels: that much is free.
+      float span = 0;
+      for (const auto* w : bus->Wheels()) span = std::max(span, std::abs(glm::dot(w->transform().Position() - middle, along)) * 2);
+      const float room = std::max(0.0f, box->size.z * bay.LossyScale().z - span) * 0.5f;
+      float longitudinal = glm::dot(d, along);
+      longitudinal = std::copysign(std::max(0.0f, std::abs(longitudinal) - room), longitudinal);
+      const float cost = score_.Stop(StopName(index), glm::dot(d, side), longitudinal, lastKmh_);
       if (cost < 0.5f) Say("Smooth stop");
     }
   }
@@ -120,6 +138,7 @@ void ScoreMeter::Measure(float dt) {
     return;
   }
 
+  Contacts();
   const glm::vec3 v = rb->velocity();
   const glm::vec3 fwd = rb->transform().Forward(), right = rb->transform().Right();
   const std::string place = Place();
@@ -135,7 +154,9 @@ void ScoreMeter::Measure(float dt) {
       for (const auto& seat : rig->Passengers_InBus)
         if (seat && seat->activeSelf()) ++riders;
     const size_t before = score_.Moments().size();
-    score_.Comfort(dt, longF_, latF_, jerkF_, riders > 0, place);
+    // A knock is scored as a collision, not as the braking or the jolt it causes.
+    const bool shoved = world().time().time < shovedUntil_;
+    score_.Comfort(dt, longF_, latF_, jerkF_, riders > 0 && !shoved, place);
     if (score_.Moments().size() > before) {
       const std::string& what = score_.Moments().back().what;
       Say(what.rfind("Hard braking", 0) == 0 ? "Hard braking!" : what.rfind("Sharp", 0) == 0 ? "Sharp turn!" : "Easy on the pedals!");
@@ -150,7 +171,6 @@ void ScoreMeter::Measure(float dt) {
   const size_t before = score_.Moments().size();
   score_.Speed(dt, lastKmh_, rules_.speedLimitKmh, "on the way to " + place.substr(7));
   if (score_.Moments().size() > before) Say("Too fast!");
-  Contacts();
 }
 
 void ScoreMeter::Contacts() {
@@ -166,9 +186,13 @@ void ScoreMeter::Contacts() {
     DrivingScore::Hit kind;
     engine::GameObject& other = c.other->gameObject();
     bool isTraffic = false;
+    glm::vec3 otherVelocity(0);
     if (traffic)
       for (const auto& car : traffic->Vehicles())
-        if (car.object.Get() && (&other == car.object.Get() || other.IsChildOf(*car.object.Get()))) isTraffic = true;
+        if (car.object.Get() && (&other == car.object.Get() || other.IsChildOf(*car.object.Get()))) {
+          isTraffic = true;
+          otherVelocity = car.object->transform().Forward() * car.speed;
+        }
     if (isTraffic) {
       kind = DrivingScore::Hit::Traffic;
     } else if (c.otherIsStatic) {
@@ -180,6 +204,12 @@ void ScoreMeter::Contacts() {
     } else {
       kind = DrivingScore::Hit::Scenery;  // a loose body: a parked car, a bin
     }
+    if (c.impulse >= score_.tuning().hitImpulse) shovedUntil_ = now + 1.0;
+    // Only what the bus drove into is its driver's: a car running into a standing bus, or one
+    // cutting into its side, costs nothing.
+    // When both move, the one closing in faster along the contact's normal ran into the other.
+    const float closing = glm::dot(rb->velocity(), -c.normal), theirs = glm::dot(otherVelocity, c.normal);
+    if (closing < kMinClosingSpeed || closing < theirs) continue;
     const uint64_t key = Key(other.Id());
     auto it = lastHit_.find(key);
     if (it != lastHit_.end() && now - it->second < 2.0) {
@@ -188,6 +218,11 @@ void ScoreMeter::Contacts() {
     }
     if (score_.Collision(kind, c.impulse, Place())) {
       lastHit_[key] = now;
+      char line[200];
+      std::snprintf(line, sizeof line, "Score: %s (%s, %.0f N s at %.0f km/h, from %+.2f ahead %+.2f right)", score_.Moments().back().what.c_str(),
+                    other.name().c_str(), double(c.impulse), double(lastKmh_),
+                    double(-glm::dot(c.normal, rb->transform().Forward())), double(-glm::dot(c.normal, rb->transform().Right())));
+      engine::Log::Info(line);
       Say(kind == DrivingScore::Hit::Traffic ? "Crash!" : kind == DrivingScore::Hit::Pedestrian ? "Watch out!" : "Bump!");
     }
   }

@@ -69,6 +69,7 @@ class ScoreMeter : public engine::Component {
   std::map<uint64_t, double> lastHit_;  // collider id -> when it last counted
   size_t momentsSaid_ = 0;
   double feedbackUntil_ = -1, feedbackNext_ = 0;
+  double shovedUntil_ = -1;
 };
 
 // Registers ScoreMeter for scene files.
