@@ -202,13 +202,18 @@ void ScoreMeter::Contacts() {
     } else if (other.CompareTag("Pedestrian")) {
       kind = DrivingScore::Hit::Pedestrian;
     } else {
-      kind = DrivingScore::Hit::Scenery;  // a loose body: a parked car, a bin
+      // A body of a car's weight is a car (parked, or one the traffic does not drive); lighter, a bin.
+      const engine::Rigidbody* body = c.other->attachedRigidbody();
+      kind = body && body->mass >= 500 ? DrivingScore::Hit::Traffic : DrivingScore::Hit::Scenery;
     }
     if (c.impulse >= score_.tuning().hitImpulse) shovedUntil_ = now + 1.0;
     // Only what the bus drove into is its driver's: a car running into a standing bus, or one
     // cutting into its side, costs nothing.
     // When both move, the one closing in faster along the contact's normal ran into the other.
-    const float closing = glm::dot(rb->velocity(), -c.normal), theirs = glm::dot(otherVelocity, c.normal);
+    // The solver has already stopped the bus by now: its speed going in is the step's before.
+    const glm::vec3 going = prevValid_ ? prevVelocity_ : rb->velocity();
+    const float closing = std::max(glm::dot(going, -c.normal), glm::dot(rb->velocity(), -c.normal));
+    const float theirs = glm::dot(otherVelocity, c.normal);
     if (closing < kMinClosingSpeed || closing < theirs) continue;
     const uint64_t key = Key(other.Id());
     auto it = lastHit_.find(key);

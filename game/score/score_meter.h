@@ -39,6 +39,7 @@ class ScoreMeter : public engine::Component {
 
   const DrivingScore& score() const { return score_; }
   const ScoreLevelRules& rules() const { return rules_; }
+  void SetRules(const ScoreLevelRules& rules) { rules_ = rules; }
   bool finished() const { return finished_; }
   int stars() const { return score_.Stars(rules_.twoStars, rules_.threeStars); }
   // dump-state's "Score".
