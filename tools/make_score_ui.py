@@ -16,9 +16,9 @@ ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 
 # Per mode: the road's limit (km/h) and the points for two and three stars.
 MODES = {
-    "city": {"first": 1, "limit": 50, "stars": [60, 90]},
-    "highway": {"first": 21, "limit": 90, "stars": [60, 90]},
-    "offroad": {"first": 41, "limit": 45, "stars": [60, 90]},
+    "city": {"first": 1, "limit": 50, "stars": [55, 78]},
+    "highway": {"first": 21, "limit": 90, "stars": [55, 78]},
+    "offroad": {"first": 41, "limit": 45, "stars": [55, 78]},
 }
 # Levels whose thresholds differ from their mode's: {level: [two, three]}.
 STARS = {}
