@@ -23,6 +23,8 @@
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/sdk/ads/ads_settings.h"
+#include "game/score/score_check.h"
+#include "game/score/score_meter.h"
 #include "game/boot.h"
 #include "game/bus/fuel_handler.h"
 #include "game/level/checks/fuel_route_check.h"
@@ -267,6 +269,16 @@ int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::p
         std::cout << file.stem().string() << ": stop bays reached, clear and on the road "
                   << (bays ? std::to_string(bays) + " fault(s)" : "ok") << "\n";
         faults += clocks + bays;
+        // The driving score's data, where the scene scores its levels.
+        bool scored = false;
+        for (const auto& other : scratch.roots())
+          if (!other->GetComponentsInChildren<game::ScoreMeter>(true).empty()) scored = true;
+        if (scored) {
+          const int s = game::CheckScoreRules(*controller, world.ContentRoot(), report);
+          std::cout << file.stem().string() << ": score rules for every level " << (s ? std::to_string(s) + " fault(s)" : "ok")
+                    << "\n";
+          faults += s;
+        }
         for (const auto& other : scratch.roots())
           for (const auto* fuel : other->GetComponentsInChildren<game::FuelHandler>(true)) {
             const int f = game::CheckFuelRoutes(*controller, *fuel, report);
