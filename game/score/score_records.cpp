@@ -47,7 +47,7 @@ void ScoreRecords::Load() {
   loaded_ = true;
   const std::filesystem::path path = Path();
   engine::RemoveStaleTemporaries(path);
-  const engine::ReadResult read = engine::ReadFileBounded(path, kMaxBytes);
+  const engine::ReadResult read = engine::ReadDataFile(path, kMaxBytes);
   if (read.status == engine::ReadStatus::Missing) return;
   if (read.status == engine::ReadStatus::Unreadable) {
     heldBack_ = true;
