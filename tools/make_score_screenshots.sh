@@ -20,7 +20,7 @@ lines = a.script_for(1, name, stops, final, "autopilot sloppy 3").splitlines()
 lines = [l for l in lines if not l.startswith("expect-save") and not l.startswith("print-field")]
 lines = ["set Quality 2"] + lines + [
     # The interstitial after a win, and the house ad over the menu, closed as a player would.
-    "wait-until 30 ad-close", "wait 2", "screenshot %s/score_panel.png" % sys.argv[2],
+    "wait-until 30 expect-active HouseAdView/HouseAd true", "ad-close", "wait 2", "screenshot %s/score_panel.png" % sys.argv[2],
     "load LevelSelection", "wait 2",
     "wait-until 30 expect-clickable Canvas/ModeSelection_Panel/CityMode_Button",
     "click Canvas/ModeSelection_Panel/CityMode_Button", "click Canvas/ModeSelection_Panel/Select_Btn",

@@ -244,6 +244,8 @@ void ScoreMeter::Finish() {
       score_.TimeAgainstEstimate(float(world().time().time - drivingSince_), estimate);
     }
   }
+  if (Feedback) Feedback->gameObject().SetActive(false);  // the score card takes the word from here
+  feedbackUntil_ = -1;
   const int total = score_.Score(), stars = this->stars();
   const bool best = ScoreRecords::Instance().Offer(level_, total, stars);
   for (const auto& card : Cards) {
