@@ -74,9 +74,15 @@ std::string ScoreMeter::StopName(int index) const {
   return "stop " + std::to_string(index + 1);
 }
 
-std::string ScoreMeter::Place() const {
-  const int next = totalStops_ - GameManager::Instance().Objectives;
-  return "before " + StopName(std::clamp(next, 0, std::max(0, totalStops_ - 1)));
+// Kept between steps so a step that costs nothing builds no text.
+const std::string& ScoreMeter::Place() {
+  const int next = std::clamp(totalStops_ - GameManager::Instance().Objectives, 0, std::max(0, totalStops_ - 1));
+  if (next != placeIndex_) {
+    placeIndex_ = next;
+    before_ = "before " + StopName(next);
+    onTheWay_ = "on the way to " + StopName(next);
+  }
+  return before_;
 }
 
 void ScoreMeter::FixedUpdate() {
@@ -133,15 +139,15 @@ void ScoreMeter::Measure(float dt) {
   if (rb->isKinematic || !bus->HasPhysics()) {
     prevValid_ = false;  // frozen at a stop: the freeze itself is no braking
     lastKmh_ = 0;
-    score_.Comfort(dt, 0, 0, 0, false, "");
-    score_.Speed(dt, 0, rules_.speedLimitKmh, "");
+    score_.Comfort(dt, 0, 0, 0, false, before_);
+    score_.Speed(dt, 0, rules_.speedLimitKmh, onTheWay_);
     return;
   }
 
   Contacts();
   const glm::vec3 v = rb->velocity();
   const glm::vec3 fwd = rb->transform().Forward(), right = rb->transform().Right();
-  const std::string place = Place();
+  const std::string& place = Place();
   if (prevValid_) {
     const glm::vec3 a = (v - prevVelocity_) / dt;
     const float k = std::min(1.0f, dt / kSmoothSeconds);
@@ -169,7 +175,7 @@ void ScoreMeter::Measure(float dt) {
   lastKmh_ = std::abs(bus->SignedSpeed());
 
   const size_t before = score_.Moments().size();
-  score_.Speed(dt, lastKmh_, rules_.speedLimitKmh, "on the way to " + place.substr(7));
+  score_.Speed(dt, lastKmh_, rules_.speedLimitKmh, onTheWay_);
   if (score_.Moments().size() > before) Say("Too fast!");
 }
 

@@ -52,7 +52,7 @@ class ScoreMeter : public engine::Component {
   void Contacts();
   void Finish();
   void Say(const std::string& words);
-  std::string Place() const;        // "before Market Street"
+  const std::string& Place();       // "before Market Street"
   std::string StopName(int index) const;
 
   DrivingScore score_;
@@ -71,6 +71,8 @@ class ScoreMeter : public engine::Component {
   size_t momentsSaid_ = 0;
   double feedbackUntil_ = -1, feedbackNext_ = 0;
   double shovedUntil_ = -1;
+  int placeIndex_ = -1;
+  std::string before_, onTheWay_;  // "before Market Street", "on the way to Market Street"
 };
 
 // Registers ScoreMeter for scene files.
