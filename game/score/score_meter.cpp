@@ -244,7 +244,7 @@ void ScoreMeter::Finish() {
   if (controller && controller->HasLevel(level_)) {
     const Level_Data& data = controller->Levels[size_t(level_ - 1)];
     if (controller->timerEnabled()) {
-      score_.TimeLeft(controller->LevelTime, float(data.Minutes * 60 + data.Seconds));
+      score_.TimeLeft(controller->LevelTime, float(std::max(data.TimeLimitSeconds(), 0LL)));
     } else {
       const float estimate = RouteEstimateSeconds(data);
       score_.TimeAgainstEstimate(float(world().time().time - drivingSince_), estimate);

@@ -378,7 +378,7 @@ int CheckRouteClocks(const ZRK_GameController& controller, const Report& report)
       continue;
     }
     const float metres = timing.metres, stopSeconds = timing.stopSeconds;
-    const float limit = float(data.Minutes * 60 + data.Seconds);
+    const float limit = float(std::max(data.TimeLimitSeconds(), 0LL));
     const float needed = timing.driveSeconds + stopSeconds;
     if (needed > limit * kMaxRouteShareOfClock) {
       char line[320];
