@@ -37,6 +37,8 @@
 #include "game/level/checks/route_check.h"
 #include "game/level/checks/stop_chain_check.h"
 #include "game/level/zrk_game_controller.h"
+#include "game/score/score_check.h"
+#include "game/score/score_meter.h"
 #include "game/services/services.h"
 #include "game/world/start_cam_follow.h"
 
@@ -319,6 +321,16 @@ int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::p
         std::cout << file.stem().string() << ": every level closed by its edge "
                   << (edges ? std::to_string(edges) + " fault(s)" : "ok") << "\n";
         faults += clocks + bays + approaches + edges;
+        // The driving score's data, where the scene scores its levels.
+        bool scored = false;
+        for (const auto& other : scratch.roots())
+          if (!other->GetComponentsInChildren<game::ScoreMeter>(true).empty()) scored = true;
+        if (scored) {
+          const int s = game::CheckScoreRules(*controller, world.ContentRoot(), report);
+          std::cout << file.stem().string() << ": score rules for every level " << (s ? std::to_string(s) + " fault(s)" : "ok")
+                    << "\n";
+          faults += s;
+        }
         for (const auto& other : scratch.roots())
           for (const auto* fuel : other->GetComponentsInChildren<game::FuelHandler>(true)) {
             const int f = game::CheckFuelRoutes(*controller, *fuel, report);

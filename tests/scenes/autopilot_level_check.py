@@ -134,9 +134,18 @@ def main():
     if waited > a.max_wait:
         print(text + out)
         sys.exit("level %d (%s): a car waited %.1f s behind the bus, over %.0f s" % (a.level, name, waited, a.max_wait))
+    # The driving score: the autopilot drives as the score asks, so it earns every star; each part's
+    # worst moment is printed for the figures.
+    score = dumps[-1].get("Score") or {}
+    if not score.get("finished") or (a.sloppy is None and score.get("stars") != 3) or score.get("stars", 0) < 1:
+        print(text + out)
+        sys.exit("level %d (%s): %s scored %s" % (a.level, name, who, json.dumps(score)))
     print("level %d (%s): won by %s, %d stops, %s, %.0f s driven, %.1f of %.0f fuel used (%.0f%%), "
           "longest wait behind the bus %.1f s, %.2f s wall time at --dt %s" % (
               a.level, name, who, len(stops), clock, seconds, used, fuel[1], 100 * used / fuel[1], waited, wall, a.dt))
+    print("score %d, %d stars, lost %s" % (score["score"], score["stars"], json.dumps(score["lost"])))
+    for line in re.findall(r"Score ((?:Comfort|Rules|Precision|Time)[^\n]*)", out):
+        print("  " + line)
 
 
 if __name__ == "__main__":
