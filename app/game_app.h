@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "game/replay/replay_system.h"
+
 namespace busway {
 
 struct Options {
@@ -18,6 +20,7 @@ struct Options {
   std::optional<std::string> scene;
   std::optional<std::string> script;
   std::optional<std::string> screenshot;
+  std::optional<std::string> replay;  // --replay FILE: play a recorded run again
   double dt = 1.0 / 60;
   long long frames = -1;
   unsigned long long seed = 1;
@@ -36,10 +39,14 @@ void PrintHelp(std::ostream& out);
 const char* Version();
 
 int RunGame(const Options& options);
+// --replay: 0 when the run ends in the recorded state, 1 where it parts, 2 for a file it refuses.
+int RunReplay(const Options& options);
 int RunValidate(const Options& options);
 int RunAnalyticsReport(const Options& options);
 
 std::string ContentDir(const Options& options);
+// What a replay of this build names in its header: the version, the content's digest, the seed.
+game::ReplaySystem::Identity ReplayIdentity(const Options& options);
 
 constexpr const char* kFirstScene = "Consent";
 

@@ -1,5 +1,6 @@
 // The script runner and its built-in commands.
 #include "app/script.h"
+#include "game/replay/replay_system.h"
 
 #include "app/field_commands.h"
 #include "app/vehicle_commands.h"
@@ -216,6 +217,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                          if (!NeedArgs(a, 1, "click PATH", e)) return false;
                          engine::Button* b = ClickableButton(ctx, a[0], e);
                          if (!b) return false;
+                         game::ReplaySystem::NoteAction(ctx.world, game::ReplayAction::Click, a[0]);
                          b->Click();
                          return true;
                        }});

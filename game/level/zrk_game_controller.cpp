@@ -1,5 +1,6 @@
 // ZRK_GameController: level start, the clock, objective checks, the outcome and the buttons.
 #include "game/level/zrk_game_controller.h"
+#include "game/replay/replay_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -346,6 +347,7 @@ std::string ZRK_GameController::ClockText() const {
 // The outcome
 
 engine::Routine ZRK_GameController::OnLevelStatus() {
+  ReplaySystem::NoteLevelEnded(world(), GameManager::Instance().GameStatus != GameManager::kLoose);
   CancelInvoke();
   GameManager::Instance().PauseTimer();
   SFX_Elements.CountDown->SetActive(false);
