@@ -1,6 +1,5 @@
 // The script runner and its built-in commands.
 #include "app/script.h"
-#include "game/replay/replay_system.h"
 
 #include "app/field_commands.h"
 #include "app/vehicle_commands.h"
@@ -16,6 +15,7 @@
 #include "engine/ui/widgets.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_data.h"
+#include "game/replay/replay_system.h"
 #include "game/world/pedistrian_controller.h"
 
 namespace busway {

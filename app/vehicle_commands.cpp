@@ -8,7 +8,7 @@
 
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/ui/button.h"
+#include "engine/ui/widgets.h"
 #include "engine/vehicle/autopilot.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"

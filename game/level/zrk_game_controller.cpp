@@ -1,6 +1,5 @@
 // ZRK_GameController: level start, the clock, objective checks, the outcome and the buttons.
 #include "game/level/zrk_game_controller.h"
-#include "game/replay/replay_system.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +17,7 @@
 #include "game/core/helper.h"
 #include "game/core/initialize_game.h"
 #include "game/core/save_data.h"
+#include "game/replay/replay_system.h"
 #include "game/core/zrk_save_load.h"
 #include "game/bus/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
