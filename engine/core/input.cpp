@@ -97,12 +97,16 @@ uint64_t Input::StateHash() const {
   auto bits = [](float f) { uint32_t u; std::memcpy(&u, &f, 4); return uint64_t(u); };
   uint64_t keys = 0;
   for (const auto& k : held_) keys += std::hash<std::string>{}(k) * 0x9E3779B97F4A7C15ull;
+  // This frame's presses and releases are state too: a tap is down and up within one frame.
+  for (const auto& k : pressed_) keys += std::hash<std::string>{}(k) * 0xC2B2AE3D27D4EB4Full;
+  for (const auto& k : released_) keys += std::hash<std::string>{}(k) * 0x165667B19E3779F9ull;
   uint64_t axes = 0;
   for (const auto& [name, v] : gamepadAxes_) axes += std::hash<std::string>{}(name) ^ (bits(v) * 0x9E3779B97F4A7C15ull);
   uint64_t h = 1469598103934665603ull;
   h = mix(h, keys);
   h = mix(h, axes);
-  h = mix(h, uint64_t(mouseHeld_[0]) | uint64_t(mouseHeld_[1]) << 1 | uint64_t(mouseHeld_[2]) << 2);
+  for (int b = 0; b < 3; ++b)
+    h = mix(h, uint64_t(mouseHeld_[b]) | uint64_t(mousePressed_[b]) << 1 | uint64_t(mouseReleased_[b]) << 2);
   h = mix(h, bits(mousePosition_.x) << 32 | bits(mousePosition_.y));
   h = mix(h, bits(acceleration_.x) << 32 | bits(acceleration_.y));
   h = mix(h, bits(acceleration_.z) << 1 | uint64_t(hasTilt_));

@@ -93,7 +93,8 @@ class Input {
   };
   HeldState Held() const;
   void RestoreHeld(const HeldState& state);  // also drops anything queued
-  // A hash of what is held now (keys, buttons, pointer, axes, tilt): the same input state, the same hash.
+  // A hash of the input state now (held, pressed and released keys and buttons, pointer, axes,
+  // tilt): the same input state, the same hash.
   uint64_t StateHash() const;
 
  private:
