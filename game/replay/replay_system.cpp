@@ -366,11 +366,6 @@ uint8_t ReplaySystem::StateChecksum(engine::World& world) {
     const float fuel = v->Fuel();
     mix(&fuel, 4);
   }
-  if (std::getenv("BUSWAY_REPLAY_TRACE")) {
-    auto* v = engine::VehicleSceneManager::Of(world).activePlayerVehicle();
-    std::fprintf(stderr, "TRACE f=%lld t=%.17g in=%llx bus=%s\n", world.time().frameCount, world.time().time, (unsigned long long)input,
-                 v ? StateJson(world)["bus"].dump().c_str() : "-");
-  }
   return uint8_t(h ^ (h >> 8) ^ (h >> 16) ^ (h >> 24) ^ (h >> 32) ^ (h >> 40) ^ (h >> 48) ^ (h >> 56));
 }
 
