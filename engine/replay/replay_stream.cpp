@@ -37,6 +37,16 @@ void PutStr(std::string& o, std::string_view s) {
   o.append(s);
 }
 
+// Frame times in whole quarter-milliseconds (the window steps such times) code as a small change
+// from the frame before; any other time as its 8 bytes.
+constexpr double kUnitsPerSecond = 4000.0;
+int64_t Units(double dt) {
+  const double u = std::round(dt * kUnitsPerSecond);
+  return (u >= 1 && u <= kUnitsPerSecond && double(int64_t(u)) / kUnitsPerSecond == dt) ? int64_t(u) : -1;
+}
+uint64_t ZigZag(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }
+int64_t UnZigZag(uint64_t v) { return int64_t(v >> 1) ^ -int64_t(v & 1); }
+
 class In {
  public:
   In(std::string_view s, size_t& at) : s_(s), at_(at) {}
@@ -111,14 +121,23 @@ void StreamWriter::OnFrame(const Input& in, double dt) {
   const bool axesChanged = axes != axes_;
   const bool tiltChanged = in.Acceleration() != accel_ || in.HasTiltSensor() != tilt_;
   const bool screenChanged = in.ScreenSize() != screen_;
+  const bool quiet = keys.empty() && mouse.empty() && !move && !touches && !axesChanged && !tiltChanged &&
+                     !screenChanged && actions_.empty();
   // The common frame: nothing happened. One counter, no allocation.
-  if (keys.empty() && mouse.empty() && !move && !touches && !axesChanged && !tiltChanged && !screenChanged &&
-      actions_.empty() && dt == dt_) {
+  if (quiet && dt == dt_) {
     ++idle_;
     return;
   }
   FlushIdle(out_);
   idle_ = 0;
+  // A window's frame: only its time changed, by a little. One byte, mostly.
+  const int64_t units = Units(dt);
+  if (quiet && units > 0 && units_ > 0) {
+    PutVar(out_, 2 | (ZigZag(units - units_) << 2));
+    dt_ = dt;
+    units_ = units;
+    return;
+  }
   frame_.clear();
   uint64_t events = 0;
   for (const auto& k : keys) {
@@ -184,8 +203,16 @@ void StreamWriter::OnFrame(const Input& in, double dt) {
   // Frame header: bit 0 set (not an idle run), bit 1 a new dt, bit 2 actions; then the event count.
   const bool newDt = dt != dt_;
   PutVar(out_, 1 | (newDt ? 2 : 0) | (actions_.empty() ? 0 : 4) | (events << 3));
-  if (newDt) PutD(out_, dt);
+  if (newDt) {
+    if (units > 0 && units_ > 0) {
+      PutVar(out_, 1 + ZigZag(units - units_));
+    } else {
+      PutVar(out_, 0);
+      PutD(out_, dt);
+    }
+  }
   dt_ = dt;
+  units_ = units;
   if (!actions_.empty()) {
     PutVar(out_, actions_.size());
     for (const auto& a : actions_) {
@@ -198,7 +225,7 @@ void StreamWriter::OnFrame(const Input& in, double dt) {
 }
 
 void StreamWriter::FlushIdle(std::string& out) const {
-  if (idle_ > 0) PutVar(out, uint64_t(idle_) << 1);
+  if (idle_ > 0) PutVar(out, uint64_t(idle_) << 2);
 }
 
 std::string StreamWriter::Finish() const {
@@ -225,13 +252,34 @@ bool StreamReader::Next(Frame& f, std::string& error) {
     return false;
   };
   if (!in.Var(head)) return bad("a cut frame");
+  auto stepUnits = [&](uint64_t zz) {
+    if (units_ <= 0) return false;
+    const int64_t u = units_ + UnZigZag(zz);
+    if (u < 1 || u > int64_t(kUnitsPerSecond)) return false;
+    units_ = u;
+    dt_ = double(u) / kUnitsPerSecond;
+    return true;
+  };
   if (!(head & 1)) {
-    idle_ = head >> 1;
+    if (head & 2) {  // a frame whose time alone changed
+      if (!stepUnits(head >> 2)) return bad("a frame time out of range");
+      f.dt = dt_;
+      return true;
+    }
+    idle_ = head >> 2;
     if (idle_ == 0) return bad("an empty run");
     return Next(f, error);
   }
-  if (head & 2)
-    if (!in.D(dt_) || !(dt_ > 0 && dt_ <= 1)) return bad("a frame time out of range");
+  if (head & 2) {
+    uint64_t how = 0;
+    if (!in.Var(how)) return bad("a cut frame time");
+    if (how == 0) {
+      if (!in.D(dt_) || !(dt_ > 0 && dt_ <= 1)) return bad("a frame time out of range");
+      units_ = Units(dt_);
+    } else if (!stepUnits(how - 1)) {
+      return bad("a frame time out of range");
+    }
+  }
   f.dt = dt_;
   if (head & 4) {
     uint64_t n = 0;

@@ -45,6 +45,7 @@ class StreamWriter {
   uint32_t idle_ = 0;
   uint32_t frames_ = 0;
   double dt_ = -1;
+  int64_t units_ = -1;  // dt_ in quarter-milliseconds, -1 when it is not a whole number of them
   std::vector<Action> actions_;
   std::unordered_map<std::string, uint32_t> names_;
   std::unordered_map<std::string, float> axes_;
@@ -73,6 +74,7 @@ class StreamReader {
   size_t at_ = 0;
   uint64_t idle_ = 0;
   double dt_ = 1.0 / 60;
+  int64_t units_ = -1;
   std::vector<std::string> names_;
 };
 

@@ -45,11 +45,13 @@ def key_events(stream):
     while at < len(stream):
         head, at = _var(stream, at)
         if not head & 1:
-            frame += head >> 1
+            frame += 1 if head & 2 else head >> 2  # a frame whose time alone changed, or an idle run
             continue
         frame += 1
         if head & 2:
-            at += 8
+            how, at = _var(stream, at)
+            if how == 0:
+                at += 8
         if head & 4:
             n, at = _var(stream, at)
             for _ in range(n):
