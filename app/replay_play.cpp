@@ -1,9 +1,15 @@
 // busway --replay FILE: a recorded run played again from its level's start, by its own input.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <iostream>
 
 #include "app/game_app.h"
+#include "app/window_frontend.h"
+#include "engine/core/input.h"
+#include "game/core/game_manager.h"
 #include "app/vehicle_commands.h"
 #include "engine/core/world.h"
 #include "engine/platform/data_folder.h"
@@ -27,6 +33,55 @@ struct TempFolder {
     if (!path.empty()) std::filesystem::remove_all(path, ec);
   }
 };
+
+std::string Clock(double seconds) {
+  char b[16];
+  const int s = int(seconds);
+  std::snprintf(b, sizeof b, "%02d:%02d.%d", s / 60, s % 60, int((seconds - s) * 10));
+  return b;
+}
+
+// The run in the window at its own pace, times a speed: Space pauses, + and - double and halve
+// the speed (0.25x to 8x), . steps one frame, Right skips ten seconds on, Escape ends. The game's
+// own HUD shows the run's speed, clock and fuel; the title bar the replay's time and speed.
+void Watch(engine::World& world, Frontend& window, game::ReplaySystem& player, uint32_t frames) {
+  bool paused = false, quit = false;
+  double speed = 1, owed = 0, played = 0;
+  const double total = player.recordedSeconds();
+  while (!quit) {
+    const bool open = window.DriveFrame(world, [&](double realDt) {
+      int steps = 0;
+      double skip = 0;
+      for (const auto& k : world.input().QueuedKeys()) {
+        if (!k.down) continue;
+        const std::string key = engine::NormalizeKeyName(k.key);
+        if (key == "space") paused = !paused;
+        else if (key == "=" || key == "+" || key == "keypad +") speed = std::min(8.0, speed * 2);
+        else if (key == "-" || key == "keypad -") speed = std::max(0.25, speed / 2);
+        else if (key == ".") paused = true, ++steps;
+        else if (key == "right") skip += 10;
+        else if (key == "escape") quit = true;
+      }
+      if (!paused) owed += realDt * speed;
+      owed += skip;
+      // Whole recorded frames, as many as the owed time holds; a step plays one frame at once.
+      while (player.stepsLeft() && (steps > 0 || owed >= player.nextFrameSeconds())) {
+        const double dt = player.nextFrameSeconds();
+        if (!player.PlayFrame()) break;
+        played += dt;
+        if (steps > 0) --steps;
+        else owed -= dt;
+      }
+      if (!player.stepsLeft()) owed = 0;
+      window.SetCaption("Busway replay: level " + std::to_string(game::GameManager::Instance().CurrentLevel) + "  " +
+                        Clock(played) + " / " + Clock(total) + "  " + (paused ? "paused" : std::to_string(speed).substr(0, 4) + "x") +
+                        "  (frame " + std::to_string(player.played()) + " of " + std::to_string(frames) + ")");
+    });
+    if (!open) break;
+  }
+  while (player.PlayFrame()) {  // closed early: the rest headless, so the check below still holds
+  }
+}
 
 }  // namespace
 
@@ -67,12 +122,19 @@ int RunReplay(const Options& o) {
   }
 
   engine::World world;
+  std::unique_ptr<Frontend> window;
+  if (!o.headless && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"))) {
+    std::string windowError;
+    window = MakeWindowFrontend(world, ContentDir(o), windowError);
+    if (!window) std::cerr << "busway: no window (" << windowError << "); the replay plays headless\n";
+  }
   engine::DataFolder::SetOverride(data.path.string());
   game::BootOptions boot;
   boot.contentRoot = ContentDir(o);
   boot.dataFolder = data.path;
   boot.seed = h["seed"].get<uint64_t>();
   boot.adsFlags = o.adsFlags;
+  boot.window = window != nullptr;
   game::BootWorld(world, boot);
   auto& player = world.AddSystem<game::ReplaySystem>(game::ReplaySystem::Mode::Play, id);
   player.SetActionHandler(TakeReplayAction);
@@ -83,7 +145,11 @@ int RunReplay(const Options& o) {
     std::cerr << "busway: the level scene cannot be loaded\n";
     return 2;
   }
-  while (player.PlayFrame()) {
+  if (window) {
+    Watch(world, *window, player, frames);
+  } else {
+    while (player.PlayFrame()) {
+    }
   }
   if (!player.error().empty()) {
     std::cerr << "busway: refused the replay " << *o.replay << ": " << player.error() << "\n";

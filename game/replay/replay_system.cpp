@@ -306,13 +306,23 @@ void ReplaySystem::Load(engine::replay::File file) {
   reader_.emplace(file_.stream);
 }
 
+double ReplaySystem::nextFrameSeconds() {
+  if (!peeked_ && reader_ && played_ < file_.frames && error_.empty()) {
+    std::string e;
+    if (!reader_->Next(frame_, e)) error_ = e.empty() ? "the input stream ends before frame " + std::to_string(played_ + 1) : e;
+    else peeked_ = true;
+  }
+  return frame_.dt > 0 ? frame_.dt : 1.0 / 60;
+}
+
 bool ReplaySystem::PlayFrame() {
   if (!reader_ || played_ >= file_.frames || !error_.empty()) return false;
   std::string e;
-  if (!reader_->Next(frame_, e)) {
+  if (!peeked_ && !reader_->Next(frame_, e)) {
     error_ = e.empty() ? "the input stream ends before frame " + std::to_string(played_ + 1) : e;
     return false;
   }
+  peeked_ = false;
   for (const auto& a : frame_.actions)
     if (actionHandler_ && !actionHandler_(world(), a) && error_.empty())
       error_ = "frame " + std::to_string(played_ + 1) + ": an action the game cannot take (" + std::to_string(a.id) + ")";

@@ -67,6 +67,9 @@ class ReplaySystem : public engine::System {
   // Plays one recorded frame; false once every frame has been played (or the stream is damaged).
   bool PlayFrame();
   bool stepsLeft() const { return played_ < file_.frames; }
+  // The next frame's time (peeked, not played); the last frame's once none is left.
+  double nextFrameSeconds();
+  double recordedSeconds() const { return file_.header.value("seconds", 0.0); }
   uint32_t played() const { return played_; }
   // The first frame (1-based) whose state differs from the recording's, 0 while none has.
   uint32_t firstDivergence() const { return diverged_; }
@@ -97,6 +100,7 @@ class ReplaySystem : public engine::System {
   // playback
   std::optional<engine::replay::StreamReader> reader_;
   engine::replay::Frame frame_;
+  bool peeked_ = false;
   bool restored_ = false;
   ActionHandler actionHandler_;
   uint32_t played_ = 0;
