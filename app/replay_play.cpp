@@ -1,7 +1,11 @@
 // busway --replay FILE: a recorded run played again from its level's start, by its own input.
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <memory>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +13,7 @@
 #include "app/game_app.h"
 #include "app/window_frontend.h"
 #include "engine/core/input.h"
+#include <glm/glm.hpp>
 #include "game/core/game_manager.h"
 #include "app/vehicle_commands.h"
 #include "engine/core/world.h"
@@ -41,46 +46,129 @@ std::string Clock(double seconds) {
   return b;
 }
 
+// The viewer's clock over a played run: paused or at 0.25x to 8x, stepped a frame at a time, or
+// sought to any moment (backwards by playing the run again from its start, headless-fast).
+struct Viewer {
+  explicit Viewer(game::ReplaySystem& p) : player(p) {}
+  game::ReplaySystem& player;
+  bool paused = false;
+  double speed = 1, owed = 0;
+  std::string error;
+
+  // `realDt` seconds of the viewer's own time went by.
+  void Advance(double realDt, int steps = 0) {
+    if (!paused) owed += realDt * speed;
+    while (player.stepsLeft() && (steps > 0 || owed >= player.nextFrameSeconds())) {
+      const double dt = player.nextFrameSeconds();
+      if (!player.PlayFrame()) break;
+      if (steps > 0) --steps;
+      else owed -= dt;
+    }
+    if (!player.stepsLeft()) owed = 0;
+  }
+  bool Seek(double seconds) {
+    owed = 0;
+    return player.Seek(std::max(0.0, seconds), error);
+  }
+  void Faster() { speed = std::min(8.0, speed * 2); }
+  void Slower() { speed = std::max(0.25, speed / 2); }
+};
+
 // The run in the window at its own pace, times a speed: Space pauses, + and - double and halve
-// the speed (0.25x to 8x), . steps one frame, Right skips ten seconds on, Escape ends. The game's
-// own HUD shows the run's speed, clock and fuel; the title bar the replay's time and speed.
+// the speed (0.25x to 8x), . steps one frame, Left and Right seek ten seconds back and on, Home
+// goes back to the start, Escape ends. The game's own HUD shows the run's speed, clock and fuel;
+// the title bar the replay's time and speed.
 void Watch(engine::World& world, Frontend& window, game::ReplaySystem& player, uint32_t frames) {
-  bool paused = false, quit = false;
-  double speed = 1, owed = 0, played = 0;
+  Viewer v(player);
+  bool quit = false;
   const double total = player.recordedSeconds();
   while (!quit) {
     const bool open = window.DriveFrame(world, [&](double realDt) {
       int steps = 0;
-      double skip = 0;
+      std::optional<double> seek;
       for (const auto& k : world.input().QueuedKeys()) {
         if (!k.down) continue;
         const std::string key = engine::NormalizeKeyName(k.key);
-        if (key == "space") paused = !paused;
-        else if (key == "=" || key == "+" || key == "keypad +") speed = std::min(8.0, speed * 2);
-        else if (key == "-" || key == "keypad -") speed = std::max(0.25, speed / 2);
-        else if (key == ".") paused = true, ++steps;
-        else if (key == "right") skip += 10;
+        if (key == "space") v.paused = !v.paused;
+        else if (key == "=" || key == "+" || key == "keypad +") v.Faster();
+        else if (key == "-" || key == "keypad -") v.Slower();
+        else if (key == ".") v.paused = true, ++steps;
+        else if (key == "right") seek = seek.value_or(player.playedSeconds()) + 10;
+        else if (key == "left") seek = seek.value_or(player.playedSeconds()) - 10;
+        else if (key == "home") seek = 0;
         else if (key == "escape") quit = true;
       }
-      if (!paused) owed += realDt * speed;
-      owed += skip;
-      // Whole recorded frames, as many as the owed time holds; a step plays one frame at once.
-      while (player.stepsLeft() && (steps > 0 || owed >= player.nextFrameSeconds())) {
-        const double dt = player.nextFrameSeconds();
-        if (!player.PlayFrame()) break;
-        played += dt;
-        if (steps > 0) --steps;
-        else owed -= dt;
-      }
-      if (!player.stepsLeft()) owed = 0;
+      if (seek && !v.Seek(*seek)) std::cerr << "busway: seek failed: " << v.error << "\n";
+      v.Advance(realDt, steps);
       window.SetCaption("Busway replay: level " + std::to_string(game::GameManager::Instance().CurrentLevel) + "  " +
-                        Clock(played) + " / " + Clock(total) + "  " + (paused ? "paused" : std::to_string(speed).substr(0, 4) + "x") +
-                        "  (frame " + std::to_string(player.played()) + " of " + std::to_string(frames) + ")");
+                        Clock(player.playedSeconds()) + " / " + Clock(total) + "  " +
+                        (v.paused ? "paused" : std::to_string(v.speed).substr(0, 4) + "x") + "  (frame " +
+                        std::to_string(player.played()) + " of " + std::to_string(frames) + ")");
     });
     if (!open) break;
   }
-  while (player.PlayFrame()) {  // closed early: the rest headless, so the check below still holds
+}
+
+// The viewer driven by a script, headless: one command a line (# comments).
+//   pause | resume | speed X | play SECONDS (the viewer's own seconds) | step | seek SECONDS
+//   print-bus | expect-bus-at X Y Z TOL | expect-time SECONDS TOL
+int RunViewerScript(const std::string& path, game::ReplaySystem& player, engine::World& world) {
+  std::ifstream in(path);
+  if (!in) {
+    std::cerr << "busway: cannot read the script " << path << "\n";
+    return 2;
   }
+  Viewer v(player);
+  std::string line;
+  int n = 0;
+  auto busAt = [&]() -> std::optional<glm::vec3> {
+    const auto bus = game::ReplaySystem::StateJson(world)["bus"];
+    if (!bus.is_object() || !bus.contains("position")) return std::nullopt;
+    return glm::vec3(bus["position"][0].get<float>(), bus["position"][1].get<float>(), bus["position"][2].get<float>());
+  };
+  while (std::getline(in, line)) {
+    ++n;
+    std::istringstream words(line.substr(0, line.find('#')));
+    std::string cmd;
+    if (!(words >> cmd)) continue;
+    auto fail = [&](const std::string& why) {
+      std::cerr << path << ":" << n << ": " << line << "\n  failed: " << why << "\n";
+      return 1;
+    };
+    double a = 0, b = 0, c = 0, tol = 0;
+    if (cmd == "pause") v.paused = true;
+    else if (cmd == "resume") v.paused = false;
+    else if (cmd == "speed") {
+      if (!(words >> a) || !(a >= 0.25 && a <= 8)) return fail("a speed from 0.25 to 8");
+      v.speed = a;
+    } else if (cmd == "play") {
+      if (!(words >> a) || !(a >= 0 && a <= 3600)) return fail("seconds from 0 to 3600");
+      for (double t = 0; t < a; t += 1.0 / 60) v.Advance(std::min(1.0 / 60, a - t));
+    } else if (cmd == "step") {
+      v.Advance(0, 1);
+    } else if (cmd == "seek") {
+      if (!(words >> a) || !std::isfinite(a)) return fail("seconds");
+      if (!v.Seek(a)) return fail(v.error);
+    } else if (cmd == "print-bus") {
+      const auto p = busAt();
+      std::cout << "replay " << player.playedSeconds() << " s, frame " << player.played() << ": bus ";
+      if (p) std::cout << "[" << p->x << "," << p->y << "," << p->z << "]\n";
+      else std::cout << "none\n";
+    } else if (cmd == "expect-bus-at") {
+      if (!(words >> a >> b >> c >> tol)) return fail("usage: expect-bus-at X Y Z TOL");
+      const auto p = busAt();
+      if (!p) return fail("no bus");
+      if (glm::length(*p - glm::vec3(float(a), float(b), float(c))) > tol)
+        return fail("the bus is at (" + std::to_string(p->x) + ", " + std::to_string(p->y) + ", " + std::to_string(p->z) +
+                    ") at " + std::to_string(player.playedSeconds()) + " s");
+    } else if (cmd == "expect-time") {
+      if (!(words >> a >> tol)) return fail("usage: expect-time SECONDS TOL");
+      if (std::abs(player.playedSeconds() - a) > tol) return fail("the replay is at " + std::to_string(player.playedSeconds()) + " s");
+    } else {
+      return fail("unknown viewer command " + cmd);
+    }
+  }
+  return 0;
 }
 
 }  // namespace
@@ -145,8 +233,19 @@ int RunReplay(const Options& o) {
     std::cerr << "busway: the level scene cannot be loaded\n";
     return 2;
   }
+  if (o.script) {
+    if (const int code = RunViewerScript(*o.script, player, world)) return code;
+    return 0;
+  }
   if (window) {
     Watch(world, *window, player, frames);
+    // Closed before the end, or sought about: the check below is of the whole run, from its start.
+    if (player.played() != frames || player.playedSeconds() < player.recordedSeconds() - 1e-6) {
+      std::string e;
+      if (!player.Restart(e)) std::cerr << "busway: " << e << "\n";
+    }
+    while (player.PlayFrame()) {
+    }
   } else {
     while (player.PlayFrame()) {
     }

@@ -304,6 +304,41 @@ void ReplaySystem::Write(const engine::replay::File& file, int level, bool won, 
 void ReplaySystem::Load(engine::replay::File file) {
   file_ = std::move(file);
   reader_.emplace(file_.stream);
+  startGame_ = GameManager::Instance();
+}
+
+bool ReplaySystem::Restart(std::string& error) {
+  if (!reader_) return (error = "no replay loaded", false);
+  const auto& h = file_.header;
+  std::string e;
+  const std::string& save = h["save"].get_ref<const std::string&>();
+  if (!save.empty() && !engine::WriteFileAtomic(ZRK_SaveLoad::GetSavePath(), save, &e))
+    return (error = "cannot write the run's save again: " + e, false);
+  const std::string& prefs = h["settings"].get_ref<const std::string&>();
+  if (!prefs.empty() && !engine::WriteFileAtomic(engine::PlayerPrefs::FilePath(), prefs, &e))
+    return (error = "cannot write the run's settings again: " + e, false);
+  engine::PlayerPrefs::Reload();
+  ZRK_SaveLoad::LoadProgress();
+  if (startGame_) GameManager::Instance() = *startGame_;
+  reader_.emplace(file_.stream);
+  frame_ = {};
+  peeked_ = restored_ = false;
+  played_ = diverged_ = 0;
+  playedSeconds_ = 0;
+  error_.clear();
+  finalDigest_.clear();
+  finalState_ = nullptr;
+  if (!world().LoadSceneNow(kLevelScene)) return (error = "the level scene cannot be loaded", false);
+  return true;
+}
+
+bool ReplaySystem::Seek(double seconds, std::string& error) {
+  constexpr double kEps = 1e-9;
+  if (seconds + kEps < playedSeconds_ && !Restart(error)) return false;
+  while (stepsLeft() && playedSeconds_ + nextFrameSeconds() <= seconds + kEps)
+    if (!PlayFrame()) break;
+  if (!error_.empty()) return (error = error_, false);
+  return true;
 }
 
 double ReplaySystem::nextFrameSeconds() {
@@ -323,6 +358,7 @@ bool ReplaySystem::PlayFrame() {
     return false;
   }
   peeked_ = false;
+  playedSeconds_ += frame_.dt;
   for (const auto& a : frame_.actions)
     if (actionHandler_ && !actionHandler_(world(), a) && error_.empty())
       error_ = "frame " + std::to_string(played_ + 1) + ": an action the game cannot take (" + std::to_string(a.id) + ")";

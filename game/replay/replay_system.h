@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/system.h"
+#include "game/core/game_manager.h"
 #include "engine/replay/replay_file.h"
 #include "engine/replay/replay_stream.h"
 
@@ -67,6 +68,12 @@ class ReplaySystem : public engine::System {
   // Plays one recorded frame; false once every frame has been played (or the stream is damaged).
   bool PlayFrame();
   bool stepsLeft() const { return played_ < file_.frames; }
+  // Back to the level's start with the save, settings and game state the run began with, the
+  // level's scene loaded again: the run plays again from its first frame (a seek backwards).
+  bool Restart(std::string& error);
+  // Plays frames until `seconds` of the run have been played (a restart first when that is behind).
+  bool Seek(double seconds, std::string& error);
+  double playedSeconds() const { return playedSeconds_; }
   // The next frame's time (peeked, not played); the last frame's once none is left.
   double nextFrameSeconds();
   double recordedSeconds() const { return file_.header.value("seconds", 0.0); }
@@ -101,6 +108,8 @@ class ReplaySystem : public engine::System {
   std::optional<engine::replay::StreamReader> reader_;
   engine::replay::Frame frame_;
   bool peeked_ = false;
+  double playedSeconds_ = 0;
+  std::optional<GameManager> startGame_;
   bool restored_ = false;
   ActionHandler actionHandler_;
   uint32_t played_ = 0;
