@@ -38,6 +38,7 @@ void AudioSource::Push() {
   if (!m || !id_) return;
   m->SetVolume(id_, mute ? 0.0f : volume);
   m->SetLoop(id_, loop);
+  m->SetPitch(id_, pitch);
   m->SetPriority(id_, priority);
 }
 
@@ -55,6 +56,10 @@ void AudioSource::Stop() {
 void AudioSource::PlayOneShot(const AssetPath& oneShot, float volumeScale) {
   if (Mixer* m = mixer(); m && id_ && !oneShot.empty())
     m->PlayOneShot(id_, m->LoadClip((world().ContentRoot() / oneShot.path).string()), volumeScale);
+}
+
+void AudioSource::Preload(const AssetPath& clipPath) {
+  if (Mixer* m = mixer(); m && !clipPath.empty()) m->LoadClip((world().ContentRoot() / clipPath.path).string());
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale) {
@@ -75,6 +80,11 @@ double AudioSource::ClipLength() const {
 
 void AudioSource::SetVolume(float v) {
   volume = v;
+  Push();
+}
+
+void AudioSource::SetPitch(float p) {
+  pitch = p;
   Push();
 }
 

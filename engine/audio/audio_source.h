@@ -12,6 +12,7 @@ class AudioSource : public Component {
  public:
   AssetPath clip;
   float volume = 1;
+  float pitch = 1;  // playback rate of the clip, 0.25..4 (one-shots keep theirs)
   bool loop = false;
   bool playOnAwake = false;
   bool mute = false;
@@ -24,17 +25,21 @@ class AudioSource : public Component {
   void Play();
   void Stop();
   void PlayOneShot(const AssetPath& oneShot, float volumeScale = 1);
+  // Decodes a clip into the mixer's cache now, so playing it later reads no file.
+  void Preload(const AssetPath& clipPath);
   void PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale = 1);
   bool isPlaying() const;
   // Seconds of the clip set on this source; 0 with no clip, an unreadable one or no mixer.
   double ClipLength() const;
   void SetVolume(float v);
   void SetLoop(bool on);
+  void SetPitch(float p);
   void SetClip(const AssetPath& path);
   void SetMute(bool on);
 
   static void Describe(TypeBuilder<AudioSource>& t) {
-    t.Field("clip", &AudioSource::clip).Field("volume", &AudioSource::volume).Field("loop", &AudioSource::loop)
+    t.Field("clip", &AudioSource::clip).Field("volume", &AudioSource::volume)
+        .Field("pitch", &AudioSource::pitch).Field("loop", &AudioSource::loop)
         .Field("playOnAwake", &AudioSource::playOnAwake).Field("mute", &AudioSource::mute)
         .Field("priority", &AudioSource::priority).Method("Play", &AudioSource::Play).Method("Stop", &AudioSource::Stop)
         .DynamicFields([](const AudioSource&) {

@@ -46,6 +46,7 @@ enum CollisionGroup : int {
   kGroupStatic = 2,   // scenery: roads, kerbs, buildings
   kGroupTrigger = 4,  // trigger colliders, static or moving
   kGroupWheel = 8,    // vehicle wheels, as far as triggers are concerned
+  kGroupTraffic = 16, // kinematic traffic: meets bodies and triggers, not its own kind nor the scenery
 };
 
 struct RaycastHit {
@@ -92,6 +93,11 @@ class PhysicsWorld : public System {
   // `mask` narrows it to some of kGroupBody and kGroupStatic (kGroupStatic: the scenery alone).
   bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit* hit = nullptr,
                int mask = kGroupBody | kGroupStatic) const;
+
+  // Whether a sphere at `centre` touches a solid of `mask` (a camera standing inside a wall, a
+  // tree or the ground); `touched`, if given, names the first collider it touches.
+  bool SphereHitsSolid(const glm::vec3& centre, float radius, int mask = kGroupStatic,
+                     Collider** touched = nullptr) const;
 
   void AddStepListener(StepListener* listener);
   void RemoveStepListener(StepListener* listener);

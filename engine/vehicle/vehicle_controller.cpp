@@ -13,6 +13,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/vehicle/autopilot.h"
+#include "engine/vehicle/camera_clearance.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controls.h"
 
@@ -43,7 +44,7 @@ class OwnRaycaster : public btVehicleRaycaster {
     Closest cb(from, to);
     cb.self = self_;
     cb.m_collisionFilterGroup = kGroupBody;
-    cb.m_collisionFilterMask = kGroupBody | kGroupStatic;
+    cb.m_collisionFilterMask = kGroupBody | kGroupStatic | kGroupTraffic;  // wheels ride on traffic too
     cb.m_flags = kBulletRayFlags;
     world_.rayTest(from, to, cb);
     if (!cb.hasHit()) return nullptr;
@@ -376,6 +377,7 @@ void RegisterVehicleTypes() {
   RegisterPhysicsTypes();
   RegisterComponent<VehicleController>("VehicleController");
   RegisterComponent<VehicleCamera>("VehicleCamera");
+  RegisterComponent<CameraClearance>("CameraClearance");
   RegisterComponent<Autopilot>("Autopilot");
   RegisterComponent<VehicleControls>("VehicleControls");
   RegisterComponent<DrivingButton>("DrivingButton");

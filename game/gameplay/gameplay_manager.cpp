@@ -3,10 +3,13 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_world.h"
 #include "engine/traffic/traffic.h"
 #include "engine/tween/tween.h"
 #include "game/core/game_manager.h"
 #include "game/bus/bus_handler.h"
+#include "game/bus/bus_recovery.h"
+#include "game/bus/cockpit_instruments.h"
 #include "game/bus/bus_parts.h"
 #include "game/cab/cab_types.h"
 #include "game/stops/conductor_ai.h"
@@ -88,6 +91,8 @@ void GamePlayManager::Start() {
 }
 
 void GamePlayManager::StartTraffic() {
+  // The walkers round the bus move every frame; those far off, seen by no one, less often.
+  if (engine::VehicleController* bus = CurrentPlayerBus.Get()) engine::NavWorld::Of(world()).SetFocus(&bus->gameObject());
   engine::TrafficManager* traffic = world().FindObjectOfType<engine::TrafficManager>();
   if (!traffic) return;  // a scene without traffic
   engine::VehicleController* bus = CurrentPlayerBus.Get();
@@ -129,6 +134,7 @@ void GamePlayManager::ShowGameEnvironment() {
 void GamePlayManager::Update() {
   engine::Image* gauge = FuelFill_Image.Get();
   engine::VehicleController* bus = CurrentPlayerBus.Get();
+  if (engine::VehicleCamera* chase = Vehicle_Camera.Get()) EaseChaseTowardsStop(world(), *chase, bus);
   // Two owners of one gauge would fight every frame: the tank's own reading wins.
   if (gauge && gauge == tankGauge.Get()) return;
   if (isFuelOn && gauge && bus && gauge->fillAmount() <= 0.2f) gauge->SetFillAmount(bus->Fuel());
@@ -257,6 +263,12 @@ void GamePlayManager::BusCamAnimation(const glm::vec3& pos, const glm::vec3& rot
   BusHandler* rig = PlayerBusRig();
   engine::GameObject* cam = rig ? rig->PassengerCamera.Get() : nullptr;
   if (!cam) return;
+  // The glide starts where the driving camera was, behind and above the bus, so it passes over
+  // the roof to the stop view instead of starting inside the bus.
+  if (const engine::VehicleCamera* driving = Vehicle_Camera.Get()) {
+    cam->transform().SetPosition(driving->transform().Position());
+    cam->transform().SetRotation(driving->transform().Rotation());
+  }
   engine::Tween::MoveLocal(*cam, pos, time, easetype);
   engine::Tween::RotateLocal(*cam, rot, time, easetype);
 }
@@ -346,9 +358,11 @@ void RegisterGameplayTypes() {
   engine::RegisterComponent<GamePlayManager>("GamePlayManager");
   engine::RegisterComponent<PassengersTriggerHandler>("PassengersTriggerHandler");
   engine::RegisterComponent<BusHandler>("BusHandler");
+  engine::RegisterComponent<CockpitInstruments>("CockpitInstruments");
   engine::RegisterComponent<SinglePassengerAI>("SinglePassengerAI");
   engine::RegisterComponent<ConductorAI>("ConductorAI");
   engine::RegisterComponent<PassengersListUIHandler>("PassengersListUIHandler");
+  engine::RegisterComponent<BusRecovery>("BusRecovery");
   RegisterCabTypes();
 }
 

@@ -217,7 +217,7 @@ void ReplaySystem::StartRun() {
   h["input"] = InputJson(world().input().Held());
   h["save"] = SaveText();
   // The settings that steer the run (controls, quality) live in the preferences.
-  const engine::ReadResult prefs = engine::ReadFileBounded(engine::PlayerPrefs::FilePath(), 1u << 20);
+  const engine::ReadResult prefs = engine::ReadDataFile(engine::PlayerPrefs::FilePath(), 1u << 20);
   h["settings"] = prefs.ok() ? prefs.content : std::string();
   startTime_ = world().time().time;
   recording_ = true;
@@ -261,7 +261,17 @@ void ReplaySystem::Write(const engine::replay::File& file, int level, bool won, 
   namespace fs = std::filesystem;
   const fs::path dir = engine::DataFolder::Path() / "replays";
   std::error_code ec;
-  fs::create_directories(dir, ec);
+  // Like the data folder's files, its replays folder is never reached through a link.
+  if (const engine::EntryKind kind = engine::KindOf(dir); kind == engine::EntryKind::Link || kind == engine::EntryKind::File ||
+                                                          kind == engine::EntryKind::Other) {
+    std::string why;
+    if (!engine::KeepDamagedFile(dir, false, 3, &why)) {
+      engine::Log::Error("Something else stands where the replays folder should be (" + dir.string() + "): " + why +
+                         "; the replay is not written");
+      return;
+    }
+  }
+  fs::create_directory(dir, ec);
   const std::string bytes = engine::replay::Encode(file);
   const fs::path run = dir / ("run-" + Stamp() + "-level-" + std::to_string(level) + "-" + file.header.value("result", "") + ".bwr");
   std::string error;
@@ -275,7 +285,7 @@ void ReplaySystem::Write(const engine::replay::File& file, int level, bool won, 
   if (won) {
     const fs::path best = dir / ("best-level-" + std::to_string(level) + ".bwr");
     bool better = true;
-    const engine::ReadResult old = engine::ReadFileBounded(best, engine::replay::kMaxFileBytes);
+    const engine::ReadResult old = engine::ReadDataFile(best, engine::replay::kMaxFileBytes);
     if (old.ok()) {
       std::string why;
       if (auto f = engine::replay::Decode(old.content, why); f && f->header.value("seconds", 1e300) <= seconds) better = false;
