@@ -198,6 +198,7 @@ void ReplaySystem::OnWake(engine::Scene& scene) {
 }
 
 void ReplaySystem::StartRun() {
+  KeepCrashedRun();
   GameManager& gm = GameManager::Instance();
   file_ = {};
   writer_ = {};
@@ -220,6 +221,7 @@ void ReplaySystem::StartRun() {
   const engine::ReadResult prefs = engine::ReadDataFile(engine::PlayerPrefs::FilePath(), 1u << 20);
   h["settings"] = prefs.ok() ? prefs.content : std::string();
   startTime_ = world().time().time;
+  lastCheckpoint_ = world().time().unscaledTime;
   recording_ = true;
 }
 
@@ -229,6 +231,7 @@ void ReplaySystem::Run(engine::Phase, double) {
     file_.checksums.push_back(StateChecksum(world()));
     if (ended_) Finish(*ended_ ? "won" : "lost");
     else if (world().SceneSwitchPending()) Finish("left");
+    else if (world().time().unscaledTime - lastCheckpoint_ >= kCheckpointSeconds) Checkpoint();
     return;
   }
   if (!reader_ || played_ == 0) return;
@@ -238,6 +241,32 @@ void ReplaySystem::Run(engine::Phase, double) {
     finalState_ = StateJson(world());
     finalDigest_ = engine::Sha256Hex(finalState_.dump());
   }
+}
+
+void ReplaySystem::Checkpoint() {
+  lastCheckpoint_ = world().time().unscaledTime;
+  engine::replay::File f = file_;
+  f.header["result"] = "unfinished";
+  f.header["seconds"] = world().time().time - startTime_;
+  f.frames = writer_.frames();
+  f.stream = writer_.Finish();
+  f.finalDigest = engine::Sha256Hex(StateJson(world()).dump());
+  std::string error;
+  if (!engine::WriteFileAtomic(UnfinishedPath(), engine::replay::Encode(f), &error))
+    engine::Log::Warning("Cannot write the unfinished run's replay (" + error + ")");
+}
+
+std::filesystem::path ReplaySystem::UnfinishedPath() { return engine::DataFolder::Path() / "replays" / "unfinished.bwr"; }
+
+void ReplaySystem::KeepCrashedRun() {
+  // A run that never ended (the game crashed or was killed): its last checkpoint is kept.
+  const std::filesystem::path unfinished = UnfinishedPath();
+  if (engine::KindOf(unfinished) != engine::EntryKind::File) return;
+  const std::filesystem::path kept = unfinished.parent_path() / ("crashed-" + Stamp() + ".bwr");
+  std::error_code ec;
+  if (std::filesystem::exists(kept, ec)) return;
+  std::filesystem::rename(unfinished, kept, ec);
+  if (!ec) engine::Log::Warning("The last run did not end (a crash?): its replay up to then is kept: " + kept.string());
 }
 
 void ReplaySystem::FlushRun(const char* result) {
@@ -255,6 +284,8 @@ void ReplaySystem::Finish(const std::string& result) {
   file_.checksums.resize(file_.frames, 0);
   file_.finalDigest = engine::Sha256Hex(StateJson(world()).dump());
   Write(file_, level, result == "won", seconds);
+  std::error_code ec;
+  if (engine::KindOf(UnfinishedPath()) == engine::EntryKind::File) std::filesystem::remove(UnfinishedPath(), ec);
 }
 
 void ReplaySystem::Write(const engine::replay::File& file, int level, bool won, double seconds) {

@@ -32,6 +32,7 @@ namespace game {
 inline constexpr const char* kLevelScene = "GamePlay";
 inline constexpr int kKeepRuns = 20;
 inline constexpr uintmax_t kMaxFolderBytes = 32u << 20;
+inline constexpr double kCheckpointSeconds = 30;
 
 // Game actions a replay carries besides the devices' input.
 // A script's click presses a button by its path (a pointer's click is in the input already).
@@ -94,6 +95,11 @@ class ReplaySystem : public engine::System {
   void OnWake(engine::Scene& scene);
   void StartRun();
   void Finish(const std::string& result);
+  // Every kCheckpointSeconds the run so far goes to "replays/unfinished.bwr", so a crash loses at
+  // most that much of it; the next run keeps the file as "crashed-TIME.bwr".
+  void Checkpoint();
+  static std::filesystem::path UnfinishedPath();
+  static void KeepCrashedRun();
   void Write(const engine::replay::File& file, int level, bool won, double seconds);
 
   Mode mode_;
@@ -103,6 +109,7 @@ class ReplaySystem : public engine::System {
   engine::replay::StreamWriter writer_;
   engine::replay::File file_;
   double startTime_ = 0;
+  double lastCheckpoint_ = 0;
   std::optional<std::filesystem::path> lastWritten_;
   // playback
   std::optional<engine::replay::StreamReader> reader_;

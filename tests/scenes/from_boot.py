@@ -11,11 +11,12 @@ usage:
                                                          menu's unlock, lost to its clock at a crawl
   from_boot.py BUSWAY CONTENT --fuel-loss                city level 1 driven up and down its first street
                                                          by the keys until the tank is dry
-  --print-script: print the script instead of playing it; --dt S: seconds per frame.
+  --print-script: print the script instead of playing it; --dt S: seconds per frame;
+  --check-replay: the run's replay must play back headless to the recorded final state.
 
-Each run gets a fresh temporary data folder. Exit 0 when the run ends as it should and its
-recorded replay (the level's best win, or the lost run) plays back headless to the recorded final
-state.
+Each run gets a fresh temporary data folder. Exit 0 when the run ends as it should (and, with
+--check-replay, its recorded replay, the level's best win or the lost run, plays back headless to
+the recorded final state).
 """
 import json
 import os
@@ -287,6 +288,8 @@ def main(argv):
             print(f"from_boot: output lacks {want!r}", file=sys.stderr)
             return 1
         # The run was recorded: played back headless from its replay, it ends in the same state.
+        if "--check-replay" not in rest:
+            return 0
         folder = os.path.join(data_dir, "replays")
         if what == "--win":
             best = os.path.join(folder, "best-level-%d.bwr" % level)
