@@ -153,6 +153,24 @@ std::string Stamp() {
   return out;
 }
 
+// The replays folder, made when missing; like the data folder's files, never reached through a link.
+bool ReplaysFolder() {
+  namespace fs = std::filesystem;
+  const fs::path dir = engine::DataFolder::Path() / "replays";
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(dir, ec);
+  if (!ec && st.type() != fs::file_type::not_found && st.type() != fs::file_type::directory) {
+    std::string why;
+    if (!engine::KeepDamagedFile(dir, false, 3, &why)) {
+      engine::Log::Error("Something else stands where the replays folder should be (" + dir.string() + "): " + why +
+                         "; the replay is not written");
+      return false;
+    }
+  }
+  fs::create_directory(dir, ec);
+  return true;
+}
+
 }  // namespace
 
 void ReplaySystem::OnCreated() {
@@ -252,6 +270,7 @@ void ReplaySystem::Checkpoint() {
   f.stream = writer_.Finish();
   f.finalDigest = engine::Sha256Hex(StateJson(world()).dump());
   std::string error;
+  if (!ReplaysFolder()) return;
   if (!engine::WriteFileAtomic(UnfinishedPath(), engine::replay::Encode(f), &error))
     engine::Log::Warning("Cannot write the unfinished run's replay (" + error + ")");
 }
@@ -290,19 +309,9 @@ void ReplaySystem::Finish(const std::string& result) {
 
 void ReplaySystem::Write(const engine::replay::File& file, int level, bool won, double seconds) {
   namespace fs = std::filesystem;
-  const fs::path dir = engine::DataFolder::Path() / "replays";
   std::error_code ec;
-  // Like the data folder's files, its replays folder is never reached through a link.
-  if (const engine::EntryKind kind = engine::KindOf(dir); kind == engine::EntryKind::Link || kind == engine::EntryKind::File ||
-                                                          kind == engine::EntryKind::Other) {
-    std::string why;
-    if (!engine::KeepDamagedFile(dir, false, 3, &why)) {
-      engine::Log::Error("Something else stands where the replays folder should be (" + dir.string() + "): " + why +
-                         "; the replay is not written");
-      return;
-    }
-  }
-  fs::create_directory(dir, ec);
+  if (!ReplaysFolder()) return;
+  const fs::path dir = engine::DataFolder::Path() / "replays";
   const std::string bytes = engine::replay::Encode(file);
   const fs::path run = dir / ("run-" + Stamp() + "-level-" + std::to_string(level) + "-" + file.header.value("result", "") + ".bwr");
   std::string error;
