@@ -130,12 +130,8 @@ bool BootWorld(engine::World& world, const BootOptions& options) {
 }
 
 void ResetProcessState() {
-  GameManager::ResetForTests();
-  SaveData::SetInstance(nullptr);
-  ZRK_SaveLoad::ResetForTests();
-  MyAdsManager::Instance.Reset();
-  MyAdsManager::onRewardedVideoCompleteEvent = nullptr;
-  GamePlayManager::gameplaymanager.Reset();
+  // The game keeps its state in the world's context (the session, the save slot, the live
+  // managers), so the process holds nothing of its own beyond what the engine resets.
   engine::ResetProcessState();
 }
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 #include "game/gameplay/gameplay_manager.h"
 
 namespace game {
@@ -17,7 +17,7 @@ float FuelHandler::RateFor(int level) const {
 
 void FuelHandler::Start() {
   Invoke("SpawnPlayer", [this] { SpawnPlayer(); }, 1.0);
-  const int level = GameManager::Instance().CurrentLevel;
+  const int level = SessionOf(world()).level;
   maxFuel = TankFor(level);
   fuelConsumptionRate = RateFor(level);
   engine::Log::Info(std::to_string(level));
@@ -67,7 +67,7 @@ void FuelHandler::ConsumeFuel(float amount) {
   UpdateFuelBar();
   if (currentFuel_ <= 0) {
     if (engine::VehicleController* bus = carController.Get()) bus->StopEngine();
-    GameManager::Instance().GameLoose(0);
+    SessionOf(world()).Lose(LossReason::LimitReached);
   }
 }
 

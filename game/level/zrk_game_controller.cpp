@@ -13,7 +13,8 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/core/coins.h"
-#include "game/core/game_manager.h"
+#include "game/core/modes.h"
+#include "game/core/session.h"
 #include "game/core/helper.h"
 #include "game/core/initialize_game.h"
 #include "game/core/save_data.h"
@@ -35,9 +36,9 @@ std::string TwoDigits(int n) {
 
 int TimeLimit(const Level_Data& level) { return level.Seconds + 60 * level.Minutes; }
 
-const char* ModeName(int gameMode) {
-  static constexpr const char* kNames[] = {"city", "highway", "off-road"};
-  return gameMode >= 0 && gameMode <= 2 ? kNames[gameMode] : "unknown mode";
+const char* ModeName(const Session& session) {
+  const ModeInfo* mode = session.Mode();
+  return mode ? mode->name : "unknown mode";
 }
 
 }  // namespace
@@ -73,31 +74,32 @@ void ZRK_GameController::Describe(engine::TypeBuilder<ZRK_GameController>& t) {
 // Level start
 
 void ZRK_GameController::Awake() {
-  GameManager& gm = GameManager::Instance();
-  gm.GameStatus.reset();
+  Session& session = SessionOf(world());
+  session.Listen(this);
+  session.status.reset();
   world().time().timeScale = 1;
   engine::AudioListener::SetPause(false);
   Init();
   if (levelMissing_) return;
   FadeImage->SetActive(true);
   AnalyticsReporter::SendLevelEvent(LevelEvent::StartLevel);
-  engine::Log::Info("Level " + std::to_string(currentLevel) + " started: " + ModeName(gm.GameMode) + " " +
-                    std::to_string(LevelNumberInMode(currentLevel, gm.GameMode)) + ", bus " +
-                    std::to_string(gm.CurrentPlayer) + ", " + std::to_string(gm.Objectives) + " objective(s), " +
+  engine::Log::Info("Level " + std::to_string(currentLevel) + " started: " + ModeName(session) + " " +
+                    std::to_string(LevelNumberInMode(currentLevel, session.mode)) + ", bus " +
+                    std::to_string(session.bus) + ", " + std::to_string(session.objectivesLeft) + " objective(s), " +
                     (isTimerEnabled ? ClockText() + " on the clock" : "no clock"));
 }
 
 void ZRK_GameController::Init() {
-  GameManager& gm = GameManager::Instance();
-  if (!gm.Initialized) InitializeGame();
+  Session& session = SessionOf(world());
+  if (!session.initialized) InitializeGame();
   InitializeAudio("FX_AudioSource");
-  currentLevel = gm.CurrentLevel;
+  currentLevel = session.level;
   if (!HasLevel(currentLevel)) {
     // Nothing to build or spawn: the player goes back to the menu instead of a broken level.
     engine::Log::Error("Level " + std::to_string(currentLevel) +
                        " has no definition in the inspector, returning to the main menu !");
     levelMissing_ = true;
-    gm.Objectives = 0;
+    session.objectivesLeft = 0;
     world().LoadScene(NameOf(Scenes::MainMenu));
     return;
   }
@@ -115,7 +117,7 @@ bool ZRK_GameController::HasLevel(int level) const {
 
 bool ZRK_GameController::HasNextLevel() const {
   if (levelMissing_ || currentLevel == PlayableLevels) return false;
-  return LevelNumberInMode(currentLevel, GameManager::Instance().GameMode) < kLevelsPerModeBlock &&
+  return LevelNumberInMode(currentLevel, SessionOf(world()).mode) < kLevelsPerModeBlock &&
          HasLevel(currentLevel + 1);
 }
 
@@ -143,7 +145,7 @@ void ZRK_GameController::InitializeLevel() {
       const Objectives_Info& o = level.Objectives[i];
       if (o.FinishPoint) o.FinishPoint->SetActive(false);
       if (o.Instruction.empty())
-        engine::Log::Warning("Please write insctruction for Level->" + std::to_string(GameManager::Instance().CurrentLevel) +
+        engine::Log::Warning("Please write insctruction for Level->" + std::to_string(SessionOf(world()).level) +
                              " Objective->" + std::to_string(i + 1) + " in the inspector !");
     }
   } else {
@@ -174,7 +176,7 @@ void ZRK_GameController::ActivateLevel() {
       world().Destroy(root);
     }
   }
-  GameManager::Instance().Objectives = int(L().Objectives.size());
+  SessionOf(world()).objectivesLeft = int(L().Objectives.size());
   LevelTime = float(TimeLimit(L()));
 }
 
@@ -215,6 +217,8 @@ void ZRK_GameController::ShowInstruction() {
   ++FinishCount;
 }
 
+void ZRK_GameController::OnDestroy() { SessionOf(world()).StopListening(this); }
+
 void ZRK_GameController::Start() {
   if (levelMissing_) return;
   SpawnPlayer();
@@ -223,7 +227,7 @@ void ZRK_GameController::Start() {
 void ZRK_GameController::SpawnPlayer() {
   if (!HasLevel(currentLevel)) return;
   const engine::Transform& spawn = L().playerSpawnPoint->transform();
-  const int player = GameManager::Instance().CurrentPlayer;
+  const int player = SessionOf(world()).bus;
   if (player < 0 || size_t(player) >= allPlayers.size()) {
     engine::Log::Error("No bus template for CurrentPlayer " + std::to_string(player) + " !");
     return;
@@ -244,9 +248,9 @@ void ZRK_GameController::SpawnPlayer() {
 
 void ZRK_GameController::GameTimer() {
   if (TimerPaused) return;
-  GameManager& gm = GameManager::Instance();
-  const bool lost = gm.GameStatus == GameManager::kLoose;
-  if (LevelTime >= 0 && !lost && gm.Objectives > 0) LevelTime -= 1;
+  Session& session = SessionOf(world());
+  const bool lost = session.Lost();
+  if (LevelTime >= 0 && !lost && session.objectivesLeft > 0) LevelTime -= 1;
   const int s = int(LevelTime);
   seconds = s % 60;
   minutes = s / 60;
@@ -254,20 +258,20 @@ void ZRK_GameController::GameTimer() {
   if (LevelTime > 0 && LevelTime <= 15) {
     Game_Elements.Timer_txt->color = engine::Color::Red();
     SFX_Elements.CountDown->SetActive(true);
-    if (gm.Objectives <= 0) SFX_Elements.CountDown->SetActive(false);
-  } else if (LevelTime == 0 && !lost && gm.Objectives > 0) {
+    if (session.objectivesLeft <= 0) SFX_Elements.CountDown->SetActive(false);
+  } else if (LevelTime == 0 && !lost && session.objectivesLeft > 0) {
     SFX_Elements.CountDown->SetActive(false);
     clockRanOut_ = true;
-    gm.GameLoose(0);
+    session.Lose(LossReason::LimitReached);
   }
 }
 
 void ZRK_GameController::OnLevelCheck(int reasonIndex) {
   if (levelMissing_) return;  // the scene is on its way back to the menu
-  GameManager& gm = GameManager::Instance();
-  const bool lost = gm.GameStatus == GameManager::kLoose;
+  const Session& session = SessionOf(world());
+  const bool lost = session.Lost();
   Level_Data& level = L();
-  if (gm.Objectives > 0 && !lost) {
+  if (session.objectivesLeft > 0 && !lost) {
     AdvanceObjective();
     return;
   }
@@ -279,7 +283,7 @@ void ZRK_GameController::OnLevelCheck(int reasonIndex) {
   }
   outcomeDecided_ = true;
   engine::AssetPath clip;
-  if (gm.Objectives > 0) {
+  if (session.objectivesLeft > 0) {
     DisableAudio();
     if (ReasonBased) SetGameOverReason(reasonIndex);
     NameTheLimit(reasonIndex);
@@ -342,9 +346,10 @@ std::string ZRK_GameController::ClockText() const {
 
 engine::Routine ZRK_GameController::OnLevelStatus() {
   CancelInvoke();
-  GameManager::Instance().PauseTimer();
+  Session& session = SessionOf(world());
+  session.PauseClock();
   SFX_Elements.CountDown->SetActive(false);
-  if (GameManager::Instance().GameStatus == GameManager::kLoose) {
+  if (session.Lost()) {
     co_await engine::WaitForSeconds{GameLooseDelay};
     Game_Elements.LevelFailed->SetActive(true);
     AnalyticsReporter::SendLevelEvent(LevelEvent::Failed);
@@ -354,11 +359,9 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
     // its Restart or Menu must not take the reward and the completion away.
     const bool final = currentLevel == PlayableLevels;
     if (!final) {
-      GameManager& gm = GameManager::Instance();
       AnalyticsReporter::SendLevelEvent(LevelEvent::Completed);
-      if (gm.GameMode >= 0 && gm.GameMode <= 2) {
-        static constexpr int kModeOffset[] = {0, 6000, 12000};
-        Level_Reward = 300 * gm.CurrentLevel - kModeOffset[gm.GameMode];
+      if (const ModeInfo* mode = session.Mode()) {
+        Level_Reward = kCoinsPerLevelInMode * session.level - mode->rewardOffset();
         AddCoins(*SaveData::Instance(), Level_Reward);
         ZRK_SaveLoad::SaveProgress();
       }
@@ -388,15 +391,11 @@ void ZRK_GameController::HideWaysToANextLevel() {
 
 void ZRK_GameController::UpdateLevel() {
   SaveData& save = *SaveData::Instance();
-  int* level = nullptr;
-  int* cleared = nullptr;
-  int number = 0;
-  switch (GameManager::Instance().GameMode) {
-    case 0: level = &save.CityLevel, cleared = &save.Cleared_CityLevel, number = currentLevel; break;
-    case 1: level = &save.HighWayLevel, cleared = &save.Cleared_HighWayLevel, number = currentLevel - 20; break;
-    case 2: level = &save.OffRoadLevel, cleared = &save.Cleared_OffRoadLevel, number = currentLevel - 40; break;
-    default: return;
-  }
+  const ModeInfo* mode = SessionOf(world()).Mode();
+  if (!mode) return;
+  int* level = &(save.*mode->unlocked);
+  int* cleared = &(save.*mode->cleared);
+  const int number = mode->LevelInMode(currentLevel);
   if (number != *level) return;  // an earlier level replayed: nothing to unlock
   // A mode has 20 levels; past its last the counts stay where the loader would clamp them.
   *level = std::min(*level + 1, kLevelsPerModeBlock);
@@ -449,19 +448,19 @@ void ZRK_GameController::RetryLevel() {
 
 void ZRK_GameController::NextLevel() {
   if (levelMissing_ || currentLevel == PlayableLevels) return;
-  GameManager& gm = GameManager::Instance();
+  Session& session = SessionOf(world());
   // The next number would be the first of the next mode's block, played with this mode.
-  if (LevelNumberInMode(gm.CurrentLevel, gm.GameMode) >= kLevelsPerModeBlock) {
-    engine::Log::Warning("Level " + std::to_string(gm.CurrentLevel) + " is the last of its mode !");
+  if (session.LevelInMode() >= kLevelsPerModeBlock) {
+    engine::Log::Warning("Level " + std::to_string(session.level) + " is the last of its mode !");
     return;
   }
   // As on the last playable level: a next number with nothing built for it keeps the player here.
-  if (!HasLevel(gm.CurrentLevel + 1)) {
-    engine::Log::Warning("Level " + std::to_string(gm.CurrentLevel + 1) + " has no definition in the inspector !");
+  if (!HasLevel(session.level + 1)) {
+    engine::Log::Warning("Level " + std::to_string(session.level + 1) + " has no definition in the inspector !");
     return;
   }
   AnalyticsReporter::SendLevelEvent(LevelEvent::NextLevel);  // the number of the level just played
-  gm.CurrentLevel += 1;
+  session.level += 1;
   Game_Elements.LoadingScreen->SetActive(true);
   world().LoadScene(NameOf(NextScene));
 }
@@ -484,7 +483,7 @@ void ZRK_GameController::UnlockEverything() {
 
 bool ZRK_GameController::CheckEverythingUnlocked() const {
   const SaveData& save = *SaveData::Instance();
-  if (save.CityLevel > GameManager::totalLevelsCount) return false;
+  if (save.CityLevel > SessionOf(world()).playableLevels) return false;
   return save.RemoveAds;
 }
 

@@ -6,7 +6,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 #include "game/core/initialize_game.h"
 #include "game/services/rewarded_coins.h"
 
@@ -15,7 +15,7 @@ namespace game {
 void BeginMenuScene(engine::World& world) {
   world.time().timeScale = 1;
   engine::AudioListener::SetPause(false);
-  if (!GameManager::Instance().Initialized) InitializeGame();
+  if (!SessionOf(world).initialized) InitializeGame();
 }
 
 double RoundHalfToEven(double value) {

@@ -6,7 +6,8 @@
 #include "engine/core/log.h"
 #include "engine/tween/tween.h"
 #include "engine/platform/player_prefs.h"
-#include "game/core/game_manager.h"
+#include "game/core/modes.h"
+#include "game/core/session.h"
 #include "game/core/helper.h"
 #include "game/core/save_data.h"
 #include "game/menus/menu_common.h"
@@ -21,14 +22,10 @@ struct ModeProgress {
   int cleared;
 };
 
-ModeProgress ProgressOf(int mode) {
+ModeProgress ProgressOf(const ModeInfo& mode) {
   const SaveData* s = SaveData::Instance();
   if (!s) return {1, 0};
-  switch (mode) {
-    case 1: return {s->HighWayLevel, s->Cleared_HighWayLevel};
-    case 2: return {s->OffRoadLevel, s->Cleared_OffRoadLevel};
-    default: return {s->CityLevel, s->Cleared_CityLevel};
-  }
+  return {s->*mode.unlocked, s->*mode.cleared};
 }
 
 void SetText(engine::Text* text, const std::string& value) {
@@ -72,11 +69,16 @@ void ZRK_LevelSelection::Describe(engine::TypeBuilder<ZRK_LevelSelection>& t) {
       .Method("UnlockAllLevels", &C::UnlockAllLevels);
 }
 
-engine::Ref<engine::GameObject>& ZRK_LevelSelection::Panel(int mode) {
-  return mode == 1 ? HighWay_LevelsPanel : mode == 2 ? OffRoad_LevelsPanel : City_LevelsPanel;
-}
-engine::Ref<engine::GameObject>& ZRK_LevelSelection::Screen(int mode) {
-  return mode == 1 ? HighWayMode_Levels : mode == 2 ? OffRoadMode_Levels : CityMode_Levels;
+ZRK_LevelSelection::ModeSet& ZRK_LevelSelection::Set(int mode) {
+  // The authored fields keep their per-mode names; the records point at them by mode id.
+  if (!modesBound_) {
+    modesBound_ = true;
+    const std::array<std::pair<engine::Ref<engine::GameObject>*, engine::Ref<engine::GameObject>*>, size_t(kModeCount)> authored{
+        {{&City_LevelsPanel, &CityMode_Levels}, {&HighWay_LevelsPanel, &HighWayMode_Levels},
+         {&OffRoad_LevelsPanel, &OffRoadMode_Levels}}};
+    for (size_t i = 0; i < size_t(kModeCount); ++i) modes_[i].panel = authored[i].first, modes_[i].screen = authored[i].second;
+  }
+  return modes_[size_t(FindMode(mode) ? mode : 0)];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -95,12 +97,12 @@ void ZRK_LevelSelection::Start() {
                                  std::to_string(clamped));
     PlayableLevels = clamped;
   }
-  GameManager::totalLevelsCount = PlayableLevels;
+  SessionOf(world()).playableLevels = PlayableLevels;
   if (engine::PlayerPrefs::GetInt(Helper::UnlockAllLevels_str) == 1 ||
       engine::PlayerPrefs::GetInt(Helper::UnlockAllEverything_str) == 1)
     UnlockAllLevelsBtn->SetActive(false);
   ZRK_AdsManager::HideBanner();
-  GameManager::Instance().GameMode = 0;
+  SessionOf(world()).mode = 0;
   CityMode_Button->transform().SetLocalScale({1, 1, 0});
   HighWayMode_Button->transform().SetLocalScale({0.8f, 0.8f, 0});
   OffRoadMode_Button->transform().SetLocalScale({0.8f, 0.8f, 0});
@@ -120,15 +122,15 @@ void ZRK_LevelSelection::Update() {
 // Modes
 
 void ZRK_LevelSelection::CityMode_BtnPress() {
-  GameManager::Instance().GameMode = 0;
+  SessionOf(world()).mode = 0;
   ModeButtonsAnimation(1, 0.8f, 0.8f);
 }
 void ZRK_LevelSelection::HighWayMode_BtnPress() {
-  GameManager::Instance().GameMode = 1;
+  SessionOf(world()).mode = 1;
   ModeButtonsAnimation(0.8f, 1, 0.8f);
 }
 void ZRK_LevelSelection::OffRoadMode_BtnPress() {
-  GameManager::Instance().GameMode = 2;
+  SessionOf(world()).mode = 2;
   ModeButtonsAnimation(0.8f, 0.8f, 1);
 }
 
@@ -141,16 +143,16 @@ void ZRK_LevelSelection::ModeButtonsAnimation(float CityModeValue, float HighWay
 }
 
 void ZRK_LevelSelection::ShowModesLevel() {
-  const int mode = GameManager::Instance().GameMode;
-  if (mode < 0 || mode > 2) return;
+  const int mode = SessionOf(world()).mode;
+  if (!FindMode(mode)) return;
   ShowMode(mode);
 }
 
 void ZRK_LevelSelection::ShowMode(int mode) {
   ModeSelection_Panel->SetActive(false);
-  Screen(mode)->SetActive(true);
-  if (modes_[size_t(mode)].prepared) return;
-  modes_[size_t(mode)].prepared = true;
+  (*Set(mode).screen)->SetActive(true);
+  if (Set(mode).prepared) return;
+  Set(mode).prepared = true;
   PrepareMode(mode);
 }
 
@@ -159,8 +161,8 @@ void ZRK_LevelSelection::HighWayMode() { PrepareMode(1); }
 void ZRK_LevelSelection::OffRoadMode() { PrepareMode(2); }
 
 void ZRK_LevelSelection::PrepareMode(int mode) {
-  GameManager::Instance().GameMode = mode;
-  modes_[size_t(mode)].buttons.clear();
+  SessionOf(world()).mode = mode;
+  Set(mode).buttons.clear();
   CacheButtons(mode);
   LevelsInit(mode);
 }
@@ -171,7 +173,7 @@ void ZRK_LevelSelection::CacheButtons(int mode) {
     engine::Button* button;
   };
   std::vector<Entry> entries;
-  for (engine::Button* b : Panel(mode)->GetComponentsInChildren<engine::Button>(false)) {
+  for (engine::Button* b : (*Set(mode).panel)->GetComponentsInChildren<engine::Button>(false)) {
     const std::optional<int> number = ParseLevelNumber(b->gameObject().name());
     if (!number) {
       world().ReportAuthoringError("Level button " + b->gameObject().Path() +
@@ -181,7 +183,7 @@ void ZRK_LevelSelection::CacheButtons(int mode) {
     entries.push_back({*number, b});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
-  auto& list = modes_[size_t(mode)].buttons;
+  auto& list = Set(mode).buttons;
   for (size_t i = 0; i < entries.size(); ++i) {
     engine::Button* b = entries[i].button;
     list.emplace_back(b);
@@ -194,8 +196,9 @@ void ZRK_LevelSelection::CacheButtons(int mode) {
 }
 
 void ZRK_LevelSelection::LevelsInit(int mode) {
-  const ModeProgress progress = ProgressOf(mode);
-  const auto& list = modes_[size_t(mode)].buttons;
+  const ModeInfo* info = FindMode(mode);
+  const ModeProgress progress = info ? ProgressOf(*info) : ProgressOf(Modes()[0]);
+  const auto& list = Set(mode).buttons;
   for (size_t i = 0; i < list.size(); ++i) {
     engine::Button* b = list[i].Get();
     if (!b) continue;
@@ -229,8 +232,8 @@ void ZRK_LevelSelection::LevelsInit(int mode) {
 void ZRK_LevelSelection::PlayLevel(int level) {
   if (loading_) return;
   loading_ = true;
-  GameManager& gm = GameManager::Instance();
-  if (gm.GameMode >= 0 && gm.GameMode <= 2) gm.CurrentLevel = GlobalLevelNumber(gm.GameMode, level);
+  Session& session = SessionOf(world());
+  if (const ModeInfo* mode = FindMode(session.mode)) session.level = mode->GlobalLevel(level);
   LoadingScreen->SetActive(true);
   StartCoroutine(StartLevel());
   AnalyticsReporter::Event("level_selection_completed", "level_selection_completed", "completed");
@@ -266,8 +269,8 @@ void ZRK_LevelSelection::ShowRewardedVideo() {
 void ZRK_LevelSelection::UnlockAllLevels() {
   Helper::UnlockAllLevels();
   // Every grid this visit has prepared shows the unlock at once, not only the city one.
-  for (int mode = 0; mode < 3; ++mode)
-    if (modes_[size_t(mode)].prepared) LevelsInit(mode);
+  for (const ModeInfo& mode : Modes())
+    if (Set(mode.id).prepared) LevelsInit(mode.id);
 }
 
 }  // namespace game

@@ -8,7 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
 #include "engine/physics/collider.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 #include "game/bus/bus_handler.h"
 #include "game/bus/bus_parts.h"
 #include "game/bus/fuel_handler.h"
@@ -140,7 +140,7 @@ engine::Routine PassengersTriggerHandler::WaitForCamAnimation() {
     // The pump fills the tank; the bus goes back to the player before the objective counts.
     if (auto* tank = world().FindObjectOfType<FuelHandler>()) tank->Refuel(tank->maxFuel);
     GamePlayManager::gameplaymanager->ReturnToDriving();
-    GameManager::Instance().TaskComplete();
+    SessionOf(world()).ObjectiveDone();
     co_return;
   }
   GamePlayManager::gameplaymanager->OpenBusDoors();
@@ -162,7 +162,7 @@ void PassengersTriggerHandler::CompleteWithoutWalkers() {
   GamePlayManager& manager = *GamePlayManager::gameplaymanager;
   if (currentPassengerPoint == PassengerPoints::isPassengerDrop) manager.ReturnToDriving();
   else manager.Cam_BackAnimation();
-  GameManager::Instance().TaskComplete();
+  SessionOf(world()).ObjectiveDone();
 }
 
 engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {

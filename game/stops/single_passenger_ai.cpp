@@ -2,7 +2,7 @@
 #include "game/stops/single_passenger_ai.h"
 
 #include "engine/core/world.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 #include "game/bus/bus_handler.h"
 #include "game/bus/bus_parts.h"
 #include "game/gameplay/gameplay_manager.h"
@@ -37,7 +37,7 @@ void SinglePassengerAI::OnPathEnd() {
     PassengersTriggerHandler* stop = manager ? manager->passengertriggerhandler.Get() : nullptr;
     if (manager && ++manager->PassengerPick == (stop ? stop->PassengerCount() : 3)) {
       // The stop's own riders are all off (not a fixed three), and the bus goes back to the player.
-      GameManager::Instance().TaskComplete();
+      SessionOf(world()).ObjectiveDone();
       manager->ReturnToDriving();
     }
     gameObject().SetActive(false);
@@ -68,7 +68,7 @@ void SinglePassengerAI::CountBoarding() {
   PassengersTriggerHandler* stop = manager->passengertriggerhandler.Get();
   if (++manager->PassengerPick == (stop ? stop->PassengerCount() : 0)) {
     manager->Cam_BackAnimation();
-    GameManager::Instance().TaskComplete();
+    SessionOf(world()).ObjectiveDone();
   }
   if (BusHandler* rig = manager->PlayerBusRig()) rig->ShowPassengerInBus();
 }
