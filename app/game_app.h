@@ -10,6 +10,7 @@ namespace busway {
 struct Options {
   bool help = false;
   bool version = false;
+  bool dumpStopKinds = false;
   bool headless = false;
   bool validate = false;
   bool analyticsReport = false;

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "app/game_app.h"
+#include "game/stops/stop_kind.h"
 
 int main(int argc, char** argv) {
   std::string error;
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   }
   if (options->version) {
     std::cout << "busway " << busway::Version() << "\n";
+    return 0;
+  }
+  if (options->dumpStopKinds) {
+    std::cout << game::StopKindsJson();
     return 0;
   }
   if (options->help) {

@@ -12,6 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import scene_json  # noqa: E402
+import stop_kinds  # noqa: E402
 
 LEVELS = os.path.join(os.path.dirname(__file__), "..", "content", "prefabs", "levels")
 R = scene_json.rounded
@@ -37,7 +38,7 @@ STOPS = {
     "offroad_05.json": [("pick", 3), ("stay",), ("fuel",), ("drop",)],
     "offroad_06.json": [("pick", 3), ("stay",), ("pick", 2), ("fuel",), ("drop",)],
 }
-KINDS = {"pick": "isPassengerPick", "stay": "isPassengerStay", "drop": "isPassengerDrop", "fuel": "isFueling"}
+KINDS = stop_kinds.scene_names_by_short_name()
 POINTS_PER_WALKER = 4  # every bus path has four points (tools/make_bus_models.py)
 SEATS = 6
 
@@ -93,13 +94,14 @@ def plan(stops, kinds, filename):
     """The walkers and each stop's Passengers, from the table; fails on a chain that cannot be played."""
     if len(kinds) != len(stops):
         raise SystemExit("%s: %d stops but %d kinds in the table" % (filename, len(stops), len(kinds)))
+    leg = {k["short"]: k["legHere"] for k in stop_kinds.kinds()}  # the walk each kind starts
     aboard, walkers, lists = [], [], []  # aboard: [name, due a break]
     for i, (stop, kind) in enumerate(zip(stops, kinds)):
         names = []
-        if kind[0] == "pick":
+        if leg[kind[0]] == "In_Bus":
             # A break is due if a stay stop comes before the next drop.
-            later = [k[0] for k in kinds[i + 1:] if k[0] in ("stay", "drop")]
-            stay_level = bool(later) and later[0] == "stay"
+            later = [leg[k[0]] for k in kinds[i + 1:] if leg[k[0]] in ("StayOut_Bus", "Out_Bus")]
+            stay_level = bool(later) and later[0] == "StayOut_Bus"
             for k in range(kind[1]):
                 name = "Passenger_%d_%d" % (i + 1, k + 1)
                 walkers.append((stop, k, name, stay_level, len(walkers)))
@@ -107,16 +109,16 @@ def plan(stops, kinds, filename):
                 aboard.append([name, stay_level])
             if len(aboard) > SEATS:
                 raise SystemExit("%s: %d riders after stop %d, the bus seats %d" % (filename, len(aboard), i + 1, SEATS))
-        elif kind[0] == "stay":
+        elif leg[kind[0]] == "StayOut_Bus":
             names = [a[0] for a in aboard if a[1]]
             for a in aboard:
                 a[1] = False
-        elif kind[0] == "drop":
+        elif leg[kind[0]] == "Out_Bus":
             if any(a[1] for a in aboard):
                 raise SystemExit("%s: stop %d drops riders still due their break" % (filename, i + 1))
             names = [a[0] for a in aboard]
             aboard = []
-        if kind[0] != "fuel" and not names:
+        if leg[kind[0]] != "none" and not names:
             raise SystemExit("%s: stop %d (%s) has nobody to walk" % (filename, i + 1, kind[0]))
         lists.append(names)
     return walkers, lists

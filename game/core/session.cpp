@@ -27,6 +27,20 @@ ILevelController* Session::ControllerFor(const char* relay) const {
   return controller;
 }
 
+void Session::Reset() {
+  const Session fresh;
+  initialized = fresh.initialized;
+  mode = fresh.mode;
+  level = fresh.level;
+  bus = fresh.bus;
+  objectivesLeft = fresh.objectivesLeft;
+  status.reset();
+  sessionAd = fresh.sessionAd;
+  playableLevels = fresh.playableLevels;
+  listener_ = nullptr;
+  locator_ = nullptr;
+}
+
 void Session::ObjectiveDone() {
   if (objectivesLeft >= 1) --objectivesLeft;
   if (ILevelController* controller = ControllerFor("TaskComplete")) controller->OnLevelCheck(0);

@@ -57,7 +57,7 @@ class Session {
   void SetControllerLocator(std::function<ILevelController*()> locator) { locator_ = std::move(locator); }
 
   // Back to a new run's values; the listener and the locator are forgotten.
-  void Reset() { *this = Session(); }
+  void Reset();
 
  private:
   ILevelController* ControllerFor(const char* relay) const;

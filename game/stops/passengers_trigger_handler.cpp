@@ -135,7 +135,7 @@ engine::Routine PassengersTriggerHandler::WaitForCamAnimation() {
   if (engine::VehicleCamera* driving = manager.Vehicle_Camera.Get()) driving->gameObject().SetActive(false);
   manager.BusCamAnimation(manager.PCam_Pos, manager.PCam_Rot, 2, engine::Ease::Linear);
   co_await engine::WaitForSeconds{2.1};
-  if (currentPassengerPoint == PassengerPoints::isFueling) {
+  if (!StopKindOf(currentPassengerPoint).opensDoors) {
     co_await engine::WaitForSeconds{1};
     // The pump fills the tank; the bus goes back to the player before the objective counts.
     if (auto* tank = world().FindObjectOfType<FuelHandler>()) tank->Refuel(tank->maxFuel);
@@ -160,13 +160,14 @@ void PassengersTriggerHandler::PassengerHandler() { StartCoroutine(WaitForPassen
 void PassengersTriggerHandler::CompleteWithoutWalkers() {
   engine::Log::Warning(gameObject().Path() + ": a stop with no passengers to walk; its objective counts at once");
   GamePlayManager& manager = *GamePlayManager::gameplaymanager;
-  if (currentPassengerPoint == PassengerPoints::isPassengerDrop) manager.ReturnToDriving();
-  else manager.Cam_BackAnimation();
+  if (StopKindOf(currentPassengerPoint).showsPassengerList) manager.Cam_BackAnimation();
+  else manager.ReturnToDriving();
   SessionOf(world()).ObjectiveDone();
 }
 
 engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {
-  if (currentPassengerPoint == PassengerPoints::isFueling) co_return;
+  const Release release = StopKindOf(currentPassengerPoint).release;
+  if (release == Release::None) co_return;
   for (size_t i = 0; i < Passengers.size(); ++i)
     if (!Passengers[i] || !Passengers[i]->GetComponent<SinglePassengerAI>())
       world().ReportAuthoringError(gameObject().Path() + ": Passengers entry " + std::to_string(i) +
@@ -181,12 +182,12 @@ engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {
     if (p && p->GetComponent<SinglePassengerAI>()) walkers.push_back(p);
   auto rig = [] { return GamePlayManager::gameplaymanager ? GamePlayManager::gameplaymanager->PlayerBusRig() : nullptr; };
 
-  switch (currentPassengerPoint) {
-    case PassengerPoints::isPassengerPick:
+  switch (release) {
+    case Release::EnableWaiting:
       for (const auto& w : walkers)
         if (w) w->GetComponent<SinglePassengerAI>()->SetEnabled(true);
       break;
-    case PassengerPoints::isPassengerStay:
+    case Release::CallOutAndBack:
       for (const auto& w : walkers) {
         co_await engine::WaitForSeconds{1};
         if (!w) continue;
@@ -201,7 +202,7 @@ engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {
         if (w) w->SetActive(true);
       }
       break;
-    case PassengerPoints::isPassengerDrop:
+    case Release::CallOff:
       for (const auto& w : walkers) {
         co_await engine::WaitForSeconds{1};
         if (!w) continue;
@@ -209,7 +210,7 @@ engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {
         if (BusHandler* r = rig()) r->HidePassengerInBus();
       }
       break;
-    case PassengerPoints::isFueling:
+    case Release::None:
       break;
   }
 }

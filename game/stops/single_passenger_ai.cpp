@@ -10,56 +10,81 @@
 
 namespace game {
 
+namespace {
+
+// The legs in the order a walk's start acts on their flags, and in the order its end does.
+constexpr WalkerLeg kStartOrder[] = {WalkerLeg::In, WalkerLeg::StayOut, WalkerLeg::StayIn, WalkerLeg::Out};
+constexpr WalkerLeg kEndOrder[] = {WalkerLeg::Out, WalkerLeg::StayIn, WalkerLeg::StayOut, WalkerLeg::In};
+
+}  // namespace
+
+bool& SinglePassengerAI::Flag(WalkerLeg leg) {
+  switch (leg) {
+    case WalkerLeg::In: return In_Bus;
+    case WalkerLeg::StayOut: return StayOut_Bus;
+    case WalkerLeg::StayIn: return StayIn_Bus;
+    case WalkerLeg::Out: return Out_Bus;
+    case WalkerLeg::None: break;
+  }
+  static bool none;
+  return none = false;
+}
+
 void SinglePassengerAI::OnEnable() {
   ResetWalk();
   parts::SetAnimatorBool(&gameObject(), "Walk", true);
-  const bool anyLeg = In_Bus || StayOut_Bus || StayIn_Bus || Out_Bus;
+  bool anyLeg = false;
+  for (WalkerLeg leg : kStartOrder) anyLeg = anyLeg || Has(leg);
   BusHandler* rig = anyLeg ? PlayerBusRig("copy its path from") : nullptr;
   if (!anyLeg || !rig) UseOwnPoints();
   if (rig) {
-    // Each set flag is acted on in this order, as authored; a well-formed walker has one.
-    auto leg = [&](const std::vector<engine::Ref<engine::GameObject>>& path, const char* name, bool placeFirst) {
-      if (CopyPath(path, name) && placeFirst) transform().SetPosition(Points[0]->transform().Position());
-    };
-    if (In_Bus) leg(rig->In_Points, "In_Points", false);
-    if (StayOut_Bus) leg(rig->StayOut_Points, "StayOut_Points", true);
-    if (StayIn_Bus) leg(rig->StayIn_Points, "StayIn_Points", true);
-    if (Out_Bus) leg(rig->Out_Points, "Out_Points", true);
+    // Each set flag is acted on in this order, as authored; a well-formed walker has one. The walk
+    // off the bus starts where the bus's path does; the walk on starts where the walker waits.
+    for (WalkerLeg leg : kStartOrder) {
+      if (!Has(leg)) continue;
+      const std::vector<engine::Ref<engine::GameObject>>* path = nullptr;
+      const char* name = "";
+      switch (leg) {
+        case WalkerLeg::In: path = &rig->In_Points, name = "In_Points"; break;
+        case WalkerLeg::StayOut: path = &rig->StayOut_Points, name = "StayOut_Points"; break;
+        case WalkerLeg::StayIn: path = &rig->StayIn_Points, name = "StayIn_Points"; break;
+        case WalkerLeg::Out: path = &rig->Out_Points, name = "Out_Points"; break;
+        case WalkerLeg::None: break;
+      }
+      if (path && CopyPath(*path, name) && leg != WalkerLeg::In) transform().SetPosition(Points[0]->transform().Position());
+    }
   }
   HeadForFirstPoint();
 }
 
 void SinglePassengerAI::OnPathEnd() {
-  // Each test sees the flags as the earlier ones left them: one arrival advances exactly one leg.
-  if (Out_Bus) {
-    Out_Bus = false;
-    GamePlayManager* manager = GamePlayManager::gameplaymanager.Get();
-    PassengersTriggerHandler* stop = manager ? manager->passengertriggerhandler.Get() : nullptr;
-    if (manager && ++manager->PassengerPick == (stop ? stop->PassengerCount() : 3)) {
-      // The stop's own riders are all off (not a fixed three), and the bus goes back to the player.
-      SessionOf(world()).ObjectiveDone();
-      manager->ReturnToDriving();
+  // Each leg sees the flags as the earlier ones left them: one arrival advances exactly one leg.
+  for (WalkerLeg leg : kEndOrder) {
+    if (!Has(leg)) continue;
+    Flag(leg) = false;
+    if (const WalkerLeg next = NextLeg(leg, isStayLevel); next != WalkerLeg::None) Flag(next) = true;
+    EndLeg(leg);
+  }
+}
+
+void SinglePassengerAI::EndLeg(WalkerLeg leg) {
+  switch (leg) {
+    case WalkerLeg::Out: {
+      GamePlayManager* manager = GamePlayManager::gameplaymanager.Get();
+      PassengersTriggerHandler* stop = manager ? manager->passengertriggerhandler.Get() : nullptr;
+      if (manager && ++manager->PassengerPick == (stop ? stop->PassengerCount() : 3)) {
+        // The stop's own riders are all off (not a fixed three), and the bus goes back to the player.
+        SessionOf(world()).ObjectiveDone();
+        manager->ReturnToDriving();
+      }
+      break;
     }
-    gameObject().SetActive(false);
+    case WalkerLeg::In:
+    case WalkerLeg::StayIn: CountBoarding(); break;
+    case WalkerLeg::StayOut:
+    case WalkerLeg::None: break;
   }
-  if (StayIn_Bus) {
-    StayIn_Bus = false;
-    Out_Bus = true;
-    CountBoarding();
-    gameObject().SetActive(false);
-  }
-  if (StayOut_Bus) {
-    StayOut_Bus = false;
-    StayIn_Bus = true;
-    gameObject().SetActive(false);
-  }
-  if (In_Bus) {
-    In_Bus = false;
-    if (isStayLevel) StayOut_Bus = true;
-    else Out_Bus = true;
-    CountBoarding();
-    gameObject().SetActive(false);
-  }
+  gameObject().SetActive(false);
 }
 
 void SinglePassengerAI::CountBoarding() {

@@ -18,6 +18,10 @@ import tempfile
 import time
 
 CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import stop_kinds  # noqa: E402
+
+KIND_SHOWS_PASSENGER_LIST = stop_kinds.showing_passenger_list()
 MODES = [("CityLevel", "City"), ("HighWayLevel", "HighWay"), ("OffRoadLevel", "OffRoad")]
 PANEL = "Canvas/ObjectivePanel"
 ACCEPT = PANEL + "/Window/Accept_Btn"
@@ -69,7 +73,7 @@ def script_for(level, name, stops, final):
     for i, (path, kind, instruction) in enumerate(stops):
         lines.append("wait-until 30 expect-text Canvas/InstructionPanel/InstructionText " + quoted(instruction))
         lines.append("wait-until 400 expect-field Levels/%s/%s PassengersTriggerHandler isEnter true" % (name, path))
-        if kind in ("isPassengerPick", "isPassengerStay") and i + 1 < len(stops):
+        if kind in KIND_SHOWS_PASSENGER_LIST and i + 1 < len(stops):
             # The list shows when the last walker is aboard; its button takes a moment to arm.
             lines.append("wait-until 90 expect-active %s true" % PANEL)
             lines.append("wait-until 10 expect-field %s Button interactable true" % ACCEPT)

@@ -28,7 +28,10 @@ MODES = [  # name in the menus, save fields: unlocked, cleared
 ]
 LEVELS_PER_MODE = 20
 REWARD_PER_LEVEL = 300
-KIND_SHOWS_PASSENGER_LIST = {"isPassengerPick", "isPassengerStay"}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import stop_kinds  # noqa: E402
+
+KIND_SHOWS_PASSENGER_LIST = stop_kinds.showing_passenger_list()
 
 
 def find(objects, path):
