@@ -5,7 +5,11 @@ walkers under one level-wide "Passengers" group, so riders picked up at one stop
 the later ones. The stops' kinds are the table below, in objective order; a pick stop brings new
 walkers, who wait at its shelter; a stay stop takes the riders who are due a break, a drop stop
 everyone still on board. The level's other data (definition, route, camera points) is read, never
-changed. Run it again after changing the table or a stop's place."""
+changed. Run it again after changing the table or a stop's place.
+
+What each kind does (which walk its walkers start) is the game's own stop kind table, read from
+tools/stop_kinds.json; after changing the table in game/stops/stop_kind.h, regenerate that file
+with `build/release/busway --dump-stop-kinds > tools/stop_kinds.json` before running this."""
 import math
 import os
 import sys
