@@ -23,7 +23,7 @@ void FuelHandler::Start() {
   engine::Log::Info(std::to_string(level));
   currentFuel_ = maxFuel;
   UpdateFuelBar();
-  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) {
+  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world())) {
     manager->tankGauge = fuelBar;
     // A bus spawned already runs on this tank at once, not on its own until it is found.
     LinkBus(manager->CurrentPlayerBus.Get());
@@ -31,7 +31,7 @@ void FuelHandler::Start() {
 }
 
 void FuelHandler::SpawnPlayer() {
-  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) carController = manager->CurrentPlayerBus;
+  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world())) carController = manager->CurrentPlayerBus;
   LinkBus(carController.Get());
 }
 

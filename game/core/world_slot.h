@@ -8,6 +8,7 @@
 
 #include "engine/core/context.h"
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 
 namespace game {
 
@@ -20,6 +21,12 @@ class WorldRef {
     return e ? e->ref : engine::Ref<T>();
   }
   T* Get() const { return ref().Get(); }
+  // The one of `world`, whichever world is current.
+  engine::Ref<T> RefOf(engine::World& world) const {
+    const Entry* e = world.context().template Find<Entry>();
+    return e ? e->ref : engine::Ref<T>();
+  }
+  T* Of(engine::World& world) const { return RefOf(world).Get(); }
   engine::ObjectId Id() const { return ref().Id(); }
   // Through the Ref, so a null one is reported as any null Ref is, not dereferenced.
   T* operator->() const { return ref().operator->(); }

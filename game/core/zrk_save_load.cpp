@@ -8,6 +8,7 @@
 
 #include "engine/core/context.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/file_io.h"
 #include "engine/platform/sha256.h"
@@ -15,6 +16,11 @@
 namespace game {
 
 using engine::Log;
+
+SaveData* SaveRecordOf(engine::World& world) {
+  const SaveSlot* slot = world.context().Find<SaveSlot>();
+  return slot ? slot->record.get() : nullptr;
+}
 
 bool ZRK_SaveLoad::SavesHeldBack() {
   const SaveSlot* slot = engine::CurrentContext().Find<SaveSlot>();

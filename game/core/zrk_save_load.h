@@ -8,6 +8,10 @@
 
 #include "game/core/save_data.h"
 
+namespace engine {
+class World;
+}
+
 namespace game {
 
 // The save component's entry in the world's context: this run's record (SaveData::Instance) and
@@ -16,6 +20,9 @@ struct SaveSlot {
   std::unique_ptr<SaveData> record;
   bool heldBack = false;
 };
+
+// The record of `world`: null before its first bootstrap (SaveData::Instance is the current world's).
+SaveData* SaveRecordOf(engine::World& world);
 
 class ZRK_SaveLoad {
  public:

@@ -234,7 +234,7 @@ void ZRK_GameController::SpawnPlayer() {
   }
   engine::GameObject* bus = world().Instantiate(*allPlayers[size_t(player)], spawn.Position(), spawn.Rotation());
   auto* vehicle = bus->GetComponent<engine::VehicleController>();
-  GamePlayManager::gameplaymanager->CurrentPlayerBus = vehicle;
+  GamePlayManager::gameplaymanager.RefOf(world())->CurrentPlayerBus = vehicle;
   engine::VehicleSceneManager::Of(world()).RegisterPlayerVehicle(vehicle);
   MiniMap->GetComponent<engine::MiniMap>()->target = bus;
   if (auto* cam = world().FindObjectOfType<engine::VehicleCamera>()) {  // the driving view
@@ -362,7 +362,7 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
       AnalyticsReporter::SendLevelEvent(LevelEvent::Completed);
       if (const ModeInfo* mode = session.Mode()) {
         Level_Reward = kCoinsPerLevelInMode * session.level - mode->rewardOffset();
-        AddCoins(*SaveData::Instance(), Level_Reward);
+        AddCoins(*SaveRecordOf(world()), Level_Reward);
         ZRK_SaveLoad::SaveProgress();
       }
     }
@@ -370,9 +370,9 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
     if (!final && !HasNextLevel()) HideWaysToANextLevel();
     (final ? Game_Elements.FinalComplete : Game_Elements.LevelComplete)->SetActive(true);
     Game_Elements.CurrentLevelReward_Text->text = std::to_string(Level_Reward);
-    Game_Elements.TotalReward_Text->text = std::to_string(SaveData::Instance()->Coins);
+    Game_Elements.TotalReward_Text->text = std::to_string(SaveRecordOf(world())->Coins);
     engine::Log::Info("Level " + std::to_string(currentLevel) + " paid " + std::to_string(Level_Reward) +
-                      " coins; " + std::to_string(SaveData::Instance()->Coins) + " in all");
+                      " coins; " + std::to_string(SaveRecordOf(world())->Coins) + " in all");
   }
   world().time().timeScale = 0.1;
   co_await engine::WaitForSecondsRealtime{2};
@@ -390,7 +390,7 @@ void ZRK_GameController::HideWaysToANextLevel() {
 }
 
 void ZRK_GameController::UpdateLevel() {
-  SaveData& save = *SaveData::Instance();
+  SaveData& save = *SaveRecordOf(world());
   const ModeInfo* mode = SessionOf(world()).Mode();
   if (!mode) return;
   int* level = &(save.*mode->unlocked);
@@ -482,7 +482,7 @@ void ZRK_GameController::UnlockEverything() {
 }
 
 bool ZRK_GameController::CheckEverythingUnlocked() const {
-  const SaveData& save = *SaveData::Instance();
+  const SaveData& save = *SaveRecordOf(world());
   if (save.CityLevel > SessionOf(world()).playableLevels) return false;
   return save.RemoveAds;
 }

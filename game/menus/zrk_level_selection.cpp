@@ -10,6 +10,7 @@
 #include "game/core/session.h"
 #include "game/core/helper.h"
 #include "game/core/save_data.h"
+#include "game/core/zrk_save_load.h"
 #include "game/menus/menu_common.h"
 #include "game/services/analytics_reporter.h"
 #include "game/services/zrk_ads_manager.h"
@@ -22,8 +23,8 @@ struct ModeProgress {
   int cleared;
 };
 
-ModeProgress ProgressOf(const ModeInfo& mode) {
-  const SaveData* s = SaveData::Instance();
+ModeProgress ProgressOf(engine::World& world, const ModeInfo& mode) {
+  const SaveData* s = SaveRecordOf(world);
   if (!s) return {1, 0};
   return {s->*mode.unlocked, s->*mode.cleared};
 }
@@ -115,7 +116,7 @@ void ZRK_LevelSelection::Update() {
     world().LoadScene(NameOf(PreviousScene));
   }
   if (async) LoadingPercent_Text->text = LoadPercentText(async->progress());
-  if (const SaveData* save = SaveData::Instance()) Coins_Text->text = std::to_string(save->Coins);
+  if (const SaveData* save = SaveRecordOf(world())) Coins_Text->text = std::to_string(save->Coins);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -197,7 +198,7 @@ void ZRK_LevelSelection::CacheButtons(int mode) {
 
 void ZRK_LevelSelection::LevelsInit(int mode) {
   const ModeInfo* info = FindMode(mode);
-  const ModeProgress progress = info ? ProgressOf(*info) : ProgressOf(Modes()[0]);
+  const ModeProgress progress = ProgressOf(world(), info ? *info : Modes()[0]);
   const auto& list = Set(mode).buttons;
   for (size_t i = 0; i < list.size(); ++i) {
     engine::Button* b = list[i].Get();

@@ -70,7 +70,7 @@ void SinglePassengerAI::OnPathEnd() {
 void SinglePassengerAI::EndLeg(WalkerLeg leg) {
   switch (leg) {
     case WalkerLeg::Out: {
-      GamePlayManager* manager = GamePlayManager::gameplaymanager.Get();
+      GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world());
       PassengersTriggerHandler* stop = manager ? manager->passengertriggerhandler.Get() : nullptr;
       if (manager && ++manager->PassengerPick == (stop ? stop->PassengerCount() : 3)) {
         // The stop's own riders are all off (not a fixed three), and the bus goes back to the player.
@@ -88,7 +88,7 @@ void SinglePassengerAI::EndLeg(WalkerLeg leg) {
 }
 
 void SinglePassengerAI::CountBoarding() {
-  GamePlayManager* manager = GamePlayManager::gameplaymanager.Get();
+  GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world());
   if (!manager) return;
   PassengersTriggerHandler* stop = manager->passengertriggerhandler.Get();
   if (++manager->PassengerPick == (stop ? stop->PassengerCount() : 0)) {
