@@ -5,6 +5,7 @@
 
 #include <array>
 #include <span>
+#include <string>
 
 namespace game {
 
@@ -20,6 +21,7 @@ inline constexpr int kModeCount = 3;
 struct ModeInfo {
   int id;                      // GameManager.GameMode, the order of the mode buttons
   const char* name;            // in log lines
+  const char* menuName;        // the prefix of its level selection objects (CityMode_Button, ...)
   const char* unlockedKey;     // the save file's member of the highest level unlocked
   const char* clearedKey;      // and of the levels cleared
   int SaveData::*unlocked;     // the record's fields under those keys
@@ -40,6 +42,8 @@ struct ModeInfo {
 std::span<const ModeInfo> Modes();
 // The mode with this id, or null (GameMode is a script and scene field, so any int may arrive).
 const ModeInfo* FindMode(int id);
+// The table as JSON, for the Python tools: {"levelsPerMode": 20, "coinsPerLevel": 300, "modes": [...]}.
+std::string ModesJson();
 
 inline constexpr int GlobalLevelNumber(int gameMode, int levelInMode) {
   return levelInMode + kLevelsPerModeBlock * gameMode;

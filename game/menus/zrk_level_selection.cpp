@@ -2,6 +2,7 @@
 #include "game/menus/zrk_level_selection.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/log.h"
 #include "engine/tween/tween.h"
@@ -74,10 +75,20 @@ ZRK_LevelSelection::ModeSet& ZRK_LevelSelection::Set(int mode) {
   // The authored fields keep their per-mode names; the records point at them by mode id.
   if (!modesBound_) {
     modesBound_ = true;
-    const std::array<std::pair<engine::Ref<engine::GameObject>*, engine::Ref<engine::GameObject>*>, size_t(kModeCount)> authored{
-        {{&City_LevelsPanel, &CityMode_Levels}, {&HighWay_LevelsPanel, &HighWayMode_Levels},
-         {&OffRoad_LevelsPanel, &OffRoadMode_Levels}}};
-    for (size_t i = 0; i < size_t(kModeCount); ++i) modes_[i].panel = authored[i].first, modes_[i].screen = authored[i].second;
+    using Field = engine::Ref<engine::GameObject> ZRK_LevelSelection::*;
+    struct Authored {
+      Field panel, screen, button;
+    };
+    static constexpr Authored kAuthored[] = {
+        {&ZRK_LevelSelection::City_LevelsPanel, &ZRK_LevelSelection::CityMode_Levels, &ZRK_LevelSelection::CityMode_Button},
+        {&ZRK_LevelSelection::HighWay_LevelsPanel, &ZRK_LevelSelection::HighWayMode_Levels,
+         &ZRK_LevelSelection::HighWayMode_Button},
+        {&ZRK_LevelSelection::OffRoad_LevelsPanel, &ZRK_LevelSelection::OffRoadMode_Levels,
+         &ZRK_LevelSelection::OffRoadMode_Button}};
+    static_assert(std::size(kAuthored) == size_t(kModeCount), "one authored panel, screen and button per mode");
+    for (size_t i = 0; i < std::size(kAuthored); ++i)
+      modes_[i].panel = &(this->*kAuthored[i].panel), modes_[i].screen = &(this->*kAuthored[i].screen),
+      modes_[i].button = &(this->*kAuthored[i].button);
   }
   return modes_[size_t(FindMode(mode) ? mode : 0)];
 }
@@ -104,9 +115,10 @@ void ZRK_LevelSelection::Start() {
     UnlockAllLevelsBtn->SetActive(false);
   ZRK_AdsManager::HideBanner();
   SessionOf(world()).mode = 0;
-  CityMode_Button->transform().SetLocalScale({1, 1, 0});
-  HighWayMode_Button->transform().SetLocalScale({0.8f, 0.8f, 0});
-  OffRoadMode_Button->transform().SetLocalScale({0.8f, 0.8f, 0});
+  for (const ModeInfo& mode : Modes()) {
+    const float scale = ModeButtonScale(mode.id, 0);
+    (*Set(mode.id).button)->transform().SetLocalScale({scale, scale, 0});
+  }
   AnalyticsReporter::Event("level_selection_started", "level_selection_started", "started");
 }
 
@@ -122,25 +134,18 @@ void ZRK_LevelSelection::Update() {
 // ---------------------------------------------------------------------------------------------
 // Modes
 
-void ZRK_LevelSelection::CityMode_BtnPress() {
-  SessionOf(world()).mode = 0;
-  ModeButtonsAnimation(1, 0.8f, 0.8f);
-}
-void ZRK_LevelSelection::HighWayMode_BtnPress() {
-  SessionOf(world()).mode = 1;
-  ModeButtonsAnimation(0.8f, 1, 0.8f);
-}
-void ZRK_LevelSelection::OffRoadMode_BtnPress() {
-  SessionOf(world()).mode = 2;
-  ModeButtonsAnimation(0.8f, 0.8f, 1);
-}
+void ZRK_LevelSelection::CityMode_BtnPress() { SelectMode(0); }
+void ZRK_LevelSelection::HighWayMode_BtnPress() { SelectMode(1); }
+void ZRK_LevelSelection::OffRoadMode_BtnPress() { SelectMode(2); }
 
-void ZRK_LevelSelection::ModeButtonsAnimation(float CityModeValue, float HighWayModeValue, float OffRoadValue) {
+void ZRK_LevelSelection::SelectMode(int selected) {
+  SessionOf(world()).mode = selected;
   // A new press replaces the running tweens and starts from where the buttons are now.
-  const std::array<std::pair<engine::Ref<engine::GameObject>, float>, 3> targets{
-      {{CityMode_Button, CityModeValue}, {HighWayMode_Button, HighWayModeValue}, {OffRoadMode_Button, OffRoadValue}}};
-  for (const auto& [button, value] : targets)
-    if (button) engine::Tween::ScaleLocal(*button, {value, value, 0}, kModeTweenSeconds, engine::Ease::Linear);
+  for (const ModeInfo& mode : Modes()) {
+    const float value = ModeButtonScale(mode.id, selected);
+    if (engine::GameObject* button = Set(mode.id).button->Get())
+      engine::Tween::ScaleLocal(*button, {value, value, 0}, kModeTweenSeconds, engine::Ease::Linear);
+  }
 }
 
 void ZRK_LevelSelection::ShowModesLevel() {

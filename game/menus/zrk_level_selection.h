@@ -69,12 +69,15 @@ class ZRK_LevelSelection : public engine::Component {
   struct ModeSet {
     engine::Ref<engine::GameObject>* panel = nullptr;   // City_LevelsPanel, ...: the grid's buttons
     engine::Ref<engine::GameObject>* screen = nullptr;  // CityMode_Levels, ...: the mode's screen
+    engine::Ref<engine::GameObject>* button = nullptr;  // CityMode_Button, ...: its mode button
     std::vector<engine::Ref<engine::Button>> buttons;   // City_LevelButtons, ...
     bool prepared = false;                              // CityLevel_Load, ...
   };
   // The record of a mode id (an id outside the table: the first mode's).
   ModeSet& Set(int mode);
-  void ModeButtonsAnimation(float CityModeValue, float HighWayModeValue, float OffRoadValue);
+  // The chosen mode in the session, its button grown and the others shrunk.
+  void SelectMode(int mode);
+  static float ModeButtonScale(int mode, int selected) { return mode == selected ? 1.0f : 0.8f; }
   void ShowMode(int mode);
   void PrepareMode(int mode);
   void CacheButtons(int mode);
