@@ -149,13 +149,13 @@ void ZRK_GameController::InitializeLevel() {
                              " Objective->" + std::to_string(i + 1) + " in the inspector !");
     }
   } else {
-    engine::Log::Error("No Objectives have been defined in the inspector !");
+    world().ReportAuthoringError("No Objectives have been defined in the inspector !");
   }
 
   for (const ItemSpawner& item : level.Items) SetItemPosition(item);
 
   if (level.GiveReward && level.RewardLevels.empty())
-    engine::Log::Error("No Rewards have been defined in the inspector !");
+    world().ReportAuthoringError("No Rewards have been defined in the inspector !");
 }
 
 void ZRK_GameController::SetItemPosition(const ItemSpawner& item) {
