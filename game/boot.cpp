@@ -17,7 +17,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/sdk/ads/ads_settings.h"
 #include "engine/sdk/ads/network.h"
 #include "engine/sdk/analytics/analytics.h"

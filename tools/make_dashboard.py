@@ -190,9 +190,12 @@ def status_menu():
 
 
 def back_mirror():
-    return obj("BackMirror", [rect(490, 92, 300, 70), image([0.18, 0.22, 0.26, 0.95])], [
-        obj("Glass", [rect(6, 6, 288, 58), image([0.45, 0.55, 0.62, 1], False)], [
-            obj("Text", [fill(), text("REAR VIEW", 15, DARK, "MiddleCenter")])])], active=False)
+    # The glass shows the picture of the bus's rear camera (RearViewMirror), mirrored left to right
+    # as a mirror shows it; the camera runs only while the panel shows.
+    return obj("BackMirror", [rect(490, 92, 300, 70), image([0.18, 0.22, 0.26, 0.95]),
+                              {"type": "RearViewMirror", "textureName": "RearView", "textureSize": [240, 48]}], [
+        obj("Glass", [rect(6, 6, 288, 58),
+                      {"type": "RawImage", "texture": "RearView", "uvRect": [1, 0, -1, 1]}])], active=False)
 
 
 def radio():

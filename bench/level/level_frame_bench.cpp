@@ -16,12 +16,13 @@
 #include "bench/level_bench_support.h"
 #include "bench/render/frame_times.h"
 #include "engine/core/world.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/render/window_backend.h"
 #include "engine/traffic/traffic_system.h"
 #include "engine/vehicle/autopilot.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
+#include "game/cab/gameplay_ui_handler.h"
 #include "game/core/save_data.h"
 #include "game/world/pedistrian_controller.h"
 
@@ -71,8 +72,10 @@ BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(6)->Arg(21)->Arg(41)->Arg(46)->Iterations(
 
 // City level 1 as it is played: quality 1, the autopilot driving from the spawn towards the stops
 // (back to the spawn whenever it has parked, so it keeps driving), the traffic and the pedestrians
-// round it. Timed from 8 s in, when the traffic (5 s) and the walkers are up.
+// round it. Timed from 8 s in, when the traffic (5 s) and the walkers are up. Argument 1: with the
+// rear-view mirror shown (its camera drawing into a texture each frame).
 void BM_CityLevel1Autopilot(benchmark::State& state) {
+  const bool mirror = state.range(0) != 0;
   WithWindowWorld(state, BUSWAY_CONTENT_DIR, [&](engine::World& world, engine::WindowBackend& backend) {
     if (game::SaveData* save = game::SaveData::Instance()) save->Quality = 1;  // the level applies the saved one
     busway_bench::LoadLevel(world, 1, /*player=*/0);
@@ -84,6 +87,10 @@ void BM_CityLevel1Autopilot(benchmark::State& state) {
       state.SkipWithError(("no autopilot: " + error).c_str());
     } else {
       bus->StartEngine();
+      if (mirror) {
+        game::GamePlayUIHandler* dash = world.FindObjectOfType<game::GamePlayUIHandler>();
+        if (dash && !dash->isMirrorOn) dash->ShowBackMirror();
+      }
       auto* pilot = bus->GetComponent<engine::Autopilot>();
       const glm::vec3 spawn = bus->transform().Position();
       const glm::quat heading = bus->transform().Rotation();
@@ -112,11 +119,12 @@ void BM_CityLevel1Autopilot(benchmark::State& state) {
       // To look at the scene: BUSWAY_BENCH_SCREENSHOT=file.png
       if (const char* shot = std::getenv("BUSWAY_BENCH_SCREENSHOT")) backend.Screenshot(world, shot);
       const glm::ivec2 size = backend.window().DrawableSize();
-      state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y) + " city level 1, autopilot");
+      state.SetLabel(std::to_string(size.x) + "x" + std::to_string(size.y) + " city level 1, autopilot" +
+                     (mirror ? ", mirror shown" : ""));
     }
   });
 }
-BENCHMARK(BM_CityLevel1Autopilot)->Iterations(1800)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CityLevel1Autopilot)->Arg(0)->Arg(1)->Iterations(1800)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,7 +8,7 @@
 #include "engine/minimap/minimap.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
 

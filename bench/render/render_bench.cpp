@@ -15,7 +15,7 @@
 #include "engine/platform/application.h"
 #include "engine/render/coords.h"
 #include "engine/render/renderer.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/render/window.h"
 #include "engine/render/window_backend.h"
 #include "engine/ui/widgets.h"

@@ -3,10 +3,10 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
+#include "engine/geometry/mesh_data.h"
+#include "engine/geometry/shapes.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/mesh_data.h"
-#include "engine/render/scene_components.h"
 
 namespace engine {
 
@@ -26,10 +26,10 @@ void Collider::OnDisable() {
 std::vector<glm::vec3> MeshCollider::LocalTriangles() const {
   std::vector<glm::vec3> out;
   if (source == MeshColliderSource::Road) {
-    const RoadRenderer* road = GetComponent<RoadRenderer>();
+    const RoadShape* road = GetComponent<RoadShape>();
     if (!road) return out;
     // The ribbon the renderer draws, back from its space (Z flipped) into the object's.
-    const MeshData strip = MakeRoadStrip(road->points, road->width, road->vPerMetre);
+    const MeshData strip = MakeRoadStrip(road->points, road->width);
     auto at = [&](uint32_t i) {
       const glm::vec3 p = strip.vertices[i].position;
       return glm::vec3(p.x, p.y, -p.z);
@@ -42,7 +42,7 @@ std::vector<glm::vec3> MeshCollider::LocalTriangles() const {
     return out;
   }
   if (source == MeshColliderSource::Terrain) {
-    const TerrainRenderer* ground = GetComponent<TerrainRenderer>();
+    const TerrainShape* ground = GetComponent<TerrainShape>();
     if (!ground) return out;
     const MeshData grid = MakeHeightGrid(ground->columns, ground->rows, ground->cellSize, ground->heights);
     out.reserve(grid.indices.size());

@@ -83,9 +83,9 @@ constexpr auto EnumEntries(MeshColliderSource) {
                     std::pair{MeshColliderSource::Terrain, "Terrain"}};
 }
 
-// A static triangle mesh: authored vertices and triangles, or the ribbon of the RoadRenderer or the
-// grid of the TerrainRenderer on the same object (the surface the player sees is the surface the
-// wheels meet).
+// A static triangle mesh: authored vertices and triangles, or the ribbon of the road shape or the
+// grid of the terrain shape on the same object (engine/geometry/shapes.h; the road and terrain
+// renderers are such shapes, so the surface the player sees is the surface the wheels meet).
 class MeshCollider : public Collider {
  public:
   MeshColliderSource source = MeshColliderSource::Triangles;

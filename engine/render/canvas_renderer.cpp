@@ -150,13 +150,17 @@ ImFont* CanvasRenderer::FontFor(float pixels) const {
   return fonts_.back();
 }
 
-void CanvasRenderer::Draw(World& world, ImDrawList& list, glm::vec2 screen, const TextureLookup& textures) {
+void CanvasRenderer::Draw(World& world, ImDrawList& list, glm::vec2 screen, const TextureLookup& textures,
+                          const TextureLookup* targets) {
   scale_ = Canvas::Scale(screen);
   layout_ = Canvas::LayoutSize(screen);
   textures_ = &textures;
+  targets_ = targets;
   // The same canvases in the same order as the hit test walks them.
-  for (Canvas* c : RootCanvasesInDrawOrder(world)) DrawObject(c->gameObject(), PlacementOf(c->gameObject(), layout_), list);
+  RootCanvasesInDrawOrder(world, canvases_);
+  for (Canvas* c : canvases_) DrawObject(c->gameObject(), PlacementOf(c->gameObject(), layout_), list);
   textures_ = nullptr;
+  targets_ = nullptr;
 }
 
 void CanvasRenderer::DrawObject(GameObject& go, const UiPlacement& placement, ImDrawList& list) {
@@ -167,6 +171,7 @@ void CanvasRenderer::DrawObject(GameObject& go, const UiPlacement& placement, Im
   // Text and markers follow the vertical scale, as a glyph's height does.
   const float own = std::fabs(placement.scale.y);
   if (auto* image = go.GetComponent<Image>(); image && image->enabled()) DrawImage(*image, px, list);
+  if (auto* raw = go.GetComponent<RawImage>(); raw && raw->enabled()) DrawRawImage(*raw, px, list);
   if (auto* text = go.GetComponent<Text>(); text && text->enabled()) DrawText(*text, px, own, list);
   if (go.GetComponent<MiniMap>()) DrawMiniMap(go, px, own, list);
   // Later children draw over earlier ones, as the hit test assumes.
@@ -174,6 +179,22 @@ void CanvasRenderer::DrawObject(GameObject& go, const UiPlacement& placement, Im
     GameObject& child = *go.GetChild(i);
     DrawObject(child, PlacementIn(placement, child, layout_), list);
   }
+}
+
+void CanvasRenderer::DrawRawImage(const RawImage& image, const UiRect& px, ImDrawList& list) {
+  if (image.color.a <= 0.0f || px.size.x <= 0 || px.size.y <= 0) return;
+  const unsigned int gl = targets_ && !image.texture.empty() ? (*targets_)(image.texture) : 0u;
+  const ImU32 col = ToU32(image.color);
+  const ImVec2 p0(px.min.x, px.min.y), p1(px.max().x, px.max().y);
+  if (!gl) {
+    UseFill(list, image.color.a >= 1.0f ? Fill::Opaque : Fill::Blended);
+    list.AddRectFilled(p0, p1, col);
+    return;
+  }
+  // Render textures are bottom row first, as loaded ones are: the rect's top is v = y + height.
+  const glm::vec4 r = image.uvRect;
+  UseFill(list, Fill::Textured);
+  list.AddImage(AsTexture(gl), p0, p1, ImVec2(r.x, r.y + r.w), ImVec2(r.x + r.z, r.y), col);
 }
 
 void CanvasRenderer::DrawImage(const Image& image, const UiRect& px, ImDrawList& list) {
@@ -246,11 +267,8 @@ void CanvasRenderer::DrawText(const Text& text, const UiRect& px, float scale, I
   const ImU32 col = ToU32(text.color);
 
   // Wrapped at the rect's width, like the engine's default text settings.
-  struct Line {
-    const char* begin;
-    const char* end;
-  };
-  std::vector<Line> lines;
+  std::vector<Line>& lines = lines_;
+  lines.clear();
   const char* s = text.text.c_str();
   const char* end = s + text.text.size();
   const float wrap = std::max(1.0f, px.size.x);

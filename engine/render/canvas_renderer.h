@@ -18,6 +18,8 @@ namespace engine {
 class World;
 class GameObject;
 class Image;
+class RawImage;
+class Canvas;
 class Text;
 struct UiRect;
 struct UiPlacement;
@@ -35,8 +37,9 @@ class CanvasRenderer {
   bool UsingFallbackFont() const { return fallback_; }
 
   // Draws every active canvas of `world`, lowest sorting order first, into `list`, for a window
-  // of `screen` pixels.
-  void Draw(World& world, ImDrawList& list, glm::vec2 screen, const TextureLookup& textures);
+  // of `screen` pixels. `targets` maps a RawImage's render-texture name to a GL texture (0: none).
+  void Draw(World& world, ImDrawList& list, glm::vec2 screen, const TextureLookup& textures,
+            const TextureLookup* targets = nullptr);
 
   // The baked font that draws `pixels` tall text best: the smallest one at least that big.
   ImFont* FontFor(float pixels) const;
@@ -44,6 +47,7 @@ class CanvasRenderer {
  private:
   void DrawObject(GameObject& go, const UiPlacement& placement, ImDrawList& list);
   void DrawImage(const Image& image, const UiRect& px, ImDrawList& list);
+  void DrawRawImage(const RawImage& image, const UiRect& px, ImDrawList& list);
   // `scale`: the object's own scale on its canvas (its and its parents' Transform scales).
   void DrawText(const Text& text, const UiRect& px, float scale, ImDrawList& list);
   void DrawMiniMap(GameObject& go, const UiRect& px, float scale, ImDrawList& list);
@@ -57,12 +61,20 @@ class CanvasRenderer {
   void SetUpFlat(bool blend);
 
   std::vector<ImFont*> fonts_;  // ascending size
+  // Kept from frame to frame, so drawing allocates nothing once they have grown.
+  struct Line {
+    const char* begin;
+    const char* end;
+  };
+  std::vector<Line> lines_;  // one text's wrapped lines
+  std::vector<Canvas*> canvases_;
   // The font file, read once and lent to the atlas for every size (each would keep a copy).
   std::vector<unsigned char> ttf_;
   bool fallback_ = false;
   float scale_ = 1;
   glm::vec2 layout_{1280, 720};
   const TextureLookup* textures_ = nullptr;
+  const TextureLookup* targets_ = nullptr;
   Fill fill_ = Fill::Textured;
   unsigned int flatProgram_ = 0;
   int flatProjection_ = -1;

@@ -10,7 +10,7 @@
 #include "engine/core/reflection.h"
 #include "engine/core/world.h"
 #include "engine/render/renderer.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 
 namespace engine {
 

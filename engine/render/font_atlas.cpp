@@ -1,6 +1,8 @@
 // Font baking and text layout through ImFontAtlas.
 #include "engine/render/font_atlas.h"
 
+#include <algorithm>
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -77,17 +79,19 @@ float FontAtlas::LineWidth(std::string_view line, float lineHeight) const {
 
 std::vector<GlyphQuad> FontAtlas::Layout(std::string_view text, float lineHeight, TextAlign align) const {
   std::vector<GlyphQuad> quads;
-  if (!font_ || text.empty()) return quads;
+  Layout(text, lineHeight, align, quads);
+  return quads;
+}
+
+void FontAtlas::Layout(std::string_view text, float lineHeight, TextAlign align, std::vector<GlyphQuad>& quads) const {
+  quads.clear();
+  if (!font_ || text.empty()) return;
   const float scale = lineHeight / font_->FontSize;
-  std::vector<std::string_view> lines;
+  const auto lines = static_cast<float>(std::count(text.begin(), text.end(), '\n') + 1);
+  float top = 0.5f * lineHeight * lines;
   for (std::size_t start = 0;;) {
-    std::size_t nl = text.find('\n', start);
-    lines.push_back(text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start));
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
-  }
-  float top = 0.5f * lineHeight * static_cast<float>(lines.size());
-  for (std::string_view line : lines) {
+    const std::size_t nl = text.find('\n', start);
+    const std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
     float width = LineWidth(line, lineHeight);
     float x = align == TextAlign::Left ? 0.0f : align == TextAlign::Center ? -0.5f * width : -width;
     ForEachCodepoint(line, [&](ImWchar c) {
@@ -103,8 +107,9 @@ std::vector<GlyphQuad> FontAtlas::Layout(std::string_view text, float lineHeight
       x += g->AdvanceX * scale;
     });
     top -= lineHeight;
+    if (nl == std::string_view::npos) break;
+    start = nl + 1;
   }
-  return quads;
 }
 
 }  // namespace engine

@@ -43,6 +43,8 @@ class FontAtlas {
   // Quads for `text` (UTF-8, lines split at '\n') with lines `lineHeight` tall. Horizontally the
   // alignment picks which end (or the middle) sits at x = 0; vertically the block is centred on y = 0.
   std::vector<GlyphQuad> Layout(std::string_view text, float lineHeight, TextAlign align) const;
+  // The same into `quads` (cleared first), so a caller that keeps the list allocates nothing.
+  void Layout(std::string_view text, float lineHeight, TextAlign align, std::vector<GlyphQuad>& quads) const;
   float LineWidth(std::string_view line, float lineHeight) const;
 
  private:

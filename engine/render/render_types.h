@@ -102,6 +102,7 @@ struct CameraParams {
   bool active = true;
   std::uint32_t cullingMask = 0xffffffffu;
   bool shadows = true;  // when the quality level has them
+  TextureHandle target = 0;  // a render target (Renderer::CreateRenderTarget) to draw into; 0 the window
 };
 
 struct QualityProfile {

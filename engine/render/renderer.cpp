@@ -13,224 +13,13 @@
 #include <cstring>
 
 #include "engine/core/log.h"
+#include "engine/render/shaders.h"
 
 namespace engine {
 
-// ---------------------------------------------------------------------------------------------
-// Shaders
-// ---------------------------------------------------------------------------------------------
+using shaders::Link;
+
 namespace {
-
-// Per-instance attributes (locations 3-11) carry the model matrix, its normal matrix, the colour
-// and (tiling, unlit): items sharing a mesh and a texture go out in one instanced draw.
-// Light and fog are worked out per vertex, the way mobile renderers do: on a software rasteriser
-// every value a pixel interpolates or computes costs the whole screen. Four variants: TEXTURED
-// adds the texture lookup, SHADOWS the shadow-map test (which has to be per pixel).
-const char* kLitVertex = R"(
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec2 aUv;
-layout(location = 3) in mat4 iModel;
-layout(location = 7) in vec3 iNormal0;
-layout(location = 8) in vec3 iNormal1;
-layout(location = 9) in vec3 iNormal2;
-layout(location = 10) in vec4 iColor;
-layout(location = 11) in vec4 iParams;
-uniform mat4 uViewProj;
-uniform mat4 uLightViewProj;
-uniform vec3 uLightDir;
-uniform vec3 uLightColor;
-uniform vec3 uAmbient;
-uniform vec3 uCameraPos;
-uniform bool uFog;
-uniform vec3 uFogColor;
-uniform vec2 uFogRange;
-#if defined(TEXTURED) || defined(SHADOWS)
-#define PIXEL_FOG 1
-out float vFog;
-#endif
-out vec4 vColor;  // lit (ambient only with SHADOWS); fogged already unless PIXEL_FOG
-#ifdef TEXTURED
-out vec2 vUv;
-#endif
-#ifdef SHADOWS
-out vec3 vDiffuse;
-out vec4 vLight;
-#endif
-void main() {
-  vec4 world = iModel * vec4(aPos, 1.0);
-  gl_Position = uViewProj * world;
-  vec3 n = normalize(mat3(iNormal0, iNormal1, iNormal2) * aNormal);
-  bool unlit = iParams.z > 0.5;
-  vec3 diffuse = unlit ? vec3(0.0) : iColor.rgb * uLightColor * max(dot(n, -uLightDir), 0.0);
-  vec3 ambient = unlit ? iColor.rgb : iColor.rgb * uAmbient;
-  float fog = 1.0;
-  if (uFog) {
-    float d = length(world.xyz - uCameraPos);
-    fog = clamp((uFogRange.y - d) / max(uFogRange.y - uFogRange.x, 0.001), 0.0, 1.0);
-  }
-#ifdef SHADOWS
-  vDiffuse = diffuse;
-  vLight = uLightViewProj * world;
-  vec3 lit = ambient;
-#else
-  vec3 lit = ambient + diffuse;
-#endif
-#ifdef TEXTURED
-  vUv = aUv * iParams.xy;
-#endif
-#ifdef PIXEL_FOG
-  vFog = fog;
-  vColor = vec4(lit, iColor.a);
-#else
-  vColor = vec4(mix(uFogColor, lit, fog), iColor.a);
-#endif
-}
-)";
-
-const char* kLitFragment = R"(
-in vec4 vColor;
-#if defined(TEXTURED) || defined(SHADOWS)
-#define PIXEL_FOG 1
-in float vFog;
-#endif
-#ifdef TEXTURED
-in vec2 vUv;
-uniform sampler2D uTex;
-#endif
-#ifdef SHADOWS
-in vec3 vDiffuse;
-in vec4 vLight;
-uniform sampler2DShadow uShadowMap;
-#endif
-uniform vec3 uFogColor;
-out vec4 oColor;
-
-#ifdef SHADOWS
-float Lit() {
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.z >= 1.0 || p.x <= 0.0 || p.y <= 0.0 || p.x >= 1.0 || p.y >= 1.0) return 1.0;
-  // One lookup: the linear filter of a depth-compare texture already blends four texels.
-  return texture(uShadowMap, p);
-}
-#endif
-
-void main() {
-  vec4 c = vColor;
-#ifdef SHADOWS
-  c.rgb += vDiffuse * Lit();
-#endif
-#ifdef TEXTURED
-  c *= texture(uTex, vUv);
-#endif
-#ifdef PIXEL_FOG
-  c.rgb = mix(uFogColor, c.rgb, vFog);
-#endif
-  oColor = c;
-}
-)";
-
-// The sky covers every pixel, so its pixels only pass on a colour: a coarse screen grid works out
-// the gradient at its vertices from each vertex's view ray.
-const char* kSkyVertex = R"(#version 330 core
-uniform mat4 uInvViewProj;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
-uniform vec3 uBottom;
-uniform float uExponent;
-uniform ivec2 uGrid;
-out vec3 vColor;
-void main() {
-  // Two triangles per cell, six vertices each, numbered along rows.
-  int cell = gl_VertexID / 6, corner = gl_VertexID % 6;
-  ivec2 c = ivec2(cell % uGrid.x, cell / uGrid.x);
-  const ivec2 offsets[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
-  vec2 p = vec2(c + offsets[corner]) / vec2(uGrid) * 2.0 - 1.0;
-  vec4 a = uInvViewProj * vec4(p, -1.0, 1.0);
-  vec4 b = uInvViewProj * vec4(p, 1.0, 1.0);
-  float y = normalize(b.xyz / b.w - a.xyz / a.w).y;
-  vColor = mix(uHorizon, y >= 0.0 ? uTop : uBottom, pow(abs(y), uExponent));
-  gl_Position = vec4(p, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFragment = R"(#version 330 core
-in vec3 vColor;
-out vec4 oColor;
-void main() { oColor = vec4(vColor, 1.0); }
-)";
-
-// Stretches the offscreen picture over the window: one triangle that covers the screen.
-const char* kPresentVertex = R"(#version 330 core
-out vec2 vUv;
-void main() {
-  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  vUv = p;
-  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
-const char* kPresentFragment = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D uTex;
-out vec4 oColor;
-void main() { oColor = vec4(texture(uTex, vUv).rgb, 1.0); }
-)";
-
-const char* kDepthVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPos;
-layout(location = 3) in mat4 iModel;
-uniform mat4 uLightViewProj;
-void main() { gl_Position = uLightViewProj * (iModel * vec4(aPos, 1.0)); }
-)";
-
-const char* kDepthFragment = R"(#version 330 core
-void main() {}
-)";
-
-GLuint Compile(GLenum type, const char* source, const char* name, const char* prefix) {
-  GLuint s = glCreateShader(type);
-  const char* parts[2] = {prefix ? prefix : "", source};
-  glShaderSource(s, 2, parts, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    Log::Error(std::string("Shader ") + name + " failed to compile: " + log);
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-
-// `prefix` goes before both stages' sources: the version line and the variant's defines.
-GLuint Link(const char* vs, const char* fs, const char* name, const char* prefix = nullptr) {
-  GLuint v = Compile(GL_VERTEX_SHADER, vs, name, prefix);
-  GLuint f = Compile(GL_FRAGMENT_SHADER, fs, name, prefix);
-  if (!v || !f) {
-    if (v) glDeleteShader(v);
-    if (f) glDeleteShader(f);
-    return 0;
-  }
-  GLuint p = glCreateProgram();
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[2048];
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    Log::Error(std::string("Shader ") + name + " failed to link: " + log);
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
-}
 
 // Planes (normal.xyz, d) of a view-projection's frustum, pointing inwards.
 std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& m) {
@@ -338,6 +127,37 @@ struct Renderer::Visible {
   float distance;
 };
 
+// One camera's pass over one target: its viewport in pixels, matrices and frustum.
+struct Renderer::View {
+  const CameraParams* cam = nullptr;
+  unsigned int fbo = 0;
+  int x0 = 0, y0 = 0, width = 0, height = 0;
+  glm::mat4 proj{1.0f}, viewProj{1.0f}, lightViewProj{1.0f};
+  glm::vec3 position{0.0f}, right{0.0f}, up{0.0f};
+  std::array<glm::vec4, 6> planes{};
+  float pixelScale = 1.0f;  // pixels per metre at one metre
+  bool shadows = false;
+  SkyGrid sky;
+  float RadiusPixels(float radius, float distance) const {
+    return cam->orthographic ? radius * pixelScale : radius * pixelScale / std::max(distance, 0.01f);
+  }
+};
+
+// The lit program and texture bound, kept across a camera's opaque and blended passes.
+struct Renderer::LitState {
+  GLuint program = 0;
+  TextureHandle bound = ~0u;
+  bool shadowed = false;
+};
+
+struct Renderer::FrameLists {
+  std::vector<const CameraParams*> order;  // active cameras, by depth
+  std::vector<Visible> opaque, blended, casters;
+  std::vector<Batch> opaqueBatches, casterBatches;
+  std::vector<std::pair<float, Batch>> blendedOrder;  // by distance, far first
+  std::vector<GlyphQuad> glyphs;                      // one text's layout
+};
+
 QualityProfile QualityForLevel(int level) {
   switch (std::clamp(level, 0, 2)) {
     case 0: return {0.6f, false, 150.0f};
@@ -348,7 +168,7 @@ QualityProfile QualityForLevel(int level) {
   }
 }
 
-Renderer::Renderer() : quality_(QualityForLevel(1)) {}
+Renderer::Renderer() : quality_(QualityForLevel(1)), lists_(std::make_unique<FrameLists>()) {}
 
 Renderer::~Renderer() { Shutdown(); }
 
@@ -365,10 +185,10 @@ bool Renderer::Init(const std::string& fontPath) {
                              "#version 330 core\n#define SHADOWS 1\n",
                              "#version 330 core\n#define TEXTURED 1\n#define SHADOWS 1\n"};
   bool linked = true;
-  for (int i = 0; i < 4; ++i) linked &= (p.lit[i].id = Link(kLitVertex, kLitFragment, "lit", variants[i])) != 0;
-  p.sky = Link(kSkyVertex, kSkyFragment, "sky");
-  p.depth = Link(kDepthVertex, kDepthFragment, "depth");
-  p.present = Link(kPresentVertex, kPresentFragment, "present");
+  for (int i = 0; i < 4; ++i) linked &= (p.lit[i].id = Link(shaders::kLitVertex, shaders::kLitFragment, "lit", variants[i])) != 0;
+  p.sky = Link(shaders::kSkyVertex, shaders::kSkyFragment, "sky");
+  p.depth = Link(shaders::kDepthVertex, shaders::kDepthFragment, "depth");
+  p.present = Link(shaders::kPresentVertex, shaders::kPresentFragment, "present");
   if (!linked || !p.sky || !p.depth || !p.present) {
     Shutdown();
     return false;
@@ -445,6 +265,11 @@ void Renderer::Shutdown() {
     glDeleteBuffers(1, &m->ebo);
   }
   meshes_.clear();
+  for (auto& [h, rt] : renderTargets_) {
+    glDeleteFramebuffers(1, &rt.fbo);
+    glDeleteRenderbuffers(1, &rt.depth);
+  }
+  renderTargets_.clear();
   for (auto& [h, t] : textures_) glDeleteTextures(1, &t->id);
   textures_.clear();
   texturesByPath_.clear();
@@ -598,7 +423,54 @@ TextureHandle Renderer::UploadTexture(const RgbaImage& image, bool repeat, bool 
   return h;
 }
 
+TextureHandle Renderer::CreateRenderTarget(int width, int height) {
+  if (!ready_ || width <= 0 || height <= 0) return 0;
+  auto t = std::make_unique<GpuTexture>();
+  t->width = width;
+  t->height = height;
+  glGenTextures(1, &t->id);
+  glBindTexture(GL_TEXTURE_2D, t->id);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  RenderTarget rt;
+  rt.width = width;
+  rt.height = height;
+  glGenFramebuffers(1, &rt.fbo);
+  glGenRenderbuffers(1, &rt.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, rt.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+  glBindFramebuffer(GL_FRAMEBUFFER, rt.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t->id, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rt.depth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    Log::Error("Render target " + std::to_string(width) + "x" + std::to_string(height) + " is incomplete");
+    glDeleteFramebuffers(1, &rt.fbo);
+    glDeleteRenderbuffers(1, &rt.depth);
+    glDeleteTextures(1, &t->id);
+    return 0;
+  }
+  TextureHandle h = nextTexture_++;
+  textures_[h] = std::move(t);
+  renderTargets_[h] = rt;
+  return h;
+}
+
+void Renderer::DestroyRenderTarget(TextureHandle handle) {
+  auto it = renderTargets_.find(handle);
+  if (it == renderTargets_.end()) return;
+  glDeleteFramebuffers(1, &it->second.fbo);
+  glDeleteRenderbuffers(1, &it->second.depth);
+  renderTargets_.erase(it);
+  DestroyTexture(handle);
+}
+
 void Renderer::DestroyTexture(TextureHandle handle) {
+  if (renderTargets_.count(handle)) return DestroyRenderTarget(handle);
   auto it = textures_.find(handle);
   if (it == textures_.end() || handle == fontTexture_) return;
   glDeleteTextures(1, &it->second->id);
@@ -629,7 +501,7 @@ void Renderer::BeginFrame(int width, int height) {
   height_ = std::max(1, height);
   items_.clear();
   sprites_.clear();
-  texts_.clear();
+  textCount_ = 0;  // the texts stay, so their strings keep their storage for the next frame's
   stats_ = {};
 }
 
@@ -640,7 +512,10 @@ void Renderer::Submit(const DrawItem& item) {
 void Renderer::Submit(const SpriteItem& sprite) { sprites_.push_back(sprite); }
 
 void Renderer::Submit(const TextItem& text) {
-  if (!text.text.empty()) texts_.push_back(text);
+  if (text.text.empty()) return;
+  if (textCount_ < texts_.size()) texts_[textCount_] = text;
+  else texts_.push_back(text);
+  ++textCount_;
 }
 
 glm::mat4 Renderer::Projection(const CameraParams& c, float aspect) const {
@@ -716,14 +591,19 @@ glm::mat4 Renderer::ShadowMatrix(const CameraParams& camera) const {
   return lightProj * lightView;
 }
 
+// One instance of `item` at the end of this camera's instance list.
+void Renderer::PushInstance(const DrawItem& item) {
+  const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
+  instances_.push_back({item.model,
+                        {n[0], n[1], n[2]},
+                        item.material.color,
+                        {item.material.tiling.x, item.material.tiling.y, item.material.unlit ? 1.0f : 0.0f, 0.0f}});
+}
+
 void Renderer::BuildBatches(const std::vector<Visible>& visible, std::vector<Batch>& out) {
   for (const Visible& v : visible) {
     const DrawItem& item = *v.item;
-    const glm::mat3 n = glm::inverseTranspose(glm::mat3(item.model));
-    instances_.push_back({item.model,
-                          {n[0], n[1], n[2]},
-                          item.material.color,
-                          {item.material.tiling.x, item.material.tiling.y, item.material.unlit ? 1.0f : 0.0f, 0.0f}});
+    PushInstance(item);
     if (!out.empty() && out.back().mesh == v.mesh && out.back().texture == item.material.texture &&
         out.back().firstInstance + out.back().instances + 1 == static_cast<int>(instances_.size())) {
       ++out.back().instances;
@@ -774,6 +654,10 @@ void Renderer::DrawBatch(const Batch& b) {
   ++stats_.drawCalls;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The passes of a frame: per camera cull, shadow, clear, opaque, sky and blended; then present.
+// ---------------------------------------------------------------------------------------------
+
 void Renderer::Render(const std::vector<CameraParams>& cameras) {
   if (!ready_) return;
   const int tw = std::max(1, static_cast<int>(std::lround(width_ * quality_.renderScale)));
@@ -784,285 +668,355 @@ void Renderer::Render(const std::vector<CameraParams>& cameras) {
   const GLuint target = direct ? 0 : fbo_;
   stats_.targetSize = {tw, th};
 
-  glBindFramebuffer(GL_FRAMEBUFFER, target);
-  glViewport(0, 0, tw, th);
+  FrameLists& f = *lists_;
+  f.order.clear();
+  for (const auto& c : cameras)
+    if (c.active) f.order.push_back(&c);
+  // Sorts here break ties by the input's own order, as a stable sort would, without its buffer.
+  std::sort(f.order.begin(), f.order.end(), [](const CameraParams* a, const CameraParams* b) {
+    return a->depth != b->depth ? a->depth < b->depth : a < b;  // pointers into one vector
+  });
+
+  // Cameras that draw into a texture go first: the interface shows their pictures this frame.
+  for (const CameraParams* cam : f.order) {
+    if (!cam->target) continue;
+    auto it = renderTargets_.find(cam->target);
+    if (it == renderTargets_.end()) continue;
+    const RenderTarget& rt = it->second;
+    BeginTarget(rt.fbo, rt.width, rt.height, cam);
+    DrawCamera(*cam, rt.fbo, rt.width, rt.height);
+  }
+
+  const CameraParams* first = nullptr;
+  for (const CameraParams* cam : f.order)
+    if (!cam->target) {
+      first = cam;
+      break;
+    }
+  BeginTarget(target, tw, th, first);
+  for (const CameraParams* cam : f.order)
+    if (!cam->target) DrawCamera(*cam, target, tw, th);
+  PresentPass(direct);
+}
+
+// Binds `fbo` whole and clears it to black, unless `first`, the first camera drawn into it, paints
+// every pixel itself: on a software rasteriser a clear is a pass over the whole target.
+void Renderer::BeginTarget(unsigned int fbo, int width, int height, const CameraParams* first) {
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   glStencilMask(0xFF);
-
-  std::vector<const CameraParams*> order;
-  for (const auto& c : cameras)
-    if (c.active) order.push_back(&c);
-  std::stable_sort(order.begin(), order.end(), [](const CameraParams* a, const CameraParams* b) { return a->depth < b->depth; });
-  // Black behind the cameras, unless the first one paints every pixel itself: on a software
-  // rasteriser a clear is a pass over the whole target.
-  const bool firstPaintsAll =
-      !order.empty() && CoversTarget(*order.front()) &&
-      (order.front()->clear == CameraParams::Clear::Sky || order.front()->clear == CameraParams::Clear::SolidColor);
+  const bool firstPaintsAll = first && CoversTarget(*first) &&
+                              (first->clear == CameraParams::Clear::Sky || first->clear == CameraParams::Clear::SolidColor);
   if (!firstPaintsAll) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | kDepthClear);
   }
+}
 
-  const Programs& p = *programs_;
-  for (const CameraParams* cam : order) {
-    const glm::vec4 r = glm::clamp(cam->viewport, glm::vec4(0.0f), glm::vec4(1.0f));
-    const int x0 = static_cast<int>(std::lround(r.x * tw)), y0 = static_cast<int>(std::lround(r.y * th));
-    const int x1 = static_cast<int>(std::lround(std::min(1.0f, r.x + r.z) * tw));
-    const int y1 = static_cast<int>(std::lround(std::min(1.0f, r.y + r.w) * th));
-    if (x1 <= x0 || y1 <= y0) continue;
-    ++stats_.cameras;
-    const glm::mat4 proj = Projection(*cam, static_cast<float>(x1 - x0) / static_cast<float>(y1 - y0));
-    const glm::mat4 viewProj = proj * cam->view;
-    const glm::mat4 invView = glm::inverse(cam->view);
-    const glm::vec3 camPos(invView[3]);
-    const glm::vec3 camRight(invView[0]), camUp(invView[1]);
-    const auto planes = FrustumPlanes(viewProj);
-    // Pixels per metre at one metre's distance, for the level-of-detail choice.
-    const float pixelScale = cam->orthographic ? (y1 - y0) / (2.0f * cam->orthographicSize)
-                                               : (y1 - y0) / (2.0f * std::tan(glm::radians(cam->fieldOfView) * 0.5f));
-    auto radiusPixels = [&](float radius, float distance) {
-      return cam->orthographic ? radius * pixelScale : radius * pixelScale / std::max(distance, 0.01f);
-    };
+bool Renderer::MakeView(const CameraParams& cam, unsigned int fbo, int tw, int th, View& v) const {
+  const glm::vec4 r = glm::clamp(cam.viewport, glm::vec4(0.0f), glm::vec4(1.0f));
+  v.cam = &cam;
+  v.fbo = fbo;
+  v.x0 = static_cast<int>(std::lround(r.x * tw));
+  v.y0 = static_cast<int>(std::lround(r.y * th));
+  v.width = static_cast<int>(std::lround(std::min(1.0f, r.x + r.z) * tw)) - v.x0;
+  v.height = static_cast<int>(std::lround(std::min(1.0f, r.y + r.w) * th)) - v.y0;
+  if (v.width <= 0 || v.height <= 0) return false;
+  v.proj = Projection(cam, static_cast<float>(v.width) / static_cast<float>(v.height));
+  v.viewProj = v.proj * cam.view;
+  const glm::mat4 invView = glm::inverse(cam.view);
+  v.position = glm::vec3(invView[3]);
+  v.right = glm::vec3(invView[0]);
+  v.up = glm::vec3(invView[1]);
+  v.planes = FrustumPlanes(v.viewProj);
+  // Pixels per metre at one metre's distance, for the level-of-detail choice.
+  v.pixelScale = cam.orthographic ? v.height / (2.0f * cam.orthographicSize)
+                                  : v.height / (2.0f * std::tan(glm::radians(cam.fieldOfView) * 0.5f));
+  v.shadows = quality_.shadows && cam.shadows && env_.light.enabled;
+  if (v.shadows) v.lightViewProj = ShadowMatrix(cam);
+  v.sky = cam.clear == CameraParams::Clear::Sky ? SkyRows(cam, v.proj) : SkyGrid{};
+  return true;
+}
 
-    // Sort what this camera sees: opaque by texture and mesh, blended back to front.
-    std::vector<Visible> opaque, blended, casters;
-    for (const DrawItem& item : items_) {
-      if (!(item.layer & cam->cullingMask)) continue;
-      auto it = meshes_.find(item.mesh);
-      if (it == meshes_.end() || it->second->indexCount == 0) continue;
-      const GpuMesh& m = *it->second;
-      const glm::vec3 c(item.model * glm::vec4(m.bounds.center, 1.0f));
-      const float radius = m.bounds.radius * MaxScale(item.model);
-      const float distance = glm::distance(c, camPos);
-      if (!SphereInside(planes, c, radius) || distance - radius > quality_.drawDistance) {
-        ++stats_.culled;
-        continue;
-      }
-      const GpuMesh& lod = PickLod(m, radiusPixels(radius, distance));
-      (item.material.color.a < 1.0f ? blended : opaque).push_back({&item, &lod, distance});
-    }
-    // Grouped by texture and mesh for instancing; near to far inside a group so that the depth
-    // test rejects hidden pixels before they are shaded.
-    std::sort(opaque.begin(), opaque.end(), [](const Visible& a, const Visible& b) {
-      if (a.item->material.texture != b.item->material.texture) return a.item->material.texture < b.item->material.texture;
-      if (a.mesh != b.mesh) return a.mesh < b.mesh;
-      return a.distance < b.distance;
-    });
+void Renderer::DrawCamera(const CameraParams& cam, unsigned int fbo, int tw, int th) {
+  View v;
+  if (!MakeView(cam, fbo, tw, th, v)) return;
+  ++stats_.cameras;
+  BuildLists(v);
+  if (v.shadows) ShadowPass(v);
+  ClearPass(v);
+  LitState lit;
+  lit.shadowed = v.shadows;
+  OpaquePass(v, lit);
+  if (cam.clear == CameraParams::Clear::Sky) {
+    SkyPass(v);
+    lit.program = 0;
+  }
+  BlendedPass(v, lit);
+  glDisable(GL_SCISSOR_TEST);
+}
 
-    glm::mat4 lightViewProj(1.0f);
-    const bool shadows = quality_.shadows && cam->shadows && env_.light.enabled;
-    if (shadows) {
-      lightViewProj = ShadowMatrix(*cam);
-      const auto lightPlanes = FrustumPlanes(lightViewProj);
-      for (const DrawItem& item : items_) {
-        if (!item.castShadows || item.material.color.a < 1.0f || !(item.layer & cam->cullingMask)) continue;
-        auto it = meshes_.find(item.mesh);
-        if (it == meshes_.end() || it->second->indexCount == 0) continue;
-        const GpuMesh& m = *it->second;
-        const glm::vec3 c(item.model * glm::vec4(m.bounds.center, 1.0f));
-        const float radius = m.bounds.radius * MaxScale(item.model);
-        if (!SphereInside(lightPlanes, c, radius)) continue;
-        const float distance = glm::distance(c, camPos);
-        casters.push_back({&item, &PickLod(m, radiusPixels(radius, distance)), distance});
-      }
-      std::sort(casters.begin(), casters.end(), [](const Visible& a, const Visible& b) { return a.mesh < b.mesh; });
+// What `planes` hold of the items on the view's layers, each with its level of detail. The main
+// pass (`shadowCasters` false) also drops what lies beyond the draw distance, counts what it drops
+// and splits blended items out; the shadow pass takes opaque shadow casters only.
+void Renderer::Cull(const View& v, const std::array<glm::vec4, 6>& planes, bool shadowCasters,
+                    std::vector<Visible>& opaque, std::vector<Visible>* blended) {
+  opaque.clear();
+  if (blended) blended->clear();
+  for (const DrawItem& item : items_) {
+    if (!(item.layer & v.cam->cullingMask)) continue;
+    const bool translucent = item.material.color.a < 1.0f;
+    if (shadowCasters && (!item.castShadows || translucent)) continue;
+    auto it = meshes_.find(item.mesh);
+    if (it == meshes_.end() || it->second->indexCount == 0) continue;
+    const GpuMesh& m = *it->second;
+    const glm::vec3 c(item.model * glm::vec4(m.bounds.center, 1.0f));
+    const float radius = m.bounds.radius * MaxScale(item.model);
+    const float distance = glm::distance(c, v.position);
+    if (!SphereInside(planes, c, radius) || (!shadowCasters && distance - radius > quality_.drawDistance)) {
+      if (!shadowCasters) ++stats_.culled;
+      continue;
     }
+    const GpuMesh& lod = PickLod(m, v.RadiusPixels(radius, distance));
+    (translucent && blended ? *blended : opaque).push_back({&item, &lod, distance});
+  }
+}
 
-    instances_.clear();
-    std::vector<Batch> opaqueBatches, casterBatches, blendedBatches;
-    std::vector<std::pair<float, Batch>> blendedOrder;
-    BuildBatches(opaque, opaqueBatches);
-    // Near groups first: what they cover is then rejected by the depth test before shading. A
-    // ground plane, measured from its centre, comes late and is shaded only where it shows.
-    std::stable_sort(opaqueBatches.begin(), opaqueBatches.end(),
-                     [](const Batch& a, const Batch& b) { return a.nearest < b.nearest; });
-    BuildBatches(casters, casterBatches);
-    stats_.shadowCasters += static_cast<int>(casters.size());
-    for (const Visible& v : blended) {
-      std::vector<Batch> one;
-      BuildBatches({v}, one);
-      one[0].cull = true;
-      blendedOrder.push_back({v.distance, one[0]});
-    }
-    stats_.drawn += static_cast<int>(opaque.size() + blended.size());
-
-    // Sprites and text become world-space quads in one buffer; each is one blended batch.
-    quadVertices_.clear();
-    auto addQuad = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec2 uv0, glm::vec2 uv1) {
-      // a bottom-left, b bottom-right, c top-right, d top-left
-      const glm::vec3 n(0, 0, 1);
-      quadVertices_.insert(quadVertices_.end(), {Vertex{a, n, {uv0.x, uv0.y}}, Vertex{b, n, {uv1.x, uv0.y}},
-                                                 Vertex{c, n, {uv1.x, uv1.y}}, Vertex{a, n, {uv0.x, uv0.y}},
-                                                 Vertex{c, n, {uv1.x, uv1.y}}, Vertex{d, n, {uv0.x, uv1.y}}});
-    };
-    auto addQuadBatch = [&](GLint first, glm::vec4 color, TextureHandle texture, float distance) {
-      instances_.push_back({glm::mat4(1.0f), {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)}, color, {1, 1, 1, 0}});
-      Batch b;
-      b.texture = texture;
-      b.firstInstance = static_cast<int>(instances_.size()) - 1;
-      b.instances = 1;
-      b.firstVertex = first;
-      b.vertexCount = static_cast<GLsizei>(quadVertices_.size()) - first;
-      b.cull = false;  // sprites and text read from both sides
-      blendedOrder.push_back({distance, b});
-      ++stats_.drawn;
-    };
-    for (const SpriteItem& s : sprites_) {
-      if (!(s.layer & cam->cullingMask) || s.color.a <= 0.0f) continue;
-      const glm::vec3 center(s.model[3]);
-      glm::vec3 right, up;
-      if (s.billboard) {
-        right = camRight * glm::length(glm::vec3(s.model[0])) * 0.5f;
-        up = camUp * glm::length(glm::vec3(s.model[1])) * 0.5f;
-      } else {
-        right = glm::vec3(s.model[0]) * 0.5f;
-        up = glm::vec3(s.model[1]) * 0.5f;
-      }
-      const float radius = glm::length(right) + glm::length(up);
-      const float distance = glm::distance(center, camPos);
-      if (!SphereInside(planes, center, radius) || distance - radius > quality_.drawDistance) {
-        ++stats_.culled;
-        continue;
-      }
-      const auto first = static_cast<GLint>(quadVertices_.size());
-      addQuad(center - right - up, center + right - up, center + right + up, center - right + up,
-              {s.uvRect.x, s.uvRect.y}, {s.uvRect.z, s.uvRect.w});
-      addQuadBatch(first, s.color, s.texture, distance);
-    }
-    for (const TextItem& t : texts_) {
-      if (!(t.layer & cam->cullingMask) || t.color.a <= 0.0f || !font_.IsBuilt()) continue;
-      const glm::vec3 center(t.model[3]);
-      const float distance = glm::distance(center, camPos);
-      if (distance > quality_.drawDistance) {
-        ++stats_.culled;
-        continue;
-      }
-      const auto first = static_cast<GLint>(quadVertices_.size());
-      for (const GlyphQuad& g : font_.Layout(t.text, t.lineHeight, t.align)) {
-        auto at = [&](float x, float y) { return glm::vec3(t.model * glm::vec4(x, y, 0.0f, 1.0f)); };
-        addQuad(at(g.p0.x, g.p0.y), at(g.p1.x, g.p0.y), at(g.p1.x, g.p1.y), at(g.p0.x, g.p1.y), g.uv0, g.uv1);
-      }
-      if (static_cast<GLint>(quadVertices_.size()) > first) addQuadBatch(first, t.color, fontTexture_, distance);
-    }
-    std::stable_sort(blendedOrder.begin(), blendedOrder.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-
-    UploadInstances();
-    if (!quadVertices_.empty()) {
-      glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
-      const std::size_t bytes = quadVertices_.size() * sizeof(Vertex);
-      if (bytes > quadVboCapacity_) quadVboCapacity_ = std::max(bytes, quadVboCapacity_ * 2);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadVboCapacity_), nullptr, GL_STREAM_DRAW);
-      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quadVertices_.data());
-    }
-
-    // Shadow map: depth from the light over the stretch in front of the camera.
-    if (shadows) {
-      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-      glViewport(0, 0, shadowSize_, shadowSize_);
-      glDisable(GL_SCISSOR_TEST);
-      glDepthMask(GL_TRUE);
-      glClear(GL_DEPTH_BUFFER_BIT);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LESS);
-      glDisable(GL_CULL_FACE);  // thin and open meshes cast too
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(2.0f, 4.0f);
-      glUseProgram(p.depth);
-      glUniformMatrix4fv(p.depthLightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-      for (const Batch& b : casterBatches) DrawBatch(b);
-      glDisable(GL_POLYGON_OFFSET_FILL);
-    }
-
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    glViewport(x0, y0, x1 - x0, y1 - y0);
-    glScissor(x0, y0, x1 - x0, y1 - y0);
-    glEnable(GL_SCISSOR_TEST);
-    glDepthMask(GL_TRUE);
-    const SkyGrid skyGrid = cam->clear == CameraParams::Clear::Sky ? SkyRows(*cam, proj) : SkyGrid{};
-    switch (cam->clear) {
-      case CameraParams::Clear::Sky:  // the sky is drawn after the opaque pass, where nothing else is
-        if (skyGrid.firstRow > 0) {
-          // Rows below the horizon are left out of the sky: the horizon colour fills in behind.
-          const glm::vec3 h = SkyFor(*cam, env_).horizon;
-          glClearColor(h.r, h.g, h.b, 1.0f);
-          glClear(GL_COLOR_BUFFER_BIT | kDepthClear);
-        } else {
-          glClear(kDepthClear);
-        }
-        break;
-      case CameraParams::Clear::DepthOnly:
-        glClear(kDepthClear);
-        break;
-      case CameraParams::Clear::SolidColor:
-        glClearColor(cam->clearColor.r, cam->clearColor.g, cam->clearColor.b, cam->clearColor.a);
-        glClear(GL_COLOR_BUFFER_BIT | kDepthClear);
-        break;
-      case CameraParams::Clear::Nothing:
-        break;
-    }
-
-    const glm::vec3 lightDir = glm::normalize(env_.light.direction);
-    const glm::vec3 lightColor = env_.light.enabled ? env_.light.color * env_.light.intensity : glm::vec3(0.0f);
-    for (const Programs::Lit& lit : p.lit) {
-      glUseProgram(lit.id);
-      glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-      glUniform3fv(lit.lightDir, 1, glm::value_ptr(lightDir));
-      glUniform3fv(lit.lightColor, 1, glm::value_ptr(lightColor));
-      glUniform3fv(lit.ambient, 1, glm::value_ptr(env_.ambient));
-      glUniform3fv(lit.cameraPos, 1, glm::value_ptr(camPos));
-      glUniform1i(lit.fog, env_.fog.enabled ? 1 : 0);
-      glUniform3fv(lit.fogColor, 1, glm::value_ptr(env_.fog.color));
-      glUniform2f(lit.fogRange, env_.fog.start, env_.fog.end);
-      glUniformMatrix4fv(lit.lightViewProj, 1, GL_FALSE, glm::value_ptr(lightViewProj));
-    }
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, shadows ? shadowTex_ : 0);
-    glActiveTexture(GL_TEXTURE0);
-    GLuint program = 0;
-    TextureHandle bound = ~0u;
-    bool shadowed = shadows;
-    auto useFor = [&](TextureHandle t) {
-      const GLuint want = p.lit[(t != 0 ? 1 : 0) + (shadowed ? 2 : 0)].id;
-      if (want != program) glUseProgram(program = want);
-      if (t != 0 && t != bound) glBindTexture(GL_TEXTURE_2D, GlTexture(bound = t));
-    };
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_BLEND);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(GL_CCW);
-    for (const Batch& b : opaqueBatches) {
-      useFor(b.texture);
-      DrawBatch(b);
-      stats_.triangles += static_cast<long>(b.mesh->indexCount / 3) * b.instances;
-    }
-    if (cam->clear == CameraParams::Clear::Sky) {
-      DrawSky(*cam, proj, skyGrid);
-      program = 0;
-    }
-
-    if (!blendedOrder.empty()) {
-      glEnable(GL_DEPTH_TEST);
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      shadowed = false;  // blended things take no shadow
-      for (const auto& [distance, b] : blendedOrder) {
-        if (b.cull) glEnable(GL_CULL_FACE);
-        else glDisable(GL_CULL_FACE);
-        useFor(b.texture);
-        DrawBatch(b);
-      }
-      glDepthMask(GL_TRUE);
-      glDisable(GL_BLEND);
-    }
-    glDisable(GL_SCISSOR_TEST);
+// This camera's lists, batches, world quads and instance buffer, before any of its passes draws.
+void Renderer::BuildLists(const View& v) {
+  FrameLists& f = *lists_;
+  Cull(v, v.planes, false, f.opaque, &f.blended);
+  // Grouped by texture and mesh for instancing; near to far inside a group so that the depth
+  // test rejects hidden pixels before they are shaded.
+  std::sort(f.opaque.begin(), f.opaque.end(), [](const Visible& a, const Visible& b) {
+    if (a.item->material.texture != b.item->material.texture) return a.item->material.texture < b.item->material.texture;
+    if (a.mesh != b.mesh) return a.mesh < b.mesh;
+    return a.distance < b.distance;
+  });
+  f.casters.clear();
+  if (v.shadows) {
+    Cull(v, FrustumPlanes(v.lightViewProj), true, f.casters, nullptr);
+    std::sort(f.casters.begin(), f.casters.end(), [](const Visible& a, const Visible& b) { return a.mesh < b.mesh; });
   }
 
+  instances_.clear();
+  f.opaqueBatches.clear();
+  f.casterBatches.clear();
+  f.blendedOrder.clear();
+  BuildBatches(f.opaque, f.opaqueBatches);
+  // Near groups first: what they cover is then rejected by the depth test before shading. A
+  // ground plane, measured from its centre, comes late and is shaded only where it shows.
+  std::sort(f.opaqueBatches.begin(), f.opaqueBatches.end(), [](const Batch& a, const Batch& b) {
+    return a.nearest != b.nearest ? a.nearest < b.nearest : a.firstInstance < b.firstInstance;
+  });
+  BuildBatches(f.casters, f.casterBatches);
+  stats_.shadowCasters += static_cast<int>(f.casters.size());
+  for (const Visible& vis : f.blended) {
+    PushInstance(*vis.item);
+    Batch b;
+    b.mesh = vis.mesh;
+    b.texture = vis.item->material.texture;
+    b.firstInstance = static_cast<int>(instances_.size()) - 1;
+    b.instances = 1;
+    b.nearest = vis.distance;
+    f.blendedOrder.push_back({vis.distance, b});
+  }
+  stats_.drawn += static_cast<int>(f.opaque.size() + f.blended.size());
+  BuildQuads(v);
+  std::sort(f.blendedOrder.begin(), f.blendedOrder.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second.firstInstance < b.second.firstInstance;
+  });
+
+  UploadInstances();
+  if (!quadVertices_.empty()) {
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+    const std::size_t bytes = quadVertices_.size() * sizeof(Vertex);
+    if (bytes > quadVboCapacity_) quadVboCapacity_ = std::max(bytes, quadVboCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadVboCapacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), quadVertices_.data());
+  }
+}
+
+// Sprites and text become world-space quads in one buffer; each is one blended batch.
+void Renderer::BuildQuads(const View& v) {
+  FrameLists& f = *lists_;
+  quadVertices_.clear();
+  auto addQuad = [&](glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d, glm::vec2 uv0, glm::vec2 uv1) {
+    // a bottom-left, b bottom-right, c top-right, d top-left
+    const glm::vec3 n(0, 0, 1);
+    quadVertices_.insert(quadVertices_.end(), {Vertex{a, n, {uv0.x, uv0.y}}, Vertex{b, n, {uv1.x, uv0.y}},
+                                               Vertex{c, n, {uv1.x, uv1.y}}, Vertex{a, n, {uv0.x, uv0.y}},
+                                               Vertex{c, n, {uv1.x, uv1.y}}, Vertex{d, n, {uv0.x, uv1.y}}});
+  };
+  auto addQuadBatch = [&](GLint first, glm::vec4 color, TextureHandle texture, float distance) {
+    instances_.push_back({glm::mat4(1.0f), {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)}, color, {1, 1, 1, 0}});
+    Batch b;
+    b.texture = texture;
+    b.firstInstance = static_cast<int>(instances_.size()) - 1;
+    b.instances = 1;
+    b.firstVertex = first;
+    b.vertexCount = static_cast<GLsizei>(quadVertices_.size()) - first;
+    b.cull = false;  // sprites and text read from both sides
+    f.blendedOrder.push_back({distance, b});
+    ++stats_.drawn;
+  };
+  const CameraParams& cam = *v.cam;
+  for (const SpriteItem& s : sprites_) {
+    if (!(s.layer & cam.cullingMask) || s.color.a <= 0.0f) continue;
+    const glm::vec3 center(s.model[3]);
+    glm::vec3 right, up;
+    if (s.billboard) {
+      right = v.right * glm::length(glm::vec3(s.model[0])) * 0.5f;
+      up = v.up * glm::length(glm::vec3(s.model[1])) * 0.5f;
+    } else {
+      right = glm::vec3(s.model[0]) * 0.5f;
+      up = glm::vec3(s.model[1]) * 0.5f;
+    }
+    const float radius = glm::length(right) + glm::length(up);
+    const float distance = glm::distance(center, v.position);
+    if (!SphereInside(v.planes, center, radius) || distance - radius > quality_.drawDistance) {
+      ++stats_.culled;
+      continue;
+    }
+    const auto first = static_cast<GLint>(quadVertices_.size());
+    addQuad(center - right - up, center + right - up, center + right + up, center - right + up,
+            {s.uvRect.x, s.uvRect.y}, {s.uvRect.z, s.uvRect.w});
+    addQuadBatch(first, s.color, s.texture, distance);
+  }
+  for (std::size_t i = 0; i < textCount_; ++i) {
+    const TextItem& t = texts_[i];
+    if (!(t.layer & cam.cullingMask) || t.color.a <= 0.0f || !font_.IsBuilt()) continue;
+    const glm::vec3 center(t.model[3]);
+    const float distance = glm::distance(center, v.position);
+    if (distance > quality_.drawDistance) {
+      ++stats_.culled;
+      continue;
+    }
+    const auto first = static_cast<GLint>(quadVertices_.size());
+    font_.Layout(t.text, t.lineHeight, t.align, f.glyphs);
+    for (const GlyphQuad& g : f.glyphs) {
+      auto at = [&](float x, float y) { return glm::vec3(t.model * glm::vec4(x, y, 0.0f, 1.0f)); };
+      addQuad(at(g.p0.x, g.p0.y), at(g.p1.x, g.p0.y), at(g.p1.x, g.p1.y), at(g.p0.x, g.p1.y), g.uv0, g.uv1);
+    }
+    if (static_cast<GLint>(quadVertices_.size()) > first) addQuadBatch(first, t.color, fontTexture_, distance);
+  }
+}
+
+// Depth from the light over the stretch in front of the camera.
+void Renderer::ShadowPass(const View& v) {
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+  glViewport(0, 0, shadowSize_, shadowSize_);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDisable(GL_CULL_FACE);  // thin and open meshes cast too
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  glUseProgram(programs_->depth);
+  glUniformMatrix4fv(programs_->depthLightViewProj, 1, GL_FALSE, glm::value_ptr(v.lightViewProj));
+  for (const Batch& b : lists_->casterBatches) DrawBatch(b);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+}
+
+// The camera's viewport, cleared as its clear flags say.
+void Renderer::ClearPass(const View& v) {
+  const CameraParams& cam = *v.cam;
+  glBindFramebuffer(GL_FRAMEBUFFER, v.fbo);
+  glViewport(v.x0, v.y0, v.width, v.height);
+  glScissor(v.x0, v.y0, v.width, v.height);
+  glEnable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  switch (cam.clear) {
+    case CameraParams::Clear::Sky:  // the sky is drawn after the opaque pass, where nothing else is
+      if (v.sky.firstRow > 0) {
+        // Rows below the horizon are left out of the sky: the horizon colour fills in behind.
+        const glm::vec3 h = SkyFor(cam, env_).horizon;
+        glClearColor(h.r, h.g, h.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | kDepthClear);
+      } else {
+        glClear(kDepthClear);
+      }
+      break;
+    case CameraParams::Clear::DepthOnly:
+      glClear(kDepthClear);
+      break;
+    case CameraParams::Clear::SolidColor:
+      glClearColor(cam.clearColor.r, cam.clearColor.g, cam.clearColor.b, cam.clearColor.a);
+      glClear(GL_COLOR_BUFFER_BIT | kDepthClear);
+      break;
+    case CameraParams::Clear::Nothing:
+      break;
+  }
+}
+
+// The lit programs' camera, light and fog uniforms, then the program for a texture, switched only
+// when it changes.
+void Renderer::UseLit(LitState& s, TextureHandle texture) {
+  const GLuint want = programs_->lit[(texture != 0 ? 1 : 0) + (s.shadowed ? 2 : 0)].id;
+  if (want != s.program) glUseProgram(s.program = want);
+  if (texture != 0 && texture != s.bound) glBindTexture(GL_TEXTURE_2D, GlTexture(s.bound = texture));
+}
+
+void Renderer::OpaquePass(const View& v, LitState& s) {
+  const glm::vec3 lightDir = glm::normalize(env_.light.direction);
+  const glm::vec3 lightColor = env_.light.enabled ? env_.light.color * env_.light.intensity : glm::vec3(0.0f);
+  for (const Programs::Lit& lit : programs_->lit) {
+    glUseProgram(lit.id);
+    glUniformMatrix4fv(lit.viewProj, 1, GL_FALSE, glm::value_ptr(v.viewProj));
+    glUniform3fv(lit.lightDir, 1, glm::value_ptr(lightDir));
+    glUniform3fv(lit.lightColor, 1, glm::value_ptr(lightColor));
+    glUniform3fv(lit.ambient, 1, glm::value_ptr(env_.ambient));
+    glUniform3fv(lit.cameraPos, 1, glm::value_ptr(v.position));
+    glUniform1i(lit.fog, env_.fog.enabled ? 1 : 0);
+    glUniform3fv(lit.fogColor, 1, glm::value_ptr(env_.fog.color));
+    glUniform2f(lit.fogRange, env_.fog.start, env_.fog.end);
+    glUniformMatrix4fv(lit.lightViewProj, 1, GL_FALSE, glm::value_ptr(v.lightViewProj));
+  }
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, v.shadows ? shadowTex_ : 0);
+  glActiveTexture(GL_TEXTURE0);
+  s.program = 0;  // the loop above left the last one bound
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_BLEND);
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
+  for (const Batch& b : lists_->opaqueBatches) {
+    UseLit(s, b.texture);
+    DrawBatch(b);
+    stats_.triangles += static_cast<long>(b.mesh->indexCount / 3) * b.instances;
+  }
+}
+
+void Renderer::SkyPass(const View& v) { DrawSky(*v.cam, v.proj, v.sky); }
+
+// Back to front, blended over what is drawn, writing no depth.
+void Renderer::BlendedPass(const View&, LitState& s) {
+  const auto& order = lists_->blendedOrder;
+  if (order.empty()) return;
+  glEnable(GL_DEPTH_TEST);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  s.shadowed = false;  // blended things take no shadow
+  for (const auto& [distance, b] : order) {
+    if (b.cull) glEnable(GL_CULL_FACE);
+    else glDisable(GL_CULL_FACE);
+    UseLit(s, b.texture);
+    DrawBatch(b);
+  }
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+// Below full render scale, the offscreen picture stretched over the window.
+void Renderer::PresentPass(bool direct) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, width_, height_);
   if (direct) {
@@ -1070,12 +1024,11 @@ void Renderer::Render(const std::vector<CameraParams>& cameras) {
     glUseProgram(0);
     return;
   }
-  // Stretch the offscreen picture over the window.
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
-  glUseProgram(p.present);
+  glUseProgram(programs_->present);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, colorTex_);
   glBindVertexArray(emptyVao_);

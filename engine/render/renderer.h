@@ -5,10 +5,14 @@
 // A frame: BeginFrame(size) -> Submit... -> Render(cameras) draws into the window's back buffer
 // (below full render scale into an offscreen target first, then stretched over it). The interface
 // is drawn after that, then ReadPixels/SavePng may read the back buffer, then the window presents.
+// Render runs passes per camera (cull, shadow, clear, opaque, sky, blended), cameras with a render
+// target first, then the present pass; its lists are kept from frame to frame, so a steady frame
+// allocates nothing. The shaders are in shaders.cpp.
 // Items that share a mesh and a texture are drawn as one instanced call; the curved primitives
 // have coarser versions that stand in when they are small on screen.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,7 +21,7 @@
 
 #include "engine/render/font_atlas.h"
 #include "engine/render/image.h"
-#include "engine/render/mesh_data.h"
+#include "engine/geometry/mesh_data.h"
 #include "engine/render/render_types.h"
 
 namespace engine {
@@ -59,6 +63,11 @@ class Renderer {
   // The GL name, for drawing the texture from the interface.
   unsigned int GlTexture(TextureHandle texture) const;
 
+  // A texture that cameras draw into (CameraParams::target) and the interface shows (GlTexture):
+  // colour and depth, `width` by `height` pixels. 0 when the size is not positive or GL fails.
+  TextureHandle CreateRenderTarget(int width, int height);
+  void DestroyRenderTarget(TextureHandle target);
+
   // --- settings ---
   void SetQuality(int level);
   int Quality() const { return qualityLevel_; }
@@ -92,6 +101,13 @@ class Renderer {
   struct Instance;
   struct Batch;
   struct Visible;
+  struct View;
+  struct LitState;
+  struct FrameLists;
+  struct RenderTarget {
+    unsigned int fbo = 0, depth = 0;
+    int width = 0, height = 0;
+  };
 
   void EnsureTargets(int width, int height);
   GpuMesh* NewMesh(const MeshData& data, MeshHandle& handle);
@@ -104,10 +120,27 @@ class Renderer {
   SkyGrid SkyRows(const CameraParams& camera, const glm::mat4& proj) const;
   void DrawSky(const CameraParams& camera, const glm::mat4& proj, const SkyGrid& grid);
   glm::mat4 ShadowMatrix(const CameraParams& camera) const;
+  void PushInstance(const DrawItem& item);
   void BuildBatches(const std::vector<Visible>& visible, std::vector<Batch>& out);
   void UploadInstances();
   void PointInstances(unsigned int vao, int firstInstance);
   void DrawBatch(const Batch& batch);
+
+  // The passes (renderer.cpp, in frame order).
+  void BeginTarget(unsigned int fbo, int width, int height, const CameraParams* first);
+  bool MakeView(const CameraParams& camera, unsigned int fbo, int width, int height, View& view) const;
+  void DrawCamera(const CameraParams& camera, unsigned int fbo, int width, int height);
+  void Cull(const View& view, const std::array<glm::vec4, 6>& planes, bool shadowCasters, std::vector<Visible>& opaque,
+            std::vector<Visible>* blended);
+  void BuildLists(const View& view);
+  void BuildQuads(const View& view);
+  void ShadowPass(const View& view);
+  void ClearPass(const View& view);
+  void UseLit(LitState& state, TextureHandle texture);
+  void OpaquePass(const View& view, LitState& state);
+  void SkyPass(const View& view);
+  void BlendedPass(const View& view, LitState& state);
+  void PresentPass(bool direct);
 
   bool ready_ = false;
   int width_ = 0, height_ = 0;
@@ -130,8 +163,11 @@ class Renderer {
 
   std::vector<DrawItem> items_;
   std::vector<SpriteItem> sprites_;
-  std::vector<TextItem> texts_;
+  std::vector<TextItem> texts_;  // the first textCount_ are this frame's
+  std::size_t textCount_ = 0;
+  std::unique_ptr<FrameLists> lists_;  // what a camera sees, sorted and batched; cleared, not freed
   std::vector<Instance> instances_;  // this camera's, uploaded once before its passes
+  std::unordered_map<TextureHandle, RenderTarget> renderTargets_;
   std::vector<Vertex> quadVertices_;
 
   // GL objects: the offscreen target, the shadow map, the sky's array, per-instance data and the

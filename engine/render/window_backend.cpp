@@ -13,7 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 
 namespace engine {
 
@@ -130,7 +130,7 @@ void WindowBackend::RenderWorld(World& world) {
 
   const glm::ivec2 pixels = window_.DrawableSize();
   renderer_.BeginFrame(pixels.x, pixels.y);
-  const std::vector<CameraParams> cameras = worldRenderer_.Collect(world, renderer_);
+  const std::vector<CameraParams>& cameras = worldRenderer_.Collect(world, renderer_);
   renderer_.Render(cameras);
   // Hands the 3D pass to the driver now: a software rasteriser then draws it on its threads while
   // this thread builds the interface.
@@ -142,9 +142,13 @@ void WindowBackend::RenderWorld(World& world) {
   ImGui::NewFrame();
   const glm::ivec2 size = window_.Size();
   CanvasRenderer::TextureLookup textures = [&](const std::string& sprite) {
-    return renderer_.GlTexture(worldRenderer_.Texture(world, renderer_, AssetPath{sprite}));
+    return renderer_.GlTexture(worldRenderer_.Texture(world, renderer_, sprite));
   };
-  canvas_.Draw(world, *ImGui::GetBackgroundDrawList(), glm::vec2(size), textures);
+  CanvasRenderer::TextureLookup targets = [&](const std::string& name) -> unsigned int {
+    const TextureHandle t = worldRenderer_.Target(name);
+    return t ? renderer_.GlTexture(t) : 0u;
+  };
+  canvas_.Draw(world, *ImGui::GetBackgroundDrawList(), glm::vec2(size), textures, &targets);
   overlay_.Draw(world, renderer_.Stats());
   ImGui::Render();
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());

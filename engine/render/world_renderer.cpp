@@ -8,8 +8,8 @@
 
 #include "engine/core/world.h"
 #include "engine/render/coords.h"
-#include "engine/render/scene_components.h"
-#include "engine/render/weather.h"
+#include "engine/render_components/scene_components.h"
+#include "engine/render_components/weather.h"
 #include "engine/ui/widgets.h"
 
 namespace engine {
@@ -53,16 +53,47 @@ std::uint64_t Key(const Object& o) { return (std::uint64_t(o.Id().index) << 32) 
 }  // namespace
 
 TextureHandle WorldRenderer::Texture(World& world, Renderer& renderer, const AssetPath& path) {
+  return Texture(world, renderer, path.path);
+}
+
+TextureHandle WorldRenderer::Texture(World& world, Renderer& renderer, const std::string& path) {
   if (path.empty()) return 0;
-  return renderer.LoadTexture((world.ContentRoot() / path.path).string());
+  // Looked up by the asset path as written: the full path is built once, on the first load.
+  if (texturesRoot_ != world.ContentRoot()) {
+    textures_.clear();
+    texturesRoot_ = world.ContentRoot();
+  }
+  if (auto it = textures_.find(path); it != textures_.end()) return it->second;
+  const TextureHandle h = renderer.LoadTexture((world.ContentRoot() / path).string());
+  textures_.emplace(path, h);
+  return h;
+}
+
+TextureHandle WorldRenderer::Target(const std::string& name) const {
+  auto it = targets_.find(name);
+  return it != targets_.end() ? it->second.texture : 0;
+}
+
+TextureHandle WorldRenderer::TargetFor(Renderer& renderer, const std::string& name, glm::ivec2 size) {
+  size = glm::clamp(size, glm::ivec2(1), glm::ivec2(2048));
+  RenderTexture& t = targets_[name];
+  if (!t.texture || t.size != size) {
+    if (t.texture) renderer.DestroyRenderTarget(t.texture);
+    t.texture = renderer.CreateRenderTarget(size.x, size.y);
+    t.size = size;
+  }
+  return t.texture;
 }
 
 void WorldRenderer::Release(Renderer& renderer) {
   for (auto& [key, road] : roads_) renderer.DestroyMesh(road.mesh);
   roads_.clear();
+  for (auto& [name, target] : targets_) renderer.DestroyRenderTarget(target.texture);
+  targets_.clear();
+  textures_.clear();
 }
 
-std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& renderer) {
+const std::vector<CameraParams>& WorldRenderer::Collect(World& world, Renderer& renderer) {
   Environment env;
   if (RenderSettings* rs = RenderSettings::Find(world)) {
     env.ambient = Rgb(rs->ambientLight);
@@ -71,7 +102,8 @@ std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& rendere
   }
   env.light.enabled = false;
   bool lightShadows = true;
-  std::vector<CameraParams> cameras;
+  std::vector<CameraParams>& cameras = cameras_;
+  cameras.clear();
   for (auto& [key, road] : roads_) road.seen = false;
 
   // Read from the world's index of enabled components: no walk over the scene tree.
@@ -157,7 +189,9 @@ std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& rendere
   float viewDepth = 0;
   world.ForEachEnabled<Camera>([&](Camera& cam) {
     const GameObject& go = cam.gameObject();
-    if (cam.rect.x <= 0 && cam.rect.y <= 0 && cam.rect.z >= 1 && cam.rect.w >= 1 && (!viewCamera || cam.depth >= viewDepth)) {
+    const bool toTexture = !cam.targetTexture.empty();
+    if (!toTexture && cam.rect.x <= 0 && cam.rect.y <= 0 && cam.rect.z >= 1 && cam.rect.w >= 1 &&
+        (!viewCamera || cam.depth >= viewDepth)) {
       viewCamera = &go;
       viewDepth = cam.depth;
     }
@@ -179,6 +213,11 @@ std::vector<CameraParams> WorldRenderer::Collect(World& world, Renderer& rendere
     p.clearColor = cam.backgroundColor.ToVec4();
     if (auto* sky = go.GetComponent<Skybox>(); sky && sky->enabled()) p.sky = ToGradient(sky->material);
     p.cullingMask = static_cast<std::uint32_t>(cam.cullingMask);
+    if (toTexture) {
+      p.target = TargetFor(renderer, cam.targetTexture, glm::ivec2(glm::round(cam.targetSize)));
+      if (!p.target) return;
+      p.shadows = false;  // a small picture: a second shadow map would cost more than it shows
+    }
     cameras.push_back(p);
   });
 

@@ -142,15 +142,22 @@ void Walk(GameObject& go, const UiPlacement& here, glm::vec2 point, glm::vec2 la
 
 std::vector<Canvas*> RootCanvasesInDrawOrder(World& world) {
   std::vector<Canvas*> canvases;
+  RootCanvasesInDrawOrder(world, canvases);
+  return canvases;
+}
+
+void RootCanvasesInDrawOrder(World& world, std::vector<Canvas*>& canvases) {
+  canvases.clear();
   // A nested canvas is walked with its parent. The index gives the active scene's canvases
   // first, then the persistent root's, each in the order they were made.
   world.ForEachEnabled<Canvas>([&](Canvas& c) {
     const GameObject& g = c.gameObject();
     if (g.GetComponent<Canvas>() == &c && !(g.parent() && CanvasOf(*g.parent()))) canvases.push_back(&c);
   });
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  return canvases;
+  // Ties keep that order: an insertion sort is stable and needs no buffer (a handful of canvases).
+  for (std::size_t i = 1; i < canvases.size(); ++i)
+    for (std::size_t j = i; j > 0 && canvases[j]->sortingOrder < canvases[j - 1]->sortingOrder; --j)
+      std::swap(canvases[j], canvases[j - 1]);
 }
 
 GameObject* RaycastTargetAt(World& world, glm::vec2 point, glm::vec2 layout) {
@@ -212,6 +219,7 @@ void RegisterUiTypes() {
   RegisterComponent<Canvas>("Canvas");
   RegisterComponent<RectTransform>("RectTransform");
   RegisterComponent<Image>("Image");
+  RegisterComponent<RawImage>("RawImage");
   RegisterComponent<Text>("Text");
   RegisterComponent<Button>("Button");
   RegisterComponent<Slider>("Slider");

@@ -103,6 +103,20 @@ class Image : public Component {
   float fillAmount_ = 1;
 };
 
+// A picture drawn by a camera (see Camera::targetTexture): the render texture of that name, tinted
+// by `color`, its part `uvRect` (x, y, width, height in 0..1 from the bottom-left; a negative width
+// mirrors it) stretched over the rect. Where there is no such picture (headless, or before the
+// camera's first frame) the rect is drawn in `color` alone. It takes no clicks.
+class RawImage : public Component {
+ public:
+  std::string texture;
+  Color color{1, 1, 1, 1};
+  glm::vec4 uvRect{0, 0, 1, 1};
+  static void Describe(TypeBuilder<RawImage>& t) {
+    t.Field("texture", &RawImage::texture).Field("color", &RawImage::color).Field("uvRect", &RawImage::uvRect);
+  }
+};
+
 enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 constexpr auto EnumEntries(TextAnchor) {
   using A = TextAnchor;
@@ -187,6 +201,7 @@ class TextMesh : public Component {
 
 // Canvases that are not inside another canvas, lowest sorting order first (drawn first).
 std::vector<Canvas*> RootCanvasesInDrawOrder(World& world);
+void RootCanvasesInDrawOrder(World& world, std::vector<Canvas*>& out);  // into a list kept by the caller
 
 // Finds what a pointer at `point` (canvas space, laid out at `layout`) would press: the topmost
 // raycast target, if it is an interactable button or inside one. Later siblings and higher

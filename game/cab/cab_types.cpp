@@ -7,6 +7,7 @@
 #include "game/cab/gameplay_ui_handler.h"
 #include "game/cab/mic_ui_handler.h"
 #include "game/cab/radio_ui_handler.h"
+#include "game/cab/rear_view_mirror.h"
 #include "game/cab/settings_ui_handler.h"
 
 namespace game {
@@ -18,6 +19,7 @@ void RegisterCabTypes() {
   engine::RegisterComponent<FuelHandler>("FuelHandler");
   engine::RegisterComponent<MicUIHandler>("MicUIHandler");
   engine::RegisterComponent<SettingsUIHandler>("SettingsUIHandler");
+  engine::RegisterComponent<RearViewMirror>("RearViewMirror");
 }
 
 }  // namespace game

@@ -6,7 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/vehicle/vehicle_settings.h"
 #include "game/core/initialize_game.h"
 #include "game/core/save_data.h"

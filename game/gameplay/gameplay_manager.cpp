@@ -152,11 +152,8 @@ void GamePlayManager::ShowBusInterior() {
     SetActive(rig->Bus_Exterior, false);
     SetActive(rig->Bus_Interior, true);
   }
-  if (GamePlayUIHandler* dash = gameplayUIHandler.Get()) {
-    if (engine::Button* mirror = dash->BackMirror_Btn.Get()) mirror->gameObject().SetActive(false);
-    SetActive(dash->BackMirror, false);
-    dash->isMirrorOn = false;
-  }
+  // The mirror and its button stay as they are: the mirror is a camera of its own, seen from the
+  // cab as from any other view.
 }
 
 void GamePlayManager::HideBusInterior() {

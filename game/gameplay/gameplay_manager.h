@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/reflection.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"

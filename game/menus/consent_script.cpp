@@ -5,7 +5,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
 #include "engine/platform/player_prefs.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 
 namespace game {
 

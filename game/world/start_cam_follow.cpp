@@ -9,7 +9,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 
 namespace game {
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/sdk/ads/network.h"
 #include "engine/sdk/analytics/analytics.h"
 #include "engine/ui/widgets.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "engine/core/world.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/render/window_backend.h"
 #include "engine/ui/widgets.h"
 #include "tests/window/window_fixture.h"
@@ -272,6 +272,38 @@ TEST_F(WindowBackendTest, RoadsFollowTheirPointsAndGoWithTheirObject) {
   go.transform().SetPosition({-10, 0, 0});  // and back with its object
   img = Shot();
   EXPECT_TRUE(Near(MeanColor(img, 0.49f, y - 0.005f, 0.51f, y + 0.005f), {0.2f, 0.2f, 0.2f}, 0.03f));
+}
+
+// A second camera drawing into a named texture, shown by a RawImage in the top-left corner: the
+// picture is the camera's, the right way up, mirrored by a negative uv width; the screen keeps the
+// main camera's view.
+TEST_F(WindowBackendTest, ACameraDrawsIntoItsTextureAndARawImageShowsIt) {
+  auto& mirrorCam = world.CreateGameObject("Mirror Camera");
+  mirrorCam.transform().SetPosition({0, 1, -10});
+  auto& cam = mirrorCam.AddComponent<Camera>();
+  cam.targetTexture = "Mirror";
+  cam.targetSize = {64, 32};
+  cam.depth = -1;
+  auto& glass = Widget("Glass", *world.Find("Canvas"), {0, 0}, {20, 20}, {256, 128});
+  auto& raw = glass.AddComponent<RawImage>();
+  raw.texture = "Mirror";
+  auto px = [](float x, float y) { return glm::vec2(x / 1280.f, y / 720.f); };
+  auto at = [&](const RgbaImage& img, float u0, float v0, float u1, float v1) {  // in the glass, v down
+    const glm::vec2 a = px(20 + 256 * u0, 20 + 128 * v0), b = px(20 + 256 * u1, 20 + 128 * v1);
+    return MeanColor(img, a.x, a.y, b.x, b.y);
+  };
+  backend.Frame(world);
+  RgbaImage img = Shot();
+  EXPECT_TRUE(Near(at(img, 0.33f, 0.45f, 0.40f, 0.55f), {1, 0, 0}, 0.1f)) << "the red box on the glass's left";
+  EXPECT_TRUE(Near(at(img, 0.60f, 0.45f, 0.67f, 0.55f), {0, 1, 0}, 0.1f)) << "the green box on its right";
+  const glm::vec3 top = at(img, 0.1f, 0.02f, 0.9f, 0.08f), bottom = at(img, 0.1f, 0.92f, 0.9f, 0.98f);
+  EXPECT_GT(top.b - top.r, 0.4f) << "the sky's blue top at the glass's top";
+  EXPECT_LT(bottom.b - bottom.r, 0.2f) << "and its ground colour at the bottom";
+  EXPECT_TRUE(Near(MeanColor(img, 0.32f, 0.48f, 0.36f, 0.52f), {1, 0, 0}, 0.02f)) << "the screen keeps its view";
+  raw.uvRect = {1, 0, -1, 1};
+  img = Shot();
+  EXPECT_TRUE(Near(at(img, 0.33f, 0.45f, 0.40f, 0.55f), {0, 1, 0}, 0.1f)) << "mirrored: green on the left";
+  EXPECT_TRUE(Near(at(img, 0.60f, 0.45f, 0.67f, 0.55f), {1, 0, 0}, 0.1f)) << "and red on the right";
 }
 
 TEST_F(WindowBackendTest, TheQualityLevelReachesTheRenderer) {

@@ -2,7 +2,8 @@
 // transform, drag, groups seen by rays, interpolation between steps, and a repeatable step.
 #include <gtest/gtest.h>
 
-#include "engine/render/scene_components.h"
+#include "engine/geometry/shapes.h"
+#include "engine/render_components/scene_components.h"
 #include "physics_test_support.h"
 
 using namespace engine;
@@ -86,7 +87,22 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int j = 1; j < 4; ++j)
                       for (int i = 1; i < 4; ++i) t.heights[size_t(j * 5 + i)] = 1.5f;
                     g.AddComponent<MeshCollider>().source = MeshColliderSource::Terrain;
-                  }, 2.0f}),
+                  }, 2.0f},
+        // The shapes alone, no renderer: physics needs only the geometry.
+        ShapeCase{"bare road shape", [](GameObject& g) {
+                    auto& road = g.AddComponent<RoadShape>();
+                    road.points = {{0, 0.04f, -20}, {0, 0.04f, 0}, {10, 0.04f, 20}};
+                    road.width = 8;
+                    g.AddComponent<MeshCollider>().source = MeshColliderSource::Road;
+                  }, 0.54f},
+        ShapeCase{"bare terrain shape", [](GameObject& g) {
+                    g.transform().SetLocalPosition({-10, 0, -10});
+                    auto& t = g.AddComponent<TerrainShape>();
+                    t.columns = t.rows = 5;
+                    t.cellSize = 5;
+                    t.heights.assign(25, 1.0f);
+                    g.AddComponent<MeshCollider>().source = MeshColliderSource::Terrain;
+                  }, 1.5f}),
     [](const auto& info) {
       std::string n = info.param.name;
       for (char& c : n) if (c == ' ') c = '_';

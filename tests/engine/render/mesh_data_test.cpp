@@ -1,5 +1,5 @@
 // Procedural meshes: counts, unit normals facing outwards, valid indices, road strip geometry.
-#include "engine/render/mesh_data.h"
+#include "engine/geometry/mesh_data.h"
 
 #include <gtest/gtest.h>
 

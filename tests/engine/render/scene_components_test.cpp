@@ -1,6 +1,6 @@
 // Render components without a window: the main camera, the scene's sky swap, the quality level,
 // and their fields as scene files spell them.
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 
 #include <gtest/gtest.h>
 

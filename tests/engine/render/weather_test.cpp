@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
-#include "engine/render/weather.h"
+#include "engine/render_components/weather.h"
 
 using namespace engine;
 

@@ -11,7 +11,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
 

@@ -16,7 +16,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/data_folder.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/boot.h"

@@ -294,13 +294,9 @@ TEST_F(DashboardTest, FiveCameraPressesGiveViewsOneToFourThenTheChaseWithPosesAn
     EXPECT_NE(rig_->Bus_Exterior->activeSelf(), views[i].interior) << "press " << i + 1;
     EXPECT_NEAR(glm::distance(pivot_->transform().LocalPosition(), views[i].pivot), 0, 1e-4) << "press " << i + 1;
     EXPECT_NEAR(pivot_->transform().LocalEulerAngles().y, views[i].yaw < 0 ? 360 + views[i].yaw : views[i].yaw, 1e-3);
-    if (i == 0) {
-      EXPECT_FALSE(d_->isMirrorOn) << "the cockpit hides the mirror";
-      EXPECT_FALSE(d_->BackMirror_Btn->gameObject().activeSelf());
-    }
-    if (i == 1) {
-      EXPECT_TRUE(d_->BackMirror_Btn->gameObject().activeSelf());
-    }
+    // The mirror and its button hold in every view, the cockpit's too.
+    EXPECT_TRUE(d_->isMirrorOn) << "press " << i + 1;
+    EXPECT_TRUE(d_->BackMirror_Btn->gameObject().activeSelf()) << "press " << i + 1;
   }
 }
 

@@ -2,7 +2,7 @@
 // (ground, a road along the route, a visible stop at every finish point).
 #include <glm/gtx/norm.hpp>
 
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "game/stops/passengers_trigger_handler.h"
 #include "level_test_support.h"

@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/dolly/dolly.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 #include "game/world/camera_mover.h"
 #include "game/world/start_cam_follow.h"
 #include "game/world/world_types.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/reflection.h"
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 // The rain's streak layout.
-#include "engine/render/weather.h"
+#include "engine/render_components/weather.h"
 
 #include <algorithm>
 #include <cmath>

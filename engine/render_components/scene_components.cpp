@@ -1,12 +1,12 @@
 // Camera lookup, render settings and the quality level.
-#include "engine/render/scene_components.h"
+#include "engine/render_components/scene_components.h"
 
 #include <algorithm>
 
 
 #include "engine/core/context.h"
 #include "engine/core/world.h"
-#include "engine/render/weather.h"
+#include "engine/render_components/weather.h"
 
 namespace engine {
 
@@ -27,8 +27,11 @@ Camera* Camera::main(World& world) {
 }
 
 RenderSettings* RenderSettings::Find(World& world) {
-  const std::vector<RenderSettings*> enabled = world.EnabledComponents<RenderSettings>();
-  return enabled.empty() ? nullptr : enabled.front();
+  RenderSettings* first = nullptr;  // walked, not listed: the renderer asks every frame
+  world.ForEachEnabled<RenderSettings>([&](RenderSettings& rs) {
+    if (!first) first = &rs;
+  });
+  return first;
 }
 
 void RenderSettings::SetSkybox(World& world, const SkyMaterial& sky) {
@@ -44,19 +47,6 @@ void QualitySettings::SetQualityLevel(int level) { Level() = std::clamp(level, 0
 const char* QualitySettings::Name(int level) {
   static const char* names[kLevels] = {"Low", "Medium", "High"};
   return names[std::clamp(level, 0, kLevels - 1)];
-}
-
-bool TerrainRenderer::HeightAt(float x, float z, float& height) const {
-  if (!Valid()) return false;
-  const float u = x / cellSize, v = z / cellSize;
-  if (!(u >= 0 && v >= 0 && u <= float(columns - 1) && v <= float(rows - 1))) return false;
-  const int i = std::min(int(u), columns - 2), j = std::min(int(v), rows - 2);
-  const float fu = u - float(i), fv = v - float(j);
-  auto h = [&](int a, int b) { return heights[std::size_t(b) * std::size_t(columns) + std::size_t(a)]; };
-  // The cell's two triangles split along its diagonal from (i, j) to (i + 1, j + 1).
-  if (fu >= fv) height = h(i, j) + fu * (h(i + 1, j) - h(i, j)) + fv * (h(i + 1, j + 1) - h(i + 1, j));
-  else height = h(i, j) + fv * (h(i, j + 1) - h(i, j)) + fu * (h(i + 1, j + 1) - h(i, j + 1));
-  return true;
 }
 
 void RegisterRenderTypes() {

@@ -1,12 +1,14 @@
-// Scene components the renderer draws: cameras, the directional light, mesh and road renderers,
+// Scene components the renderer draws: cameras, the directional light, mesh, road and terrain renderers,
 // the scene's render settings (ambient, fog, sky) and per-camera skies, plus the quality level.
 // They hold data only, so game code and headless tests use them without a window.
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "engine/core/reflection.h"
+#include "engine/geometry/shapes.h"
 
 namespace engine {
 
@@ -43,6 +45,10 @@ class Camera : public Component {
   CameraClearFlags clearFlags = CameraClearFlags::Skybox;
   Color backgroundColor{0.19f, 0.30f, 0.47f, 1};
   int cullingMask = -1;  // bit n draws objects on layer n
+  // Set, the camera draws into the render texture of this name, `targetSize` pixels, instead of
+  // the screen (a RawImage shows it); without a window it draws nothing.
+  std::string targetTexture;
+  glm::vec2 targetSize{256, 64};
 
   // The first enabled camera tagged "MainCamera" on an active object, else null.
   static Camera* main(World& world);
@@ -52,7 +58,8 @@ class Camera : public Component {
         .Field("orthographicSize", &Camera::orthographicSize).Field("nearClipPlane", &Camera::nearClipPlane)
         .Field("farClipPlane", &Camera::farClipPlane).Field("rect", &Camera::rect).Field("depth", &Camera::depth)
         .Field("clearFlags", &Camera::clearFlags).Field("backgroundColor", &Camera::backgroundColor)
-        .Field("cullingMask", &Camera::cullingMask);
+        .Field("cullingMask", &Camera::cullingMask).Field("targetTexture", &Camera::targetTexture)
+        .Field("targetSize", &Camera::targetSize);
   }
 };
 
@@ -119,43 +126,27 @@ class MeshRenderer : public Component {
   }
 };
 
-// A flat road ribbon through points given in its object's local space.
-class RoadRenderer : public Component {
+// A road drawn: its shape (points in its object's local space, width) with a material.
+class RoadRenderer : public RoadShape {
  public:
-  std::vector<glm::vec3> points;
-  float width = 7;
   float vPerMetre = 0.1f;  // texture repeats along the road
   Color color{0.22f, 0.22f, 0.24f, 1};
   AssetPath texture;  // the mesh is rebuilt whenever points, width or vPerMetre change
   static void Describe(TypeBuilder<RoadRenderer>& t) {
-    t.Field("points", &RoadRenderer::points).Field("width", &RoadRenderer::width)
-        .Field("vPerMetre", &RoadRenderer::vPerMetre).Field("color", &RoadRenderer::color)
+    t.Base<RoadShape>().Field("vPerMetre", &RoadRenderer::vPerMetre).Field("color", &RoadRenderer::color)
         .Field("texture", &RoadRenderer::texture);
   }
 };
 
-// Ground that rises and falls: a grid of heights in its object's local space, `columns` by `rows`
-// points `cellSize` apart along +X and +Z from the object's origin, row after row (row j at
-// z = j * cellSize). A MeshCollider with source "Terrain" on the same object is the surface drawn.
-class TerrainRenderer : public Component {
+// Ground drawn: its height grid (see TerrainShape) with a material. A MeshCollider with source
+// "Terrain" on the same object is the surface drawn.
+class TerrainRenderer : public TerrainShape {
  public:
-  int columns = 0;
-  int rows = 0;
-  float cellSize = 1;
-  std::vector<float> heights;
   Color color{0.42f, 0.47f, 0.38f, 1};
   AssetPath texture;
   float uvPerMetre = 0.1f;
-  // The grid's height under local (x, z), between its points as its triangles have it; false
-  // outside the grid or for a grid whose heights do not fill it.
-  bool HeightAt(float x, float z, float& height) const;
-  bool Valid() const {
-    return columns >= 2 && rows >= 2 && cellSize > 0 && heights.size() == std::size_t(columns) * std::size_t(rows);
-  }
   static void Describe(TypeBuilder<TerrainRenderer>& t) {
-    t.Field("columns", &TerrainRenderer::columns).Field("rows", &TerrainRenderer::rows)
-        .Field("cellSize", &TerrainRenderer::cellSize).Field("heights", &TerrainRenderer::heights)
-        .Field("color", &TerrainRenderer::color).Field("texture", &TerrainRenderer::texture)
+    t.Base<TerrainShape>().Field("color", &TerrainRenderer::color).Field("texture", &TerrainRenderer::texture)
         .Field("uvPerMetre", &TerrainRenderer::uvPerMetre);
   }
 };

@@ -1,5 +1,5 @@
 // Procedural mesh generation.
-#include "engine/render/mesh_data.h"
+#include "engine/geometry/mesh_data.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/constants.hpp>
