@@ -286,8 +286,9 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                }});
   c.Register("dump-state", {"dump-state",
                             "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
-                            "traffic (vehicles alive, the nearest one's distance to the bus) and the bus (position, km/h, engine, "
-                            "kinematic, autopilot, the stop it is parked in) as one JSON object",
+                            "traffic (vehicles alive, the nearest one's distance to the bus, those waiting within 30 m behind it "
+                            "and the longest any has waited there) and the bus (position, km/h, engine, "
+                            "kinematic, autopilot, the stop it is parked in) and the game time (s) as one JSON object",
                             false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
                               j["GameManager"] = GameManagerJson();
@@ -295,13 +296,17 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                               j["SaveData"] = save ? save->ToJson() : nlohmann::ordered_json(nullptr);
                               const game::PedestrianCounts people = game::CountPedestrians(ctx.world);
                               j["Pedestrians"] = {{"alive", people.alive}, {"movedInLastSecond", people.movedInLastSecond}};
-                              nlohmann::ordered_json traffic = {{"alive", 0}, {"nearestDistance", nullptr}};
+                              nlohmann::ordered_json traffic = {{"alive", 0}, {"nearestDistance", nullptr},
+                                                                {"waitingBehindBus", 0}, {"longestWaitSeconds", 0}};
                               if (const auto* t = ctx.world.GetSystem<engine::TrafficSystem>()) {
                                 traffic["alive"] = t->VehicleCount();
                                 if (auto d = t->NearestDistance()) traffic["nearestDistance"] = std::round(double(*d) * 100) / 100;
+                                traffic["waitingBehindBus"] = t->WaitingBehindReference();
+                                traffic["longestWaitSeconds"] = std::round(double(t->LongestWaitSeconds()) * 10) / 10;
                               }
                               j["Traffic"] = traffic;
                               j["Bus"] = BusJson(ctx.world);
+                              j["time"] = std::round(ctx.world.time().time * 100) / 100;
                               ctx.out << j.dump() << std::endl;
                               return true;
                             }});

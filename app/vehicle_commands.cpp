@@ -28,6 +28,15 @@ bool ParseFloat(const std::string& s, float& out) {
   return true;
 }
 
+bool ParseInt(const std::string& s, int& out) {
+  if (s.empty() || s.size() > 9) return false;
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (end != s.c_str() + s.size()) return false;
+  out = int(v);
+  return true;
+}
+
 engine::VehicleController* Bus(engine::World& world) {
   return engine::VehicleSceneManager::Of(world).activePlayerVehicle();
 }
@@ -54,8 +63,9 @@ engine::GameObject* CurrentFinish(const game::Level_Data& level) {
 }
 
 bool AutopilotCommand(ScriptContext& ctx, const Args& a, std::string& e) {
-  const std::string usage = "usage: autopilot on [KMH] | autopilot off";
-  if (a.empty() || a.size() > 2 || (a[0] != "on" && a[0] != "off") || (a[0] == "off" && a.size() != 1))
+  const std::string usage = "usage: autopilot on [KMH] | autopilot sloppy SEED [KMH] | autopilot off";
+  if (a.empty() || (a[0] != "on" && a[0] != "off" && a[0] != "sloppy")) return (e = usage, false);
+  if ((a[0] == "off" && a.size() != 1) || (a[0] == "on" && a.size() > 2) || (a[0] == "sloppy" && (a.size() < 2 || a.size() > 3)))
     return (e = usage, false);
   engine::VehicleController* bus = Bus(ctx.world);
   if (!bus) return (e = "no bus to drive: the level has not spawned one", false);
@@ -64,10 +74,14 @@ bool AutopilotCommand(ScriptContext& ctx, const Args& a, std::string& e) {
     if (pilot) pilot->SetEnabled(false);
     return true;
   }
-  float kmh = 30;
-  if (a.size() == 2 && (!ParseFloat(a[1], kmh) || kmh <= 0 || kmh > 200))
-    return (e = "not a speed in km/h: " + a[1], false);
-  return StartAutopilot(ctx.world, kmh, e);
+  const bool sloppy = a[0] == "sloppy";
+  int seed = 0;
+  if (sloppy && (!ParseInt(a[1], seed) || seed < 0)) return (e = "not a seed (a whole number, 0 or more): " + a[1], false);
+  float kmh = sloppy ? 50 : 30;
+  const size_t speedAt = sloppy ? 2 : 1;
+  if (a.size() == speedAt + 1 && (!ParseFloat(a[speedAt], kmh) || kmh <= 0 || kmh > 200))
+    return (e = "not a speed in km/h: " + a[speedAt], false);
+  return StartAutopilot(ctx.world, kmh, e, sloppy ? std::optional<uint64_t>(uint64_t(seed)) : std::nullopt);
 }
 
 bool PlaceBus(ScriptContext& ctx, const Args& a, std::string& e) {
@@ -118,7 +132,7 @@ bool ExpectBusParked(ScriptContext& ctx, const Args& a, std::string& e) {
 
 }  // namespace
 
-bool StartAutopilot(engine::World& world, float kmh, std::string& e) {
+bool StartAutopilot(engine::World& world, float kmh, std::string& e, std::optional<uint64_t> sloppySeed) {
   engine::VehicleController* bus = Bus(world);
   if (!bus) return (e = "no bus to drive: the level has not spawned one", false);
   const game::Level_Data* level = CurrentLevel(world, e);
@@ -129,6 +143,9 @@ bool StartAutopilot(engine::World& world, float kmh, std::string& e) {
   auto* pilot = bus->GetComponent<engine::Autopilot>();
   if (!pilot) pilot = &bus->gameObject().AddComponent<engine::Autopilot>();
   pilot->cruiseSpeed = kmh;
+  pilot->sloppy = sloppySeed.has_value();
+  pilot->sloppySeed = sloppySeed.value_or(0);
+  if (pilot->isActiveAndEnabled()) pilot->SetEnabled(false);  // its plans start afresh
   pilot->route = route;
   pilot->finishPoints.clear();
   for (const auto& o : level->Objectives) pilot->finishPoints.push_back(o.FinishPoint);
@@ -161,9 +178,11 @@ nlohmann::ordered_json BusJson(engine::World& world) {
 }
 
 void RegisterVehicleCommands(ScriptCommands& c) {
-  c.Register("autopilot", {"autopilot on [KMH] | off",
+  c.Register("autopilot", {"autopilot on [KMH] | sloppy SEED [KMH] | off",
                            "the autopilot drives the bus along the level's route to each finish point in turn and "
-                           "parks it in the box (cruising at KMH, default 30), or hands it back",
+                           "parks it in the box (cruising at KMH, default 30), or hands it back; sloppy, it drives "
+                           "like a new player, its mistakes drawn from SEED (weaving, overshooting each bay and "
+                           "reversing into it, a stop or two on the way, a bend taken wide; default 50 km/h)",
                            false, AutopilotCommand});
   c.Register("place-bus", {"place-bus PATH", "put the bus at the pose of the object at PATH, at rest", false, PlaceBus});
   c.Register("tilt", {"tilt X Y Z", "the device's tilt: its accelerometer reads X Y Z in g (lying flat: 0 0 -1)",

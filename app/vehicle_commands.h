@@ -2,6 +2,8 @@
 // the bus's state for dump-state.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -16,8 +18,10 @@ namespace busway {
 
 void RegisterVehicleCommands(ScriptCommands& commands);
 // Hands the player's bus to its autopilot for the level in play: the level's waypoints, its
-// finish points in objective order, cruising at `kmh`. False with `error` when it cannot.
-bool StartAutopilot(engine::World& world, float kmh, std::string& error);
+// finish points in objective order, cruising at `kmh`; with a seed, the sloppy driver. False with
+// `error` when it cannot.
+bool StartAutopilot(engine::World& world, float kmh, std::string& error,
+                    std::optional<uint64_t> sloppySeed = std::nullopt);
 // The player's bus as dump-state shows it; null before a bus is spawned.
 nlohmann::ordered_json BusJson(engine::World& world);
 

@@ -223,6 +223,15 @@ def indicator():
     return render(1.0, voices)
 
 
+def low_fuel():
+    # The dashboard's warning chime: two falling beeps, twice.
+    voices = []
+    for i, f in enumerate((1320, 990, 1320, 990)):
+        voices.append((i * 0.18 + (0.2 if i >= 2 else 0), 0.14,
+                       lambda t, f=f: 0.35 * env(t, 0.14, 0.005, 0.04) * (tone(f, t) + 0.3 * tone(2 * f, t))))
+    return render(1.0, voices)
+
+
 SOUNDS = {
     "music_menu.wav": music_menu,
     "music_gameplay.wav": music_gameplay,
@@ -237,6 +246,7 @@ SOUNDS = {
     "radio_classic.wav": radio_classic,
     "radio_search.wav": radio_search,
     "indicator.wav": indicator,
+    "low_fuel.wav": low_fuel,
 }
 
 

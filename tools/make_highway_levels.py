@@ -26,7 +26,7 @@ STOP_OFFSET = 6.0   # metres right of the centre line: the slow lane, beside the
 ARC_STEP = 3.0      # degrees between route points on a curve
 FUEL_PER_METRE_PER_RATE = 3.6  # the fuel tank burns speed (km/h) x rate per second
 TANK = 100
-ROUTE_SHARE = 0.5   # each route burns about half a full tank
+ROUTE_SHARE = 0.35  # each route burns about a third of a full tank: a driver's mistakes still fit
 
 # A route: ("S", metres) a straight, ("C", degrees, radius) a curve (positive turns right).
 # A stop: (segment index of its straight, metres into that straight, kind, place, instruction).
@@ -42,7 +42,7 @@ LEVELS_TABLE = [
         ],
     },
     {
-        "file": "highway_03.json", "name": "HighWay_03", "clock": (5, 45),
+        "file": "highway_03.json", "name": "HighWay_03", "clock": (7, 30),
         "route": [("S", 420), ("C", -30, 380), ("S", 620), ("C", 22, 480), ("S", 520)],
         "stops": [
             (0, 260, "pick", "Airport Link", "Collect the flight crew at the Airport Link stop."),
@@ -51,7 +51,7 @@ LEVELS_TABLE = [
         ],
     },
     {
-        "file": "highway_04.json", "name": "HighWay_04", "clock": (7, 0),
+        "file": "highway_04.json", "name": "HighWay_04", "clock": (9, 30),
         "route": [("S", 520), ("C", 30, 360), ("S", 520), ("C", -40, 330), ("S", 540), ("C", 20, 460), ("S", 420)],
         "stops": [
             (0, 280, "pick", "Riverside Interchange", "Pick up the fans at the Riverside Interchange."),
@@ -72,7 +72,7 @@ LEVELS_TABLE = [
         ],
     },
     {
-        "file": "highway_06.json", "name": "HighWay_06", "clock": (8, 20),
+        "file": "highway_06.json", "name": "HighWay_06", "clock": (12, 15),
         "route": [("S", 460), ("C", 28, 380), ("S", 520), ("C", -38, 360), ("S", 520), ("C", 30, 420),
                   ("S", 500), ("C", -22, 460), ("S", 400)],
         "stops": [

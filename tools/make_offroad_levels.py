@@ -23,7 +23,7 @@ FLAT_BEFORE, FLAT_AFTER = 35.0, 25.0  # the level stretch round a stop, along it
 END_CLEAR = 20.0  # between a level stretch and a corner, where the corner's bend runs
 MAX_GRADE = 0.075  # between two heights along the track (the smoothed profile stays near it)
 STOP_RIGHT = 1.8  # a stop's box sits this far right of the track's centre line
-HALF_TANK = 50.0  # fuel units the route should burn (a full tank holds 100)
+ROUTE_FUEL = 35.0  # fuel units the route should burn (a full tank holds 100): mistakes still fit
 
 # Per level: corners (x, z, height), then the stops as (leg, metres along it, height, kind,
 # instruction); a leg runs from corner i to corner i + 1. The clock: None for an untimed level,
@@ -34,7 +34,7 @@ LEVELS_TABLE = [
      "stops": [(0, 120, 2.5, "pick", "Follow the quarry road up to the Gravel Pit and pick up the quarrymen."),
                (2, 110, 12, "stay", "Stop at the Lookout: the quarrymen get out for a break and come back."),
                (3, 100, 10, "drop", "Take them down to Stonebridge Farm.")]},
-    {"file": "offroad_03.json", "name": "OffRoad_03", "clock": (3, 40),
+    {"file": "offroad_03.json", "name": "OffRoad_03", "clock": (4, 45),
      "corners": [(0, 0, 0), (-40, 200, 4), (60, 380, 16), (20, 600, 22), (120, 800, 12), (110, 950, 8)],
      "stops": [(0, 100, 2, "pick", "Pick up the foresters at the Sawmill."),
                (2, 120, 20, "fuel", "Fill up at the Ranger Station pump on the pass."),
@@ -45,14 +45,14 @@ LEVELS_TABLE = [
      "stops": [(0, 95, 1, "pick", "Collect the anglers at the River Camp; the track is slippery in the rain."),
                (3, 100, 23, "pick", "Pick up the hikers at the Ford, up on the ridge."),
                (5, 65, 8.5, "drop", "Bring everyone down to Willow Bend.")]},
-    {"file": "offroad_05.json", "name": "OffRoad_05", "clock": (4, 50),
+    {"file": "offroad_05.json", "name": "OffRoad_05", "clock": (6, 15),
      "corners": [(0, 0, 0), (-30, 200, 3), (50, 400, 14), (10, 600, 24), (-70, 780, 30), (0, 980, 22),
                  (90, 1150, 12), (70, 1280, 10)],
      "stops": [(0, 100, 1.5, "pick", "Pick up the farm hands at the Orchard Gate."),
                (2, 110, 19, "stay", "Stop at the Windmill: the farm hands take their break."),
                (4, 100, 27, "fuel", "Fill up at the Ridge pump."),
                (6, 75, 11, "drop", "Take them to the Cattle Market before the clock runs out.")]},
-    {"file": "offroad_06.json", "name": "OffRoad_06", "clock": (5, 50),
+    {"file": "offroad_06.json", "name": "OffRoad_06", "clock": (7, 30),
      "corners": [(0, 0, 0), (40, 190, 5), (-50, 360, 14), (30, 530, 24), (-40, 720, 34), (60, 880, 38),
                  (0, 1060, 30), (90, 1220, 20), (60, 1420, 16)],
      "stops": [(0, 100, 2.5, "pick", "Pick up the climbers at Base Camp."),
@@ -159,7 +159,7 @@ def main():
         kinds = " ".join(s[3] for s in level["stops"])
         print("wrote %s: %.0f m, %.0f m of climbing, top %.0f m, stops %s, %s; fuelConsumptionRate %.4f" % (
             os.path.normpath(path), run, climb, max(c[2] for c in level["corners"]), kinds,
-            "untimed" if level["clock"] is None else "%d:%02d" % level["clock"], HALF_TANK / (3.6 * run)))
+            "untimed" if level["clock"] is None else "%d:%02d" % level["clock"], ROUTE_FUEL / (3.6 * run)))
     for tool in ("make_level_scenery.py", "make_stops.py"):
         subprocess.run([sys.executable, os.path.join(TOOLS, tool)] + names, check=True)
 

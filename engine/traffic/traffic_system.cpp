@@ -26,6 +26,14 @@ constexpr float kContact = 0.04f;
 // Closer than this to the reference, a standing vehicle counts as held there by it.
 constexpr float kPinned = 0.5f;
 constexpr const char* kWheelTags[] = {"FL", "FR", "RL", "RR"};
+constexpr float kBehindReach = 30;     // how far behind the reference a standing vehicle counts as waiting
+constexpr float kWaitingMps = 1 / 3.6f;  // under 1 km/h
+constexpr float kOffsetRate = 2.5f;    // m/s sideways, pulling out and back in
+constexpr float kBackingMps = 4;       // the fastest a vehicle backs off from a reversing reference
+constexpr float kOwnLaneClear = 60;    // no new vehicle this near in the reference's own lane
+constexpr float kViewRange = 110;      // near enough to be seen appearing from the driving camera, and
+constexpr float kViewHalfAngle = 50;   // this wide each side (degrees; a 16:9 view is about 46)
+constexpr float kDrivingCameraReach = 60;  // a camera this near the reference is the one driving with it
 
 glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
 
@@ -92,6 +100,10 @@ void TrafficSystem::Settle(TrafficSettings c) {
   c.maxBraking = std::max(c.maxBraking, c.braking);
   c.lateralAcceleration = std::max(c.lateralAcceleration, 0.1f);
   c.pinnedSeconds = std::max(c.pinnedSeconds, 0.5f);
+  c.reversingGap = std::max(c.reversingGap, c.referenceGap);
+  c.passAfterSeconds = std::max(c.passAfterSeconds, 0.5f);
+  c.turnOffSeconds = std::max(c.turnOffSeconds, c.passAfterSeconds);
+  c.passOffset = std::max(c.passOffset, 0.0f);
   settings_ = c;
 }
 
@@ -101,6 +113,9 @@ void TrafficSystem::Start(const TrafficSettings& settings, std::vector<Ref<GameO
   reference_ = &ref;
   referenceBox_ = SolidBox(ref);
   referenceSeen_ = false;
+  longestWait_ = 0;
+  camera_.Reset();
+  cameraSeen_ = false;
   running_ = true;
   firstFill_ = true;
   spawnWait_ = 0;
@@ -294,6 +309,7 @@ void TrafficSystem::Run(Phase phase, double dt) {
     referenceAt_ = f.centre;
     referenceSeen_ = true;
   }
+  LookForCamera();
   RemoveFar(f);
   if (dt > 0) Drive(dt, f);
   SpawnUpTo(f, dt);
@@ -425,12 +441,25 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
         const Model& um = models_[size_t(u.model)];
         bumper = path.Ahead(v.along, u.along) + (um.centreZ - um.half.y) - (m.centreZ + m.half.y);
       }
-      const float horizon = std::min(60.0f, v.speed * v.speed / (2 * c.braking) + c.referenceGap + 15);
-      const float toRef = Clearance(v, ref, horizon);
+      const glm::vec2 heading = FlatUnit(path.Direction(v.along, v.hint), {0, 1});
+      const glm::vec2 right{heading.y, -heading.x};
+      if (v.passing && hasLeader && !vehicles_[size_t(list[(k + 1) % list.size()])].passing)
+        bumper = kInf;  // pulled out beside the queue: the one ahead in the lane is not in its way
+      // The reference backing towards it: it stops farther back (one coming head on is met as ever).
+      const float closing = -glm::dot(referenceVelocity_, heading);
+      const bool approaching = closing > 0.3f && glm::dot(referenceVelocity_, ref.axisZ) < -0.3f;
+      const float refGap = approaching ? c.reversingGap : c.referenceGap;
+      // The reference as seen from where it drives: pulled out to the left, the reference sits
+      // that much further right of its lane.
+      Footprint seen = ref;
+      seen.centre += right * v.offset;
+      const float horizon = std::min(60.0f, v.speed * v.speed / (2 * c.braking) + refGap + 15);
+      const float toRef = Clearance(v, seen, horizon);
       const float toBlock = path.blocked().empty() ? kInf : path.DistanceToBlocked(v.along, horizon);
 
       // The speed that stops in time for whatever is ahead, and the lane's own.
-      const float room = std::min({bumper - c.gap, toRef - c.referenceGap, toBlock - 0.5f});
+      const float others = std::min(bumper - c.gap, toBlock - 0.5f);
+      const float room = std::min(others, toRef - refGap);
       float target = std::min(path.SpeedAt(v.along, v.hint), std::sqrt(2 * c.braking * std::max(0.0f, room)));
       if (room <= 0) target = 0;
       if (target > v.speed) v.speed = std::min(target, v.speed + c.acceleration * dt);
@@ -442,12 +471,61 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
         ds = std::max(0.0f, hard);
         v.speed = 0;
       }
+      // The reference keeps coming closer than the gap: back off, as far as the one behind allows.
+      if (approaching && toRef < refGap - 0.5f && v.speed < 0.5f && !v.passing) {
+        float behind = path.loop() ? kInf : v.along;
+        if (k > 0 || (path.loop() && list.size() > 1)) {
+          const Vehicle& u = vehicles_[size_t(list[(k + list.size() - 1) % list.size()])];
+          const Model& um = models_[size_t(u.model)];
+          behind = std::min(behind, path.Ahead(u.along, v.along) + (m.centreZ - m.half.y) - (um.centreZ + um.half.y));
+        }
+        const float back = std::min({std::min(closing + 0.5f, kBackingMps) * dt, behind - c.gap, refGap - toRef});
+        if (back > 0) {
+          ds = -back;
+          v.speed = 0;
+        }
+      }
       moves[size_t(list[k])] = ds;
+
+      // Held up behind the standing (or reversing) reference: after a while it pulls round it
+      // through the lane to its left, when that is clear.
+      // Standing in the queue behind it counts as held up by it too.
+      const bool heldByRef = v.speed < 0.5f && ((toRef < horizon && toRef - refGap <= others + 0.5f) || BehindReference(v, ref));
+      const bool refStands = glm::length(referenceVelocity_) < 1.0f || approaching;
+      if (!v.passing) v.held = heldByRef && refStands ? v.held + dt : 0;
+      else if (ds <= kWaitingMps * dt) v.held += dt;  // a pass that gets nowhere ends in turning off
+      if (!v.passing && v.held > c.passAfterSeconds) {
+        // Out far enough to clear the reference where it stands in the road, within reason.
+        const glm::vec2 left{-heading.y, heading.x};
+        const float busLeft = glm::dot(ref.centre - Flat(v.position), left);
+        v.passTo = std::clamp(busLeft + ref.half.x + m.half.x + 0.7f, c.passOffset, c.passOffset + 2);
+      }
+      if (!v.passing && v.held > c.passAfterSeconds && PassingRoomClear(v, ref)) {
+        v.passing = true;
+        if (GameObject* go = v.object.Get())
+          Log::Info("Traffic: " + go->name() + " pulls round " + (reference_ ? reference_->name() : std::string("the reference")));
+      }
+      if (v.passing) {
+        // Out until it is well past the reference, then back into its lane.
+        const glm::vec2 at = Flat(v.position);
+        const bool past = glm::dot(ref.centre - at, heading) < -(ref.Radius() + m.half.y + 4);
+        const float want = past ? 0.0f : v.passTo;
+        const float step = kOffsetRate * dt;
+        v.offset += std::clamp(want - v.offset, -step, step);
+        if (past && v.offset <= 0) {
+          v.offset = 0;
+          v.passing = false;
+          v.held = 0;
+        }
+        moves[size_t(list[k])] = std::max(ds, 1e-4f);  // placed every frame while it moves sideways
+      }
+      // What the scripts read: how long it has stood behind the reference.
+      v.waited = BehindReference(v, ref) && v.speed < kWaitingMps && ds <= kWaitingMps * dt ? v.waited + dt : 0;
+      longestWait_ = std::max(longestWait_, v.waited);
       // The reference came up against its nose and stays (standing, or pushing on): it gives way
       // by leaving. One pulling away or passing across frees it.
-      const glm::vec2 heading = FlatUnit(path.Direction(v.along, v.hint), {0, 1});
       const bool holding = glm::length(referenceVelocity_) < 0.5f || glm::dot(referenceVelocity_, heading) < -0.3f;
-      v.pinned = ds == 0 && toRef < kPinned && holding ? v.pinned + dt : 0;
+      v.pinned = ds <= 0 && toRef < kPinned && holding ? v.pinned + dt : 0;
     }
   }
   for (size_t i = 0; i < vehicles_.size(); ++i) {
@@ -461,13 +539,21 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
       Retire(v);
       continue;
     }
+    if (v.held > c.turnOffSeconds) {
+      if (GameObject* go = v.object.Get())
+        Log::Info("Traffic: " + go->name() + " was held up behind " +
+                  (reference_ ? reference_->name() : std::string("the reference")) + " with no room to pass and turns off");
+      Retire(v);
+      continue;
+    }
     v.along += moves[i];
     if (!path.loop() && v.along >= path.length()) {
       Retire(v);  // the end of an open lane: the vehicle leaves
       continue;
     }
+    if (!path.loop()) v.along = std::max(v.along, 0.0f);
     v.along = path.Wrap(v.along);
-    if (moves[i] > 0) Place(v);  // one standing in a queue stays where it was put
+    if (moves[i] != 0) Place(v);  // one standing in a queue stays where it was put
   }
   Prune();
 }
@@ -476,6 +562,10 @@ void TrafficSystem::Place(Vehicle& v) {
   const LanePath& path = lanes_[size_t(v.lane)].path;
   v.position = path.Point(v.along, v.hint);
   const glm::vec3 dir = path.SmoothDirection(v.along, 1.5f, v.hint);
+  if (v.offset != 0) {
+    const glm::vec2 h = FlatUnit(dir, {0, 1});
+    v.position -= glm::vec3(h.y, 0, -h.x) * v.offset;  // to the left of the lane
+  }
   const glm::quat rot = LookRotation(dir);
   if (Rigidbody* rb = v.body.Get()) rb->MoveTo(v.position, rot);
   else if (GameObject* go = v.object.Get()) {
@@ -524,7 +614,9 @@ bool TrafficSystem::SpawnOne(const Footprint& ref) {
       const glm::vec2 d = Flat(at) - ref.centre;
       const float d2 = glm::dot(d, d);
       if (d2 < lo2 || d2 > hi2) continue;
+      if (d2 < kOwnLaneClear * kOwnLaneClear && std::abs(glm::dot(d, ref.axisX)) < 3) continue;
       if (path.IsBlocked(s, 6)) continue;
+      if (InView(at)) continue;
       bool crowded = false;
       for (const Vehicle& v : vehicles_) {
         if (v.lane == int(li) &&
@@ -617,8 +709,72 @@ GameObject* TrafficSystem::Create(int lane, float s, float speed, int model) {
   return go;
 }
 
+bool TrafficSystem::BehindReference(const Vehicle& v, const Footprint& ref) const {
+  const glm::vec2 rel = Flat(v.position) - ref.centre;
+  const float along = glm::dot(rel, ref.axisZ), side = glm::dot(rel, ref.axisX);
+  return along < -ref.half.y && along > -(ref.half.y + kBehindReach) && std::abs(side) < ref.half.x + 3;
+}
+
+bool TrafficSystem::PassingRoomClear(const Vehicle& v, const Footprint& ref) const {
+  const LanePath& path = lanes_[size_t(v.lane)].path;
+  int hint = v.hint;
+  const glm::vec2 heading = FlatUnit(path.Direction(v.along, hint), {0, 1});
+  const glm::vec2 left{-heading.y, heading.x};
+  const glm::vec2 at = Flat(v.position);
+  // From just behind it to past the far end of the reference, and then what comes towards it in
+  // the time it takes to get by.
+  const float reach = glm::dot(ref.centre - at, heading) + ref.Radius() + 70;
+  for (const Vehicle& u : vehicles_) {
+    if (&u == &v || !u.object) continue;
+    const glm::vec2 rel = Flat(u.position) - at;
+    const float ahead = glm::dot(rel, heading), side = glm::dot(rel, left);
+    if (side < v.passTo - 3.2f || side > v.passTo + 3.2f) continue;
+    // One going its way (another passing) is only in the way close by; one coming, all the way.
+    int h = u.hint;
+    const bool sameWay = glm::dot(FlatUnit(lanes_[size_t(u.lane)].path.Direction(u.along, h), {0, 1}), heading) > 0;
+    if (ahead > -10 && ahead < (sameWay ? 14.0f : reach)) return false;
+  }
+  return true;
+}
+
+void TrafficSystem::LookForCamera() {
+  // The driving camera, looked up by its tag once it is gone (a scene change, a swap).
+  if (!camera_) {
+    GameObject* cam = world().FindWithTag("MainCamera");
+    camera_ = cam;
+  }
+  GameObject* cam = camera_.Get();
+  cameraSeen_ = cam && cam->activeInHierarchy();
+  if (cameraSeen_) {
+    cameraAt_ = cam->transform().Position();
+    cameraForward_ = cam->transform().Forward();
+  }
+}
+
+bool TrafficSystem::InView(const glm::vec3& p) const {
+  if (!cameraSeen_) return false;
+  // The driving camera rides with the reference; one far from it (the intro's flight) is not it.
+  if (GameObject* ref = reference_.Get(); !ref || glm::distance(Flat(ref->transform().Position()), Flat(cameraAt_)) > kDrivingCameraReach)
+    return false;
+  const glm::vec2 d = Flat(p) - Flat(cameraAt_);
+  const float dist = glm::length(d);
+  if (dist > kViewRange) return false;
+  if (dist < 1) return true;
+  const glm::vec2 fwd = FlatUnit(cameraForward_, {0, 1});
+  return glm::dot(d / dist, fwd) > std::cos(glm::radians(kViewHalfAngle));
+}
+
 // ---------------------------------------------------------------------------------------------
 // What the scripts and tests read
+
+int TrafficSystem::WaitingBehindReference() const {
+  const GameObject* ref = reference_.Get();
+  if (!ref) return 0;
+  const Footprint f = ReferenceFootprint(*ref);
+  int n = 0;
+  for (const Vehicle& v : vehicles_) n += v.object && v.speed < kWaitingMps && BehindReference(v, f);
+  return n;
+}
 
 int TrafficSystem::VehicleCount() const {
   int n = 0;

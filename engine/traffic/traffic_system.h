@@ -3,10 +3,13 @@
 // vehicles in a ring round it: new ones appear on a lane between spawnMinDistance and
 // spawnMaxDistance, those beyond removeDistance go, and all go if the reference does. Each follows
 // its lane at the lane's speed (slower in curves), keeps a gap to the vehicle ahead on its lane and
-// to the reference, frozen or not, and stops short of any stretch of lane that would take it into
-// a keep-out box (a static trigger box: a stop's bay). A vehicle the reference has driven up
-// against and holds there (standing or pushing on) for `pinnedSeconds` leaves, so neither waits
-// for the other for ever.
+// to the reference, frozen or not (farther back from a reference reversing towards it, and backing
+// off when it keeps coming), and stops short of any stretch of lane that would take it into a
+// keep-out box (a static trigger box: a stop's bay). One held up behind the standing reference for
+// `passAfterSeconds` pulls round it through the lane to its left when that is clear, or turns off
+// after `turnOffSeconds`. A vehicle the reference has driven up against and holds there (standing
+// or pushing on) for `pinnedSeconds` leaves, so neither waits for the other for ever. New vehicles
+// never appear in view of the driving camera, nor in the reference's lane within 60 m of it.
 //
 // Vehicles are kinematic Rigidbodies moved along their lanes once a frame: the bus hits them as
 // solid bodies, but they never leave their lanes, so none is ever knocked into a stop's bay, and
@@ -40,12 +43,16 @@ struct TrafficSettings {
   float removeDistance = 170;     // vehicles further away go
   float spawnGap = 25;            // a new vehicle is this far along its lane from any other
   float gap = 2.5f;               // standstill gap to the vehicle ahead, bumper to bumper
-  float referenceGap = 3;         // and to the reference
+  float referenceGap = 6;         // and to the reference (the bus), standing or not
+  float reversingGap = 10;        // to the reference backing towards the vehicle: it stops farther back
   float acceleration = 2.5f;      // m/s^2
   float braking = 4;              // the braking planned with, m/s^2
   float maxBraking = 8;           // the hardest, when something comes into the way
   float lateralAcceleration = 2.5f;  // in curves, m/s^2
   float pinnedSeconds = 4;        // a vehicle held this long with the reference at its nose leaves
+  float passAfterSeconds = 5;     // held up this long behind the standing reference, it pulls round it
+  float turnOffSeconds = 15;      // and held this long (the other lane never clear), it turns off
+  float passOffset = 3.4f;        // how far to the left it pulls out to pass, m
 
   static void Describe(RecordBuilder<TrafficSettings>& r) {
     using S = TrafficSettings;
@@ -53,7 +60,9 @@ struct TrafficSettings {
         .Field("spawnMaxDistance", &S::spawnMaxDistance).Field("removeDistance", &S::removeDistance)
         .Field("spawnGap", &S::spawnGap).Field("gap", &S::gap).Field("referenceGap", &S::referenceGap)
         .Field("acceleration", &S::acceleration).Field("braking", &S::braking).Field("maxBraking", &S::maxBraking)
-        .Field("lateralAcceleration", &S::lateralAcceleration).Field("pinnedSeconds", &S::pinnedSeconds);
+        .Field("lateralAcceleration", &S::lateralAcceleration).Field("pinnedSeconds", &S::pinnedSeconds)
+        .Field("reversingGap", &S::reversingGap).Field("passAfterSeconds", &S::passAfterSeconds)
+        .Field("turnOffSeconds", &S::turnOffSeconds).Field("passOffset", &S::passOffset);
   }
 };
 
@@ -72,6 +81,11 @@ class TrafficSystem final : public System {
     int model = 0;
     glm::vec3 position{0};
     float pinned = 0;  // seconds stood with the reference against its nose
+    float held = 0;    // seconds held up behind the reference, standing (or backing towards it)
+    float waited = 0;  // seconds stood behind the reference (what the scripts read)
+    float offset = 0;  // metres to the left of its lane, pulling round the reference
+    float passTo = 0;  // how far out it pulls for that
+    bool passing = false;
   };
 
   static TrafficSystem& Of(World& world);
@@ -94,6 +108,12 @@ class TrafficSystem final : public System {
   int VehicleCount() const;
   // From the reference to the nearest vehicle; none without vehicles or a reference.
   std::optional<float> NearestDistance() const;
+  // Vehicles within 30 m behind the reference moving under 1 km/h, and the longest any has stood
+  // there since traffic started (seconds).
+  int WaitingBehindReference() const;
+  float LongestWaitSeconds() const { return longestWait_; }
+  // Whether a point is in view of the driving camera (the main camera), as spawning sees it.
+  bool InView(const glm::vec3& p) const;
 
   // Lanes as built for the running traffic (built on demand).
   int LaneCount();
@@ -134,6 +154,11 @@ class TrafficSystem final : public System {
   void RemoveFar(const Footprint& ref);
   void SpawnUpTo(const Footprint& ref, double dt);
   bool SpawnOne(const Footprint& ref);
+  bool BehindReference(const Vehicle& v, const Footprint& ref) const;
+  // Whether the stretch to the left of `v`, from behind it to well past the reference, is free of
+  // other vehicles.
+  bool PassingRoomClear(const Vehicle& v, const Footprint& ref) const;
+  void LookForCamera();
   GameObject* Create(int lane, float s, float speed, int model);
   // Takes a vehicle off the road: switched off and kept for reuse, or destroyed when enough are kept.
   void Retire(Vehicle& v);
@@ -152,6 +177,10 @@ class TrafficSystem final : public System {
   Ref<BoxCollider> referenceBox_;
   glm::vec2 referenceAt_{0}, referenceVelocity_{0};  // where it was drawn last frame, and how it moves
   bool referenceSeen_ = false;
+  float longestWait_ = 0;
+  Ref<GameObject> camera_;
+  bool cameraSeen_ = false;
+  glm::vec3 cameraAt_{0}, cameraForward_{0, 0, 1};
   double spawnWait_ = 0;
   bool running_ = false;
   bool firstFill_ = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
@@ -67,6 +68,153 @@ void Autopilot::OnEnable() {
   leg_.clear();
   integral_ = 0;
   engineKeyAt_ = -1;
+  legIndex_ = -1;
+  overshootPending_ = false;
+  pauseAt_ = -1;
+  bendTo_ = -1;
+  if (sloppy) PlanMistakes();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The sloppy driver
+
+float Autopilot::Draw(float lo, float hi) {
+  // splitmix64: small, and the same on every platform.
+  uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  z ^= z >> 31;
+  return lo + (hi - lo) * float(double(z >> 11) / double(1ull << 53));
+}
+
+void Autopilot::PlanMistakes() {
+  rng_ = sloppySeed * 0x2545F4914F6CDD1Dull + 1;
+  const int legs = std::max<int>(1, int(finishPoints.size()));
+  // One or two stops along the way, on legs of their own where there are enough.
+  pauseSeconds_.assign(size_t(legs), 0);
+  const int pauses = Draw(0, 1) < 0.5f ? 1 : 2;
+  for (int p = 0; p < pauses; ++p) {
+    int leg = std::min(legs - 1, int(Draw(0, float(legs))));
+    for (int k = 0; k < legs && pauseSeconds_[size_t(leg)] > 0; ++k) leg = (leg + 1) % legs;
+    pauseSeconds_[size_t(leg)] += Draw(10, 30);
+  }
+  wideLeg_ = std::min(legs - 1, int(Draw(0, float(legs))));
+  wideBy_ = Draw(1.0f, 1.6f);
+  weaveAmp_ = Draw(0.3f, 0.6f);
+  weaveWave_ = Draw(45, 90);
+  weavePhase_ = Draw(0, 6.2832f);
+}
+
+void Autopilot::PlanLegMistakes() {
+  overshoot_ = Draw(5, 15);
+  // Far enough beside the bay that the wheels on the far side stay out of its box.
+  missBy_ = 2.3f;
+  if (GameObject* dest = destination_.Get()) {
+    glm::vec3 centre, half;
+    glm::quat rot;
+    float track = 1.1f;
+    if (auto* v = GetComponent<VehicleController>(); v && !v->Wheels().empty()) {
+      track = 1e9f;
+      for (const WheelCollider* w : v->Wheels()) track = std::min(track, std::abs(w->transform().LocalPosition().x));
+    }
+    if (FinishBox(*dest, centre, rot, half)) missBy_ = std::max(half.x - track + 0.8f, 1.0f);
+  }
+  // Only on the straight before the bay: beside it in a bend it would run off the road.
+  missFrom_ = stopS_ - 28;
+  for (size_t i = 0; i < leg_.size(); ++i)
+    if (legS_[i] > stopS_ - 40 && legS_[i] < stopS_ && vLimit_[i] < 20) missFrom_ = std::max(missFrom_, legS_[i] + 4);
+  overshootPending_ = true;
+  reverseArmed_ = false;
+  const size_t leg = size_t(std::max(legIndex_, 0));
+  pauseLeft_ = leg < pauseSeconds_.size() ? pauseSeconds_[leg] : 0;
+  // Somewhere in the middle, clear of the start and of the bay's approach.
+  pauseAt_ = -1;
+  const float where = Draw(0.25f, 0.75f);
+  if (pauseLeft_ > 0) {
+    if (stopS_ > 90) pauseAt_ = 25 + where * (stopS_ - 90);
+    else if (leg + 1 < pauseSeconds_.size()) pauseSeconds_[leg + 1] = std::max(pauseSeconds_[leg + 1], pauseLeft_);  // too short: the next leg
+  }
+  // The first bend of the wide leg: where the speed the bends allow first drops, to where it is back.
+  bendTo_ = -1;
+  if (int(leg) == wideLeg_) {
+    for (size_t i = 2; i + 2 < leg_.size(); ++i) {
+      if (vLimit_[i] > 20 || legS_[i] > stopS_ - 45) continue;
+      size_t j = i;
+      while (j + 2 < leg_.size() && vLimit_[j] <= 20) ++j;
+      const glm::vec3 a = leg_[i - 2], b = leg_[i], c = leg_[std::min(j, leg_.size() - 1)];
+      const float cross = (b.x - a.x) * (c.z - b.z) - (b.z - a.z) * (c.x - b.x);
+      bendSide_ = cross < 0 ? -1.0f : 1.0f;  // a right-hand bend goes out to the left
+      bendFrom_ = legS_[i] - 10;
+      bendTo_ = legS_[j] + 8;
+      Log::Info("Sloppy driver of " + gameObject().name() + " will take the bend " + std::to_string(int(legS_[i])) +
+                " m into the leg to " + (destination_ ? destination_->name() : std::string("its stop")) + " wide");
+      break;
+    }
+    if (bendTo_ < 0) wideLeg_ = std::min(int(pauseSeconds_.size()) - 1, wideLeg_ + 1);  // no bend here: the next leg
+  }
+}
+
+glm::vec3 Autopilot::RightOf(float s) const {
+  const glm::vec3 d = Flat(PointAt(s + 1) - PointAt(s - 1));
+  return {d.z, 0, -d.x};
+}
+
+float Autopilot::SideOffset(float s) const {
+  if (!sloppy) return 0;
+  // Weaving, none in the last stretch to the bay nor just after pulling away.
+  const float fade = std::clamp((stopS_ - 40 - s) / 20, 0.0f, 1.0f) * std::clamp((s - 5) / 15, 0.0f, 1.0f);
+  float side = weaveAmp_ * fade * std::sin(6.2832f * s / weaveWave_ + weavePhase_);
+  // Braking late for the bay, it runs past it a little to the left of it (the bay would take a bus
+  // driven through it with all four wheels inside).
+  if (overshootPending_ && s > missFrom_) {
+    const float in = std::clamp((s - missFrom_) / 12, 0.0f, 1.0f);
+    side -= missBy_ * in;
+  }
+  if (bendTo_ > 0 && s > bendFrom_ && s < bendTo_) {
+    const float in = std::clamp((s - bendFrom_) / 8, 0.0f, 1.0f) * std::clamp((bendTo_ - s) / 8, 0.0f, 1.0f);
+    side += bendSide_ * wideBy_ * in;
+  }
+  return side;
+}
+
+// Back from past the bay to a little short of it, along the leg, slowly: the rear leads, the wheels
+// steer the other way. True once it stands there.
+bool Autopilot::Reverse(VehicleController& v, const glm::vec3& pos, const glm::quat& rot, float rear, float remaining) {
+  const float kShort = backTo_;  // where it stops, short of the bay's centre, to drive in forwards
+  const glm::vec3 fwd = Flat(rot * glm::vec3(0, 0, 1));
+  const glm::vec3 rearAxle = pos + fwd * rear;
+  const float sRear = Along(rearAxle, rearSeg_);
+  const glm::vec3 line = Flat(PointAt(sRear + 1) - PointAt(sRear - 1));
+  const glm::vec3 right{line.z, 0, -line.x};
+  const float off = glm::dot(rearAxle - PointAt(sRear), right);       // the rear's metres right of the leg
+  const float heading = std::atan2(glm::dot(fwd, right), glm::dot(fwd, line));  // nose right of the leg: > 0
+  const float want = std::clamp(0.15f * off, -0.25f, 0.25f);
+  const float steer = std::clamp(3.0f * (heading - want), -1.0f, 1.0f);
+  v.SetSteerInput(steer);
+  v.SetThrottleInput(0);
+  const float back = kShort - remaining;  // metres still to go backwards
+  if (!reverseArmed_) {
+    // The brake let go once at a standstill, so pressing it again reverses.
+    v.SetBrakeInput(0);
+    v.SetHandbrakeInput(1);
+    reverseArmed_ = v.speed < 0.5f;
+    return false;
+  }
+  const float mps = v.speed / 3.6f;
+  if (back <= mps * mps / 4 + 0.1f || (back < 1.0f && v.speed < 0.2f)) {
+    // There (or near enough): the handbrake stops it, the brake let go.
+    v.SetBrakeInput(0);
+    v.SetHandbrakeInput(1);
+    return v.speed < 0.2f;
+  }
+  if (v.brakeInput <= 0 && v.speed >= 0.8f) {
+    // Pressed while it still rolls, the brake would brake and hold: wait for the standstill.
+    v.SetHandbrakeInput(1);
+    return false;
+  }
+  v.SetBrakeInput(0.6f);
+  v.SetHandbrakeInput(std::clamp((v.speed - 5) / 3, 0.0f, 1.0f));  // no faster than a walk and a bit
+  return false;
 }
 
 void Autopilot::OnDisable() {
@@ -279,9 +427,16 @@ void Autopilot::FixedUpdate() {
   const glm::vec3 fwd = Flat(rot * glm::vec3(0, 0, 1));
   const int stamp = route ? int(route->childCount()) : 0;
   if (dest != destination_.Get() || leg_.empty() || stamp != routeStamp_) {
+    const bool newLeg = dest != destination_.Get();
     destination_ = dest;
     routeStamp_ = stamp;
     PlanLeg(pos, fwd);
+    if (newLeg) {
+      legIndex_ = 0;
+      for (size_t i = 0; i < finishPoints.size(); ++i)
+        if (finishPoints[i].Get() == dest) legIndex_ = int(i);
+      if (sloppy) PlanLegMistakes();
+    }
     state_ = AutopilotState::Driving;
   }
 
@@ -315,12 +470,80 @@ void Autopilot::FixedUpdate() {
   const float remaining = stopS_ - sCentre;
   const float mps = v->speed / kKmh;
 
+  if (sloppy) {
+    // Past the bay: back up to just short of it, then in forwards as anyone would.
+    if (state_ == AutopilotState::Reversing) {
+      if (Reverse(*v, pos, rot, rear, remaining)) {
+        char line[160];
+        std::snprintf(line, sizeof line, " backed up to %.1f m short of %s", remaining, dest->name().c_str());
+        Log::Info("Sloppy driver of " + gameObject().name() + line);
+        state_ = AutopilotState::Driving;
+        overshootPending_ = false;  // the same leg on from here: in forwards
+      }
+      return;
+    }
+    // Stopped in its lane for a while.
+    if (pauseAt_ >= 0 && sCentre >= pauseAt_ - 0.5f) {
+      if (state_ != AutopilotState::Pausing)
+        Log::Info("Sloppy driver of " + gameObject().name() + " stops in its lane for " +
+                  std::to_string(int(std::round(pauseLeft_))) + " s");
+      state_ = AutopilotState::Pausing;
+      if (v->speed < 0.3f) pauseLeft_ -= float(time().fixedDeltaTime);
+      if (pauseLeft_ > 0) {
+        v->SetThrottleInput(0);
+        v->SetSteerInput(0);
+        v->SetBrakeInput(v->speed > 1.5f || v->brakeInput > 0 ? 1.0f : 0.0f);  // held down through the stop
+        v->SetHandbrakeInput(0);
+        return;
+      }
+      pauseAt_ = -1;
+      state_ = AutopilotState::Driving;
+    }
+  }
+
   if (remaining < 1.0f && v->speed < 0.2f && WheelsInside(*v, *dest)) {
     state_ = AutopilotState::Parked;
     Drive(*v, 0, 0, true);
     return;
   }
-  if (remaining < -2.0f && state_ != AutopilotState::Missed) {
+  const float goal = remaining + (sloppy && overshootPending_ ? overshoot_ : 0.0f);  // braking late, past the bay
+  if (sloppy && overshootPending_ && goal < 1.0f && v->speed < 0.3f) {
+    char line[160];
+    std::snprintf(line, sizeof line, " stopped %.1f m past %s and reverses", -remaining, dest->name().c_str());
+    Log::Info("Sloppy driver of " + gameObject().name() + line);
+    state_ = AutopilotState::Reversing;
+    reverseArmed_ = false;
+    backTo_ = 6;
+    Drive(*v, 0, 0, true);
+    return;
+  }
+  // Up against something (a kerb, a rock, a car) with the throttle down: back off a few metres and
+  // carry on without the mistakes on this leg.
+  if (sloppy) {
+    stuckFor_ = v->throttleInput > 0.3f && v->speed < 1.0f ? stuckFor_ + float(time().fixedDeltaTime) : 0.0f;
+    if (stuckFor_ > 6) {  // longer than a car held at the nose takes to give way
+      Log::Info("Sloppy driver of " + gameObject().name() + " is stuck and backs off");
+      stuckFor_ = 0;
+      overshootPending_ = false;
+      bendTo_ = -1;
+      weaveAmp_ = 0;
+      state_ = AutopilotState::Reversing;
+      reverseArmed_ = false;
+      backTo_ = remaining + 6;
+      Drive(*v, 0, 0, true);
+      return;
+    }
+  }
+  // Stood short of the bay, not in it (a crooked line in): back up further and try again.
+  if (sloppy && !overshootPending_ && remaining < 0.6f && remaining > -3 && v->speed < 0.2f && !WheelsInside(*v, *dest)) {
+    Log::Info("Sloppy driver of " + gameObject().name() + " missed the box of " + dest->name() + " and backs up to try again");
+    state_ = AutopilotState::Reversing;
+    reverseArmed_ = false;
+    backTo_ = 15;
+    Drive(*v, 0, 0, true);
+    return;
+  }
+  if (remaining < -2.0f && !(sloppy && overshootPending_) && state_ != AutopilotState::Missed) {
     state_ = AutopilotState::Missed;
     Log::Warning("Autopilot of " + gameObject().Path() + " overshot " + dest->Path() + " and stops");
   }
@@ -334,13 +557,19 @@ void Autopilot::FixedUpdate() {
   state_ = AutopilotState::Driving;
 
   float target = std::min(cruiseSpeed, SpeedLimitAhead(sCentre, mps) * kKmh);
-  const float d = std::max(remaining - 0.25f, 0.0f);
-  const float stopping = remaining > 0.35f ? std::max(std::sqrt(2 * deceleration * d) * kKmh, kCreepKmh) : 0.0f;
+  const float late = sloppy ? 1.6f * deceleration : deceleration;  // a new driver brakes late and hard
+  const float d = std::max(goal - 0.25f, 0.0f);
+  const float stopping = goal > 0.35f ? std::max(std::sqrt(2 * late * d) * kKmh, kCreepKmh) : 0.0f;
   target = std::min(target, stopping);
+  if (sloppy && pauseAt_ >= 0) {
+    const float toPause = std::max(pauseAt_ - sCentre, 0.0f);
+    target = std::min(target, std::max(std::sqrt(2 * late * toPause) * kKmh, kCreepKmh));
+  }
 
   // Pure pursuit from the rear axle towards a point on the leg ahead.
   const float lookAhead = std::clamp(7 + 0.7f * mps, 8.0f, 25.0f);
-  const glm::vec3 carrot = PointAt(sRear + lookAhead);
+  const float sCarrot = sRear + lookAhead;
+  const glm::vec3 carrot = PointAt(sCarrot) + RightOf(sCarrot) * SideOffset(sCarrot);
   const glm::vec3 local = glm::inverse(rot) * (carrot - rearAxle);
   const float alpha = std::atan2(local.x, local.z);
   const float wheelAngle = std::atan(2 * wheelbase_ * std::sin(alpha) / lookAhead);
@@ -348,7 +577,7 @@ void Autopilot::FixedUpdate() {
   const float lock = maxSteer_ / (1 + f * f);
   const float steer = std::clamp(wheelAngle / std::max(lock, 1e-3f), -1.0f, 1.0f);
 
-  Drive(*v, target, steer, target <= 0 && v->speed < 0.5f, remaining > 0 ? remaining - 0.2f : 0.0f);
+  Drive(*v, target, steer, target <= 0 && v->speed < 0.5f, goal > 0 ? goal - 0.2f : 0.0f);
 }
 
 }  // namespace engine

@@ -5,6 +5,11 @@
 // The current finish point is the first of `finishPoints` that is active (a level switches on one
 // stop at a time). Handed the vehicle back with the engine off (a stop switches it off) it presses
 // the engine key, as a player would. Frozen (kinematic) it waits.
+//
+// Sloppy, it drives like a new player, every choice drawn from its seed (the same seed drives the
+// same way): it weaves within its lane, brakes late and overshoots each bay by 5 to 15 m and then
+// reverses back before creeping in, stops for 10 to 30 s in its lane once or twice on the route,
+// takes one bend wide, and cruises faster on the straights.
 #pragma once
 
 #include <array>
@@ -19,12 +24,13 @@ namespace engine {
 class VehicleController;
 class Rigidbody;
 
-enum class AutopilotState { Idle, StartingEngine, Driving, Parked, Frozen, Missed };
+enum class AutopilotState { Idle, StartingEngine, Driving, Parked, Frozen, Missed, Reversing, Pausing };
 constexpr auto EnumEntries(AutopilotState) {
   using S = AutopilotState;
   return std::array{std::pair{S::Idle, "Idle"},     std::pair{S::StartingEngine, "StartingEngine"},
                     std::pair{S::Driving, "Driving"}, std::pair{S::Parked, "Parked"},
-                    std::pair{S::Frozen, "Frozen"}, std::pair{S::Missed, "Missed"}};
+                    std::pair{S::Frozen, "Frozen"}, std::pair{S::Missed, "Missed"},
+                    std::pair{S::Reversing, "Reversing"}, std::pair{S::Pausing, "Pausing"}};
 }
 
 class Autopilot : public Component {
@@ -34,6 +40,8 @@ class Autopilot : public Component {
   float deceleration = 1.6f;            // m/s^2 it plans its stops with
   Ref<GameObject> route;                // its children, in order, are the waypoints
   std::vector<Ref<GameObject>> finishPoints;
+  bool sloppy = false;         // drives like a new player (above); set before it is enabled
+  uint64_t sloppySeed = 1;
 
   AutopilotState state() const { return state_; }
   // The finish point it is driving to (or parked at); null when none is active.
@@ -60,6 +68,13 @@ class Autopilot : public Component {
   float SpeedLimitAhead(float s, float speedMps) const;
   // stopIn: metres to where it must stand, or < 0 when no stop is near.
   void Drive(VehicleController& v, float targetKmh, float steer, bool hold, float stopIn = -1);
+  // The sloppy driver's mistakes.
+  float Draw(float lo, float hi);  // from the seed
+  void PlanMistakes();             // for the whole route, once enabled
+  void PlanLegMistakes();          // for the leg just planned
+  float SideOffset(float s) const;  // metres right of the leg the driver aims at s
+  glm::vec3 RightOf(float s) const;
+  bool Reverse(VehicleController& v, const glm::vec3& pos, const glm::quat& rot, float rear, float remaining);
 
   AutopilotState state_ = AutopilotState::Idle;
   Ref<GameObject> destination_;
@@ -74,6 +89,22 @@ class Autopilot : public Component {
   int routeStamp_ = -1;           // the route's child count when the leg was planned
   // The vehicle's measurements: wheelbase (m), steering lock (rad) and the speed (km/h) it halves at.
   float wheelbase_ = 7, maxSteer_ = 0.6f, falloffKmh_ = 25;
+
+  uint64_t rng_ = 0;
+  int legIndex_ = -1;                // which finish point the leg goes to, in the route's order
+  std::vector<float> pauseSeconds_;  // per leg: how long it stops somewhere along it (0: it does not)
+  int wideLeg_ = -1;                 // the leg whose first bend it takes wide
+  float wideBy_ = 0;
+  float weaveAmp_ = 0, weaveWave_ = 60, weavePhase_ = 0;
+  float overshoot_ = 0;              // metres past this leg's bay it brakes to
+  bool overshootPending_ = false;
+  float pauseAt_ = -1, pauseLeft_ = 0;  // arc length of this leg's stop, and its seconds
+  float bendFrom_ = 0, bendTo_ = -1, bendSide_ = 0;  // the wide bend's stretch, and which way is out
+  bool reverseArmed_ = false;        // the brake released once, so the next press reverses
+  float missBy_ = 2.3f;              // metres to the left of the bay it runs past it
+  float missFrom_ = 0;               // from where on the leg it moves out for that
+  float stuckFor_ = 0;               // seconds on the throttle without moving
+  float backTo_ = 6;                 // metres short of the bay's centre it backs up to
 };
 
 }  // namespace engine

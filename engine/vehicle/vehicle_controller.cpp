@@ -22,6 +22,10 @@ namespace {
 
 constexpr float kKmh = 3.6f;
 constexpr float kGravity = 9.81f;
+// Below this, a held brake counts as holding the bus at a standstill.
+constexpr float kHoldKmh = 2;
+// At walking pace the wheels follow the steering this many times faster (parking), back to 1 by 30 km/h.
+constexpr float kSlowSteerBoost = 2.5f;
 
 // The suspension rays: solid bodies and scenery only, never the vehicle itself, a trigger or a wheel.
 class OwnRaycaster : public btVehicleRaycaster {
@@ -258,8 +262,9 @@ void VehicleController::ApplyInputs(double dt) {
   const float absV = std::abs(v);
 
   // The brake pressed afresh at a standstill reverses; held through a stop it holds the bus.
+  // Pressed while rolling (either way, a slope included) it brakes: only a standstill arms reverse.
   const bool brakeNow = brakeInput > 0.05f;
-  if (brakeNow && !brakeHeld_) reverseArmed_ = absV < 1.0f || v < 0;
+  if (brakeNow && !brakeHeld_) reverseArmed_ = absV < 1.0f;
   if (!brakeNow) reverseArmed_ = false;
   brakeHeld_ = brakeNow;
 
@@ -279,6 +284,10 @@ void VehicleController::ApplyInputs(double dt) {
     brake = 0;
   }
   if (brake > 0) drive = 0;  // both pedals: the brake wins
+  // Brought to a standstill and held there: every wheel holds, as a parking brake would, so the
+  // bus stays put on any slope it can climb.
+  const bool holding = brakeNow && !reverseArmed_ && absV < kHoldKmh;
+  float hold = holding ? handbrakeForce * brakeInput : 0;
 
   int driven = 0, unsteered = 0;
   for (const WheelCollider* w : wheels_) {
@@ -293,12 +302,13 @@ void VehicleController::ApplyInputs(double dt) {
   const float f = absV / std::max(steerFalloffSpeed, 1.0f);
   const float lock = glm::radians(maxSteerAngle) / (1 + f * f);
   const float want = steerInput * lock;
-  const float rate = glm::radians(maxSteerAngle) * steerSpeed * float(dt);
+  const float boost = 1 + (kSlowSteerBoost - 1) * std::clamp((30 - absV) / 22, 0.0f, 1.0f);
+  const float rate = glm::radians(maxSteerAngle) * steerSpeed * boost * float(dt);
   steerAngle_ += std::clamp(want - steerAngle_, -rate, rate);
 
   for (int i = 0; i < n; ++i) {
     const WheelCollider& w = *wheels_[size_t(i)];
-    const float wheelBrake = perBrake + (w.steer ? 0 : perHand);
+    const float wheelBrake = perBrake + std::max(w.steer ? 0.0f : perHand, hold / float(std::max(n, 1)));
     // A wheel is driven or braked, not both (Bullet ignores the brake of a driven wheel).
     const float force = wheelBrake > 0 || !w.drive ? 0 : perDriven;
     if (w.steer) vehicle_->setSteeringValue(steerAngle_, i);
@@ -306,6 +316,17 @@ void VehicleController::ApplyInputs(double dt) {
     vehicle_->setBrake(wheelBrake * float(dt), i);  // Bullet takes the brake as an impulse per step
   }
 
+  // Held at a standstill: the brakes take the pull of the slope and what creep is left (the
+  // raycast wheels alone let a braked bus slide slowly down a hill), up to their whole force.
+  if (holding && WheelsOnGround() >= 2) {
+    const float mass = 1.0f / std::max(float(body.getInvMass()), 1e-6f);
+    const btVector3 fwd = body.getWorldTransform().getBasis().getColumn(2);
+    const float along = float(fwd.dot(body.getLinearVelocity()));
+    const float pull = float(fwd.dot(body.getGravity()));
+    const float limit = brakeForce + handbrakeForce;
+    const float f = std::clamp(-along * mass / float(dt) - pull * mass, -limit, limit);
+    body.applyCentralForce(fwd * f);
+  }
   // Rolling resistance and air drag, against the motion, never past a standstill.
   if (WheelsOnGround() > 0) {
     btVector3 vel = body.getLinearVelocity();

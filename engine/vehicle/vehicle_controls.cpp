@@ -138,10 +138,16 @@ void VehicleControls::ReadTouchControls(float& throttle, float& brake, float& ha
   }
 }
 
-float VehicleControls::EaseKeySteer(float target, float dt) {
+float VehicleControls::KeySteerRiseAt(float kmh) const {
+  const float span = std::max(keySteerFastKmh - keySteerSlowKmh, 1e-3f);
+  const float t = std::clamp((kmh - keySteerSlowKmh) / span, 0.0f, 1.0f);
+  return keySteerRiseSlow + (keySteerRise - keySteerRiseSlow) * t;
+}
+
+float VehicleControls::EaseKeySteer(float target, float dt, float kmh) {
   if (target * keySteer_ < 0) keySteer_ = 0;  // the other way: from the centre at once
   const bool outwards = std::fabs(target) > std::fabs(keySteer_);
-  const float rate = outwards ? keySteerRise : keySteerReturn;
+  const float rate = outwards ? KeySteerRiseAt(kmh) : keySteerReturn;
   const float step = rate > 0 ? rate * dt : 2.0f;  // no rate: it follows at once
   keySteer_ += std::clamp(target - keySteer_, -step, step);
   return keySteer_;
@@ -180,7 +186,7 @@ void VehicleControls::Update() {
   throttle = std::max(throttle, touchThrottle);
   brake = std::max(brake, touchBrake);
   handbrake = std::max(handbrake, touchHandbrake);
-  steer += touchSteer + EaseKeySteer(std::clamp(keys + buttonSteer, -1.0f, 1.0f), float(time().deltaTime));
+  steer += touchSteer + EaseKeySteer(std::clamp(keys + buttonSteer, -1.0f, 1.0f), float(time().deltaTime), v->speed);
   const VehicleSettings& settings = *settings_;
   if (settings.mobileController == MobileController::Gyro && in.HasTiltSensor()) {
     // Sideways tilt of a phone held in landscape, as its accelerometer reports it.

@@ -62,8 +62,13 @@ class VehicleControls : public Component {
   // Keys and on-screen steering buttons are all-or-nothing, so their steering eases in (full lock
   // after 1/keySteerRise s) and back (centred after 1/keySteerReturn s): a short tap makes a small
   // correction, a held key the full turn. Pressing the other way starts from the centre at once.
+  // At walking pace (up to keySteerSlowKmh) they ease in at keySteerRiseSlow instead, blending to
+  // keySteerRise by keySteerFastKmh: parking, a short tap has to turn the wheels usefully.
   // The stick, the on-screen wheel and tilt are analog and pass straight through.
   float keySteerRise = 2.5f;
+  float keySteerRiseSlow = 7;
+  float keySteerSlowKmh = 8;
+  float keySteerFastKmh = 30;
   float keySteerReturn = 5;
 
   // Shown only with the scheme that uses them; the pedals under this object always show.
@@ -83,6 +88,8 @@ class VehicleControls : public Component {
   static void Describe(TypeBuilder<VehicleControls>& t) {
     t.Field("steerButtons", &VehicleControls::steerButtons).Field("steeringWheel", &VehicleControls::steeringWheel)
         .Field("engineButton", &VehicleControls::engineButton).Field("keySteerRise", &VehicleControls::keySteerRise)
+        .Field("keySteerRiseSlow", &VehicleControls::keySteerRiseSlow)
+        .Field("keySteerSlowKmh", &VehicleControls::keySteerSlowKmh).Field("keySteerFastKmh", &VehicleControls::keySteerFastKmh)
         .Field("keySteerReturn", &VehicleControls::keySteerReturn)
         .Method("StartPlayerEngine", &VehicleControls::StartPlayerEngine);
   }
@@ -93,7 +100,11 @@ class VehicleControls : public Component {
   void ReadTouchControls(float& throttle, float& brake, float& handbrake, float& buttonSteer, float& steer);
   VehicleController* Vehicle() const;
   // Moves the eased key steering towards `target` (-1, 0 or 1) over `dt` seconds; returns it.
-  float EaseKeySteer(float target, float dt);
+  float EaseKeySteer(float target, float dt, float kmh);
+ public:
+  // The rate keys and buttons ease the steering in at this speed (full lock per second).
+  float KeySteerRiseAt(float kmh) const;
+ private:
   bool released_ = true;  // the vehicle's inputs are let go
   float keySteer_ = 0;     // the eased steering of the keys and steering buttons, -1..1
   // The on-screen controls below this object, found once at start (they are fixed widgets).

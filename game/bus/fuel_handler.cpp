@@ -2,7 +2,9 @@
 #include "game/bus/fuel_handler.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/core/session.h"
@@ -20,8 +22,8 @@ void FuelHandler::Start() {
   const int level = SessionOf(world()).level;
   maxFuel = TankFor(level);
   fuelConsumptionRate = RateFor(level);
-  engine::Log::Info(std::to_string(level));
   currentFuel_ = maxFuel;
+  warned_ = 0;
   UpdateFuelBar();
   if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world())) {
     manager->tankGauge = fuelBar;
@@ -52,6 +54,7 @@ void FuelHandler::OnDestroy() {
 }
 
 void FuelHandler::Update() {
+  Blink();
   engine::VehicleController* bus = carController.Get();
   if (!bus || !bus->engineRunning || currentFuel_ <= 0 || GamePlayManager::LevelDecided()) return;
   ConsumeFuel(bus->speed * fuelConsumptionRate * float(time().deltaTime));
@@ -65,6 +68,10 @@ void FuelHandler::DrawFuel(float units) {
 void FuelHandler::ConsumeFuel(float amount) {
   currentFuel_ = std::clamp(currentFuel_ - amount, 0.0f, maxFuel);
   UpdateFuelBar();
+  if (currentFuel_ > 0) {
+    if (warned_ < 2 && currentFuel_ <= maxFuel * kVeryLowShare) Warn(2);
+    else if (warned_ < 1 && currentFuel_ <= maxFuel * kLowShare) Warn(1);
+  }
   if (currentFuel_ <= 0) {
     if (engine::VehicleController* bus = carController.Get()) bus->StopEngine();
     SessionOf(world()).Lose(LossReason::LimitReached);
@@ -74,6 +81,49 @@ void FuelHandler::ConsumeFuel(float amount) {
 void FuelHandler::Refuel(float amount) {
   currentFuel_ = std::clamp(currentFuel_ + amount, 0.0f, maxFuel);
   UpdateFuelBar();
+  // Filled up again: the warnings come again when it runs low.
+  if (currentFuel_ > maxFuel * kLowShare) warned_ = 0;
+  else if (currentFuel_ > maxFuel * kVeryLowShare) warned_ = std::min(warned_, 1);
+}
+
+void FuelHandler::Warn(int level) {
+  warned_ = level;
+  warningText_ = level >= 2 ? "Fuel very low: a tenth of the tank left! Finish the route or find a fuel stop."
+                            : "Fuel low: a quarter of the tank left.";
+  engine::Log::Info("Low fuel: " + std::to_string(int(std::round(currentFuel_))) + " of " +
+                    std::to_string(int(maxFuel)) + " left");
+  if (engine::Text* bar = instructionText.Get()) {
+    if (warningUntil_ < 0) replacedText_ = bar->text;
+    bar->text = warningText_;
+    warningUntil_ = time().time + kWarningSeconds;
+  }
+  if (!warningSound.empty()) {
+    engine::AudioSource* source = GetComponent<engine::AudioSource>();
+    if (!source) source = &gameObject().AddComponent<engine::AudioSource>();
+    source->PlayOneShot(warningSound);
+  }
+}
+
+void FuelHandler::Blink() {
+  // The instruction bar goes back to what it said, unless the level has moved it on meanwhile.
+  if (warningUntil_ >= 0 && time().time >= warningUntil_) {
+    if (engine::Text* bar = instructionText.Get(); bar && bar->text == warningText_) bar->text = replacedText_;
+    warningUntil_ = -1;
+  }
+  engine::Image* gauge = fuelBar.Get();
+  if (!gauge) return;
+  if (!gaugeColourKept_) {
+    gaugeColour_ = gauge->color;
+    gaugeColourKept_ = true;
+  }
+  if (warned_ == 0 || currentFuel_ <= 0) {
+    gauge->color = gaugeColour_;
+    return;
+  }
+  // Faster the lower it is; red and the gauge's own colour by turns.
+  const double period = warned_ >= 2 ? 0.5 : 1.0;
+  const bool on = std::fmod(time().unscaledTime, period) < period / 2;
+  gauge->color = on ? engine::Color{0.95f, 0.15f, 0.1f, 1} : gaugeColour_;
 }
 
 void FuelHandler::UpdateFuelBar() {

@@ -1,5 +1,7 @@
 // The bus's fuel tank in a level: fuel burns with the bus's speed while its engine runs, the
-// gauge shows what is left, and an empty tank stops the engine and loses the level. The tank holds
+// gauge shows what is left, and an empty tank stops the engine and loses the level. At a quarter and
+// at a tenth of the tank left it warns: the gauge blinks (from then on), the instruction bar says so
+// for a few seconds and a sound plays. The tank holds
 // the bus's only fuel: once found, the bus runs on it (its engine and the manager's gauge read it).
 #pragma once
 
@@ -31,6 +33,10 @@ class FuelHandler : public engine::FuelSupply {
   float maxFuel = 100;
   float fuelConsumptionRate = 0.1f;  // per second per km/h; levels listed below use their own
   std::vector<LevelFuelRate> levelFuelRates;
+  engine::Ref<engine::Text> instructionText;  // the bar the warning shows on
+  engine::AssetPath warningSound;
+  static constexpr float kLowShare = 0.25f, kVeryLowShare = 0.10f;
+  static constexpr double kWarningSeconds = 5;
 
   void Start() override;
   void Update() override;
@@ -39,6 +45,8 @@ class FuelHandler : public engine::FuelSupply {
   void Refuel(float amount);
 
   float currentFuel() const { return currentFuel_; }
+  // 0 none yet, 1 the quarter-tank warning given, 2 the tenth-of-a-tank one.
+  int warningsGiven() const { return warned_; }
   float FuelLeft() const override { return currentFuel_; }
   void DrawFuel(float units) override;
   // The tank and the rate level `level` (global number) plays with.
@@ -51,6 +59,8 @@ class FuelHandler : public engine::FuelSupply {
         .Field("maxFuel", &FuelHandler::maxFuel)
         .Field("fuelConsumptionRate", &FuelHandler::fuelConsumptionRate)
         .Field("levelFuelRates", &FuelHandler::levelFuelRates)
+        .Field("instructionText", &FuelHandler::instructionText)
+        .Field("warningSound", &FuelHandler::warningSound)
         .Field("currentFuel", &FuelHandler::currentFuel_)
         .Method("Refuel", &FuelHandler::Refuel);
   }
@@ -60,9 +70,16 @@ class FuelHandler : public engine::FuelSupply {
   void LinkBus(engine::VehicleController* bus);
   void ConsumeFuel(float amount);
   void UpdateFuelBar();
+  void Warn(int level);
+  void Blink();
 
   float currentFuel_ = 0;
   engine::Ref<engine::VehicleController> linked_;  // the bus running on this tank
+  int warned_ = 0;
+  double warningUntil_ = -1;     // the instruction bar shows the warning until then
+  std::string warningText_, replacedText_;
+  engine::Color gaugeColour_{1, 1, 1, 1};
+  bool gaugeColourKept_ = false;
 };
 
 }  // namespace game

@@ -21,6 +21,7 @@
 #include "game/core/zrk_save_load.h"
 #include "game/bus/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/world/start_cam_follow.h"
 #include "game/cab/settings_ui_handler.h"
 #include "game/services/analytics_reporter.h"
 #include "game/services/zrk_ads_manager.h"
@@ -248,6 +249,10 @@ void ZRK_GameController::SpawnPlayer() {
 
 void ZRK_GameController::GameTimer() {
   if (TimerPaused) return;
+  // The clock starts when the player takes the bus: not while the intro flies over the level.
+  if (const GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world()))
+    if (const StartCamFollow* intro = manager->startCamera.Get(); intro && intro->isActiveAndEnabled() && !intro->handedOver())
+      return;
   Session& session = SessionOf(world());
   const bool lost = session.Lost();
   if (LevelTime >= 0 && !lost && session.objectivesLeft > 0) LevelTime -= 1;

@@ -7,6 +7,7 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/bus/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/world/pedistrian_controller.h"
 
 namespace game {
 
@@ -22,8 +23,28 @@ void WalkerAI::FixedUpdate() {
   position = transform().Position();  // the arrival may have moved the walker to a new leg's start
   const glm::vec3 towards = agentDestination_ - position;
   const float left = glm::length(towards);
+  if (left > 1e-4f && SomeoneAhead(position, towards / left)) {
+    queued_ += float(time().fixedDeltaTime);
+    if (queued_ < kMaxQueueSeconds) return;
+  } else {
+    queued_ = 0;
+  }
   // Lands exactly on the point rather than stepping past it.
   transform().SetPosition(left <= agentSpeed ? agentDestination_ : position + towards * (agentSpeed / left));
+}
+
+bool WalkerAI::SomeoneAhead(const glm::vec3& position, const glm::vec3& dir) const {
+  auto inTheWay = [&](const engine::GameObject& other) {
+    glm::vec3 d = other.transform().Position() - position;
+    d.y = 0;
+    const float dist = glm::length(d);
+    return dist < kSpacing && dist > 1e-4f && glm::dot(d, glm::vec3(dir.x, 0, dir.z)) > 0.3f * dist;
+  };
+  for (const WalkerAI* w : world().FindObjectsOfType<WalkerAI>())
+    if (w != this && w->isActiveAndEnabled() && inTheWay(w->gameObject())) return true;
+  for (const PedistrianController* p : world().FindObjectsOfType<PedistrianController>())
+    if (p->isActiveAndEnabled() && inTheWay(p->gameObject())) return true;
+  return false;
 }
 
 void WalkerAI::GotoNextPoint() {

@@ -14,6 +14,10 @@ class WalkerAI : public engine::Component {
  public:
   static constexpr float kWalkSpeed = 0.03f;  // per physics step
   static constexpr float kArriveDistance = 0.5f;
+  // Walkers keep about half a metre between them (centre to centre, with their own width), queueing
+  // behind one ahead; never for long, so two that meet head on cannot hold each other up for ever.
+  static constexpr float kSpacing = 0.9f;
+  static constexpr float kMaxQueueSeconds = 2.0f;
 
   // The path now walked; its length is authored, its entries are copied from the bus's paths.
   std::vector<engine::Ref<engine::GameObject>> Points;
@@ -57,6 +61,9 @@ class WalkerAI : public engine::Component {
   glm::quat agentRotation_{1, 0, 0, 0};
   size_t walkLength_ = 0;
   bool endPending_ = false;  // a leg with nothing to walk ends on the next physics step
+  float queued_ = 0;         // seconds stood behind another walker
+  // Whether another walker or a pedestrian stands within arm's length ahead on the way `dir`.
+  bool SomeoneAhead(const glm::vec3& position, const glm::vec3& dir) const;
 };
 
 }  // namespace game

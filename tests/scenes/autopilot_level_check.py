@@ -5,9 +5,12 @@ walkers, the passenger list accepted whenever it shows, nothing reported by hand
 frontier of its mode, so the win must unlock the next one and pay 300 coins per level number in
 the mode. A timed level must be won with a margin on the clock. The script is written from the
 level's own data (its stops in objective order and their kinds), so the one check serves every level.
-Prints the run's wall time.
+With --sloppy SEED the sloppy driver plays it (weaving, overshooting and reversing into each bay, a
+stop or two on the way, a bend taken wide): it too must win within the clock and the tank, and no
+car may have waited behind the bus for more than 20 s at a time.
+Prints the level time, the fuel used of the tank and the run's wall time.
 
-usage: autopilot_level_check.py BUSWAY LEVEL [--dt S] [--margin SECONDS]"""
+usage: autopilot_level_check.py BUSWAY LEVEL [--dt S] [--margin SECONDS] [--sloppy SEED]"""
 import argparse
 import json
 import os
@@ -67,16 +70,16 @@ def quoted(text):
     return '"' + text.replace('"', "'") + '"'
 
 
-def script_for(level, name, stops, final):
+def script_for(level, name, stops, final, driver="autopilot on"):
     mode = (level - 1) // LEVELS_PER_MODE
     within = level - LEVELS_PER_MODE * mode
     field = MODES[mode][0]
     lines = ["# " + name + " played by the autopilot from its spawn to the completion panel.",
              "set GameMode %d" % mode, "set CurrentLevel %d" % level, "set %s %d" % (field, within),
-             "set CurrentPlayer 0", "load GamePlay", "wait 1", "key E tap", "autopilot on"]
+             "set CurrentPlayer 0", "load GamePlay", "wait 1", "key E tap", driver, "dump-state"]
     for i, (path, kind, instruction) in enumerate(stops):
         lines.append("wait-until 30 expect-text Canvas/InstructionPanel/InstructionText " + quoted(instruction))
-        lines.append("wait-until 400 expect-field Levels/%s/%s PassengersTriggerHandler isEnter true" % (name, path))
+        lines.append("wait-until 600 expect-field Levels/%s/%s PassengersTriggerHandler isEnter true" % (name, path))
         if kind in KIND_SHOWS_PASSENGER_LIST and i + 1 < len(stops):
             # The list shows when the last walker is aboard; its button takes a moment to arm.
             lines.append("wait-until 90 expect-active %s true" % PANEL)
@@ -85,7 +88,8 @@ def script_for(level, name, stops, final):
     # The last playable level shows the final panel and pays nothing.
     panel, coins = ("FinalComplete", 0) if final else ("LevelComplete", COINS_PER_LEVEL * within)
     lines += ["wait-until 120 expect-active Canvas/%s true" % panel, "expect-active Canvas/LevelFailed false",
-              "expect-save %s %d" % (field, within + 1), "expect-save Coins %d" % coins]
+              "expect-save %s %d" % (field, within + 1), "expect-save Coins %d" % coins,
+              "print-field FuelTank FuelHandler currentFuel", "print-field FuelTank FuelHandler maxFuel", "dump-state"]
     return "\n".join(lines) + "\n"
 
 
@@ -95,10 +99,14 @@ def main():
     ap.add_argument("level", type=int)
     ap.add_argument("--dt", default="0.02")
     ap.add_argument("--margin", type=float, default=15, help="seconds a timed level must have left at the win")
+    ap.add_argument("--sloppy", type=int, metavar="SEED", help="the sloppy driver with this seed")
+    ap.add_argument("--max-wait", type=float, default=20, help="seconds a car may wait behind the bus")
     a = ap.parse_args()
     name, prefab, final = level_prefab(a.level)
     definition, stops = stops_of(prefab)
-    text = script_for(a.level, name, stops, final)
+    driver = "autopilot on" if a.sloppy is None else "autopilot sloppy %d" % a.sloppy
+    who = "the autopilot" if a.sloppy is None else "the sloppy driver (seed %d)" % a.sloppy
+    text = script_for(a.level, name, stops, final, driver)
     with tempfile.TemporaryDirectory() as data:
         script = os.path.join(data, "level.script")
         with open(script, "w", encoding="utf-8") as f:
@@ -110,7 +118,7 @@ def main():
     out = run.stdout + run.stderr
     if run.returncode != 0:
         print(text + out)
-        sys.exit("level %d (%s): the autopilot run failed (exit %d)" % (a.level, name, run.returncode))
+        sys.exit("level %d (%s): the run of %s failed (exit %d)" % (a.level, name, who, run.returncode))
     # The level's own log line of the win: "Level 23 won with 02:38 left" on a timed level.
     won = re.search(r"Level %d won(?: with (\d+):(\d+) left)?" % a.level, out)
     if not won:
@@ -123,8 +131,20 @@ def main():
         sys.exit("level %d (%s): won with %.0f s of %d s left, under the %.0f s margin" % (
             a.level, name, left, limit, a.margin))
     clock = "%.0f s of %d s left" % (left, limit) if definition["isTimeBased"] else "untimed"
-    print("level %d (%s): won by the autopilot, %d stops, %s, %.2f s wall time at --dt %s" % (
-        a.level, name, len(stops), clock, wall, a.dt))
+    dumps = [json.loads(l) for l in run.stdout.splitlines() if l.startswith('{"GameManager"')]
+    fuel = [float(l) for l in run.stdout.splitlines() if re.fullmatch(r"-?[0-9.]+", l.strip())]
+    if len(dumps) < 2 or len(fuel) < 2:
+        print(text + out)
+        sys.exit("level %d (%s): no state dumped at the start and the end" % (a.level, name))
+    seconds = dumps[-1]["time"] - dumps[0]["time"]
+    waited = dumps[-1]["Traffic"]["longestWaitSeconds"]
+    used = fuel[1] - fuel[0]
+    if waited > a.max_wait:
+        print(text + out)
+        sys.exit("level %d (%s): a car waited %.1f s behind the bus, over %.0f s" % (a.level, name, waited, a.max_wait))
+    print("level %d (%s): won by %s, %d stops, %s, %.0f s driven, %.1f of %.0f fuel used (%.0f%%), "
+          "longest wait behind the bus %.1f s, %.2f s wall time at --dt %s" % (
+              a.level, name, who, len(stops), clock, seconds, used, fuel[1], 100 * used / fuel[1], waited, wall, a.dt))
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 // A content check for --validate: each level's route, driven from the spawn point through its route
-// points, burns at most two thirds of the level's tank at the level's burn rate, at any speed.
+// points, burns at most 40 per cent of the level's tank at the level's burn rate, at any speed.
 #pragma once
 
 #include <functional>
@@ -15,7 +15,7 @@ class FuelHandler;
 class ZRK_GameController;
 
 // The share of the tank a level's route may burn: the rest is the driver's margin for detours.
-inline constexpr float kMaxRouteShareOfTank = 2.0f / 3.0f;
+inline constexpr float kMaxRouteShareOfTank = 0.4f;
 
 // Reports each level whose route does not fit; returns how many.
 int CheckFuelRoutes(const ZRK_GameController& controller, const FuelHandler& fuel,

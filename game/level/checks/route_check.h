@@ -39,7 +39,7 @@ inline constexpr float kCheckSpeedKmh = 30.0f;
 inline constexpr float kCheckLateralAcceleration = 2.0f, kCheckDeceleration = 1.6f, kCheckAcceleration = 1.2f;
 // The city bus's wheelbase (m), steering lock (rad) and the speed (km/h) its steering halves at.
 inline constexpr float kCheckWheelbase = 7.0f, kCheckSteerLock = 0.6f, kCheckSteerFalloffKmh = 25.0f;
-inline constexpr float kMaxRouteShareOfClock = 0.95f;
+inline constexpr float kMaxRouteShareOfClock = 2.0f / 3.0f;  // a third of the clock to spare
 inline constexpr float kMaxBayAngleDeg = 25.0f;
 inline constexpr float kBaySlackLength = 2.0f, kBaySlackWidth = 0.6f;
 inline constexpr float kCorridorHalfWidth = 1.3f;  // half the widest bus, with a hand's breadth spare

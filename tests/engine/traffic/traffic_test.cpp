@@ -180,45 +180,87 @@ INSTANTIATE_TEST_SUITE_P(Cases, TrafficBays,
                                            BayCase{"BesideTheLane", {7.5f, 1.5f, 600}, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TrafficFixture, VehiclesKeepTheirGapsAndWaitForAFrozenBus) {
+// A bus standing in its lane for a minute with a queue behind it: the first car stands 6 m or more
+// behind it, the others keep their gaps, and after a few seconds each pulls round it through the
+// empty lane to the left and drives on; none waits 20 s, none comes nearer than 6 m.
+TEST_F(TrafficFixture, AQueueBehindAStandingBusKeepsItsDistanceAndPassesIt) {
   Loop(1200);
-  GameObject& bus = BoxBus({3, 0, 600});  // kinematic, across the right-hand lane
+  GameObject& bus = BoxBus({3, 0, 600});  // standing in the right-hand lane, facing along it
   TrafficSettings c;
   c.maxVehicles = 0;  // only the vehicles put there below
   StartNow(bus, c);
-  for (float s : {440.0f, 462.0f, 484.0f, 506.0f}) ASSERT_NE(traffic().SpawnAt(0, s, 11), nullptr);
-  const Footprint frozen = FootprintOf(bus);
-  float closest = 1e9f;
-  SecondsChecking(40, [&] {
+  std::vector<ObjectId> cars;
+  for (float s : {440.0f, 462.0f, 484.0f, 506.0f}) {
+    GameObject* car = traffic().SpawnAt(0, s, 11);
+    ASSERT_NE(car, nullptr);
+    cars.push_back(car->Id());
+  }
+  const Footprint standing = FootprintOf(bus);
+  const float rear = standing.centre.y - standing.half.y;
+  float nearest = 1e9f, closest = 1e9f;
+  int mostWaiting = 0;
+  SecondsChecking(60, [&] {
     std::vector<TrafficSystem::Vehicle> vs = traffic().Vehicles();
     std::sort(vs.begin(), vs.end(), [](const auto& a, const auto& b) { return a.along < b.along; });
     for (size_t i = 0; i < vs.size(); ++i) {
       const Footprint f = FootprintOf(*vs[i].object);
-      ASSERT_FALSE(f.Overlaps(frozen)) << vs[i].object->name() << " drove into the frozen bus";
-      if (i + 1 < vs.size()) {
+      ASSERT_FALSE(f.Overlaps(standing)) << vs[i].object->name() << " drove into the standing bus";
+      const bool inItsLane = std::abs(f.centre.x - 3) < 0.5f;
+      if (inItsLane && f.centre.y < standing.centre.y) nearest = std::min(nearest, rear - (f.centre.y + f.half.y));
+      if (i + 1 < vs.size() && inItsLane && std::abs(FootprintOf(*vs[i + 1].object).centre.x - 3) < 0.5f) {
         const Footprint g = FootprintOf(*vs[i + 1].object);
-        const float gap = (g.centre.y - g.half.y) - (f.centre.y + f.half.y);
-        closest = std::min(closest, gap);
+        if (g.centre.y < standing.centre.y) closest = std::min(closest, (g.centre.y - g.half.y) - (f.centre.y + f.half.y));
       }
     }
+    mostWaiting = std::max(mostWaiting, traffic().WaitingBehindReference());
   });
-  EXPECT_GE(closest, 1.5f) << "bumper to bumper";
-  const std::vector<TrafficSystem::Vehicle>& vs = traffic().Vehicles();
-  ASSERT_EQ(vs.size(), 4u);
-  float front = -1e9f;
-  for (const auto& v : vs) {
-    EXPECT_LT(v.speed, 0.01f) << "queued";
-    const Footprint f = FootprintOf(*v.object);
-    front = std::max(front, f.centre.y + f.half.y);
+  EXPECT_GE(nearest, 6.0f) << "the nearest any car came to the standing bus's rear";
+  EXPECT_LE(nearest, 9.0f) << "the first one waited close behind it";
+  EXPECT_GE(closest, 1.5f) << "bumper to bumper in the queue";
+  EXPECT_GE(mostWaiting, 2) << "they queued";
+  for (ObjectId id : cars) {
+    auto* car = static_cast<GameObject*>(Object::Resolve(id));
+    if (!car || !car->activeInHierarchy()) continue;  // turned off
+    const glm::vec3 p = car->transform().Position();
+    EXPECT_TRUE(p.z > 610 || p.x < 0) << car->name() << " is still behind the bus at z " << p.z;
   }
-  const float toBus = (frozen.centre.y - frozen.half.y) - front;
-  EXPECT_GE(toBus, 1);
-  EXPECT_LE(toBus, 8) << "the first one waits close behind the bus";
+  EXPECT_EQ(traffic().WaitingBehindReference(), 0);
+  EXPECT_GT(traffic().LongestWaitSeconds(), 4.0f);
+  EXPECT_LT(traffic().LongestWaitSeconds(), 20.0f);
+  EXPECT_TRUE(log.Contains("pulls round Bus"));
+}
 
-  // The bus pulls away: the queue moves off.
-  bus.transform().SetPosition({20, 0, 600});
-  Seconds(8);
-  for (const auto& v : traffic().Vehicles()) EXPECT_GT(v.speed, 3) << v.object->name();
+// The bus backs up 30 m towards a car waiting behind it: the car never lets it come nearer than
+// the standing gap, backing off as it comes, and the bus never touches it.
+TEST_F(TrafficFixture, ACarBehindAReversingBusKeepsItsDistance) {
+  Loop(1200);
+  GameObject& bus = BoxBus({3, 0, 600});
+  TrafficSettings c;
+  c.maxVehicles = 0;
+  c.passAfterSeconds = 60;  // it waits, so the reversing is what it answers
+  c.turnOffSeconds = 60;
+  StartNow(bus, c);
+  GameObject* car = traffic().SpawnAt(0, 520, 11);
+  ASSERT_NE(car, nullptr);
+  Seconds(15);  // it comes up behind and stands
+  auto gap = [&] {
+    const Footprint b = FootprintOf(bus), f = FootprintOf(*car);
+    return (b.centre.y - b.half.y) - (f.centre.y + f.half.y);
+  };
+  ASSERT_GE(gap(), 6.0f);
+  ASSERT_LE(gap(), 9.0f);
+  const float carAt = car->transform().Position().z;
+  float nearest = 1e9f;
+  for (int i = 0; i < 60 * 15; ++i) {  // 2 m/s backwards for 15 s
+    bus.transform().SetPosition({3, 0, 600 - 2.0f * float(i + 1) / 60});
+    Frames(1);
+    nearest = std::min(nearest, gap());
+  }
+  Seconds(3);
+  nearest = std::min(nearest, gap());
+  EXPECT_GE(nearest, 6.0f) << "the closest the reversing bus came";
+  EXPECT_LT(car->transform().Position().z, carAt - 25) << "the car backed off";
+  EXPECT_NEAR(car->transform().Position().x, 3, 0.1f) << "in its lane";
 }
 
 std::string Replay(uint64_t seed) {

@@ -87,11 +87,26 @@ TEST_F(Controls, TheKeyboardDrivesTheBusOnceItsEngineIsStartedWithE) {
 }
 
 // A key is all-or-nothing: its steering eases in and out, so a tap at speed is a small correction
-// rather than a swerve, while a held key still reaches full lock. The other key starts from the
-// centre, and the stick is not slowed.
+// rather than a swerve, while a held key still reaches full lock; at walking pace a tap turns the
+// wheels usefully. The other key starts from the centre, and the stick is not slowed.
 TEST_F(Controls, KeySteeringEasesInAndOutAndAStickIsNotSlowed) {
   Input& in = world.input();
   const double dt = world.time().fixedDeltaTime;
+  in.QueueKey("Right", true);
+  Seconds(0.1);
+  EXPECT_GT(bus->steerInput, 0.6f) << "standing, a tenth of a second is most of the lock";
+  Seconds(0.1);
+  EXPECT_EQ(bus->steerInput, 1) << "standing, held for 0.2 s: full lock";
+  in.QueueKey("Right", false);
+  Seconds(0.3);
+  ASSERT_EQ(bus->steerInput, 0);
+
+  // At speed: a tenth of a second is a small correction, full lock after 0.4 s.
+  bus->StartEngine();
+  in.QueueKey("Up", true);
+  for (int i = 0; i < 1500 && bus->speed < 32; ++i) Steps(1);
+  in.QueueKey("Up", false);
+  ASSERT_GE(bus->speed, 30);
   in.QueueKey("Right", true);
   Seconds(0.1);
   const float tap = bus->steerInput;
@@ -112,7 +127,7 @@ TEST_F(Controls, KeySteeringEasesInAndOutAndAStickIsNotSlowed) {
   in.QueueKey("D", false);
   in.QueueKey("A", true);
   Steps(1);
-  EXPECT_NEAR(bus->steerInput, -controls->keySteerRise * dt, 1e-4) << "the other way starts from the centre";
+  EXPECT_NEAR(bus->steerInput, -controls->KeySteerRiseAt(bus->speed) * dt, 1e-3) << "the other way starts from the centre";
   in.QueueKey("A", false);
   Seconds(0.3);
   ASSERT_EQ(bus->steerInput, 0);

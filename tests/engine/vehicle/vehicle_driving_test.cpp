@@ -161,6 +161,32 @@ TEST_P(EachBus, PullsAwayUpATenPercentHill) {
   EXPECT_GT(run.kmh, 15) << GetParam();
 }
 
+// Held Down on a slope the bus can climb stops it and holds it there, facing up or down the hill,
+// even pressed while it already rolls back: only a fresh press at a standstill reverses.
+TEST_P(EachBus, AHeldBrakeStopsAndHoldsOnAnEighteenPercentSlope) {
+  const float grade = 0.18f;
+  const float y = BuildHill(world, grade);
+  for (const float facing : {1.0f, -1.0f}) {
+    GameObject* t = world.LoadTemplate("prefabs/buses/" + std::string(GetParam()) + ".json");
+    const float pitch = -glm::degrees(std::atan(grade)) * facing;
+    GameObject* b = world.Instantiate(*t, {facing * 40, y + 0.1f, 0}, QuatFromEuler({pitch, facing > 0 ? 0.0f : 180.0f, 0}));
+    VehicleController& v = *b->GetComponent<VehicleController>();
+    auto& rb = *v.GetComponent<Rigidbody>();
+    v.StartEngine();
+    Seconds(1.5);  // rolling back (or on) down the hill
+    ASSERT_GT(v.speed, 2) << GetParam() << ": it rolls without a brake";
+    v.SetBrakeInput(1);
+    Seconds(2.5);
+    EXPECT_LT(v.speed, 0.5f) << GetParam() << (facing > 0 ? " facing uphill" : " facing downhill");
+    Seconds(1);  // the springs settle
+    const glm::vec3 at = rb.position();
+    Seconds(10);
+    EXPECT_LT(glm::distance(rb.position(), at), 0.1f) << GetParam() << ": held there";
+    world.Destroy(b);
+    Steps(1);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shipped, EachBus, ::testing::ValuesIn(engine::test::kBuses));
 
 // Off the road: the Trail Bus's all-wheel drive and low gearing take it from a standstill up an

@@ -95,6 +95,42 @@ TEST_F(FuelTest, AnEmptyTankStopsTheEngineAndLosesTheLevelOnceWithReasonZero) {
   EXPECT_EQ(recorder_.reasons.size(), 1u) << "the loss is reported once";
 }
 
+// Running low: at a quarter and at a tenth of the tank the bar says so for a while (then shows the
+// instruction again), the gauge blinks, and each warning is given once until the tank is filled.
+TEST_F(FuelTest, ALowTankWarnsAtAQuarterAndAtATenth) {
+  Start(3, 0.05f);  // 40 km/h burns 2 units a second
+  engine::Text* bar = nullptr;
+  engine::World& w = world();
+  bar = &MakeText(w, "Instruction", nullptr);
+  bar->text = "Drive to the next stop.";
+  fuel_->instructionText = bar;
+  fuel_->warningSound = {"sounds/low_fuel.wav"};
+  RunFor(1.1);
+  Drive(40);
+  const engine::Color normal = gauge_->color;
+  RunFor(36);  // 100 -> 28
+  EXPECT_EQ(fuel_->warningsGiven(), 0);
+  EXPECT_EQ(bar->text, "Drive to the next stop.");
+  RunFor(2);  // under 25
+  EXPECT_EQ(fuel_->warningsGiven(), 1);
+  EXPECT_NE(bar->text.find("Fuel low"), std::string::npos) << bar->text;
+  bool blinked = false;
+  for (int i = 0; i < 60; ++i) {
+    Frames(1);
+    blinked = blinked || !(gauge_->color == normal);
+  }
+  EXPECT_TRUE(blinked) << "the gauge blinks";
+  SetSpeed(*bus_, 0);
+  RunFor(6);
+  EXPECT_EQ(bar->text, "Drive to the next stop.") << "the instruction is back";
+  SetSpeed(*bus_, 40);
+  RunFor(8);  // under 10
+  EXPECT_EQ(fuel_->warningsGiven(), 2);
+  EXPECT_NE(bar->text.find("Fuel very low"), std::string::npos) << bar->text;
+  fuel_->Refuel(100);
+  EXPECT_EQ(fuel_->warningsGiven(), 0) << "filled up, it warns again next time";
+}
+
 TEST_F(FuelTest, RefuelFillsUpToTheTankAndNeverBelowEmpty) {
   Start(2);
   fuel_->Refuel(-15);

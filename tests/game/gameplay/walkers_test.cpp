@@ -28,6 +28,33 @@ TEST_F(StopTest, AWalkerCoversOnePointFiveInFiftyStepsAndNeverOvershoots) {
   EXPECT_TRUE(w.isReach);
 }
 
+// Two walkers bound for one door, the second right on the first's heels: it holds back until
+// there is about half a metre between them, then follows at that distance; none waits for ever.
+TEST_F(StopTest, WalkersQueueHalfAMetreApartOnTheWayToADoor) {
+  Build({PassengerPoints::isPassengerPick, 2, 1});
+  SpawnBus();
+  GameObject& door = Make("Door", {5, 0, 11}, nullptr);
+  game::SinglePassengerAI& first = *walkers[0];
+  game::SinglePassengerAI& second = *walkers[1];
+  for (game::SinglePassengerAI* w : {&first, &second}) {
+    w->In_Bus = false;
+    w->Points = {&door};
+  }
+  first.transform().SetPosition({5, 0, 1});
+  second.transform().SetPosition({5, 0, 0.7f});
+  first.SetEnabled(true);
+  second.SetEnabled(true);
+  Frames(1);
+  float closest = 1e9f;
+  for (int i = 0; i < 250; ++i) {
+    Frames(1);
+    if (i > 30) closest = std::min(closest, glm::distance(first.transform().Position(), second.transform().Position()));
+  }
+  EXPECT_GE(closest, game::WalkerAI::kSpacing - 0.05f) << "they kept apart";
+  EXPECT_GT(second.transform().Position().z, 3.0f) << "and the second followed";
+  ASSERT_TRUE(RunUntilTrue([&] { return first.isReach && second.isReach; }, 20)) << "both got there in the end";
+}
+
 TEST_F(StopTest, WithinHalfAUnitAWalkerTurnsToTheNextPointAtOnceAndHeadsOn) {
   Build({PassengerPoints::isPassengerPick, 1, 2});
   SpawnBus();

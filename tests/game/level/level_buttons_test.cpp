@@ -34,14 +34,14 @@ TEST_F(LevelTest, PauseStopsTimeAndSoundAndResumeStartsThemAgain) {
 TEST_F(LevelTest, RetryReloadsTheLevelFromItsStart) {
   auto& c = Play(2);
   RunFor(5.5);
-  EXPECT_EQ(c.LevelTime, 144);
+  EXPECT_EQ(c.LevelTime, 234);
   Click("Canvas/Pause_Btn");
   Click("Canvas/PauseMenu/Window/Restart_Btn");
   EXPECT_TRUE(Active("Canvas/LoadingScreen"));
   EXPECT_TRUE(HasEvent("gameplay_to_replay_level2_replay"));
   Frames(1);  // the reload happens at the end of the frame
   auto& again = controller();
-  EXPECT_EQ(again.LevelTime, 150);
+  EXPECT_EQ(again.LevelTime, 240);
   EXPECT_EQ(world().time().timeScale, 1);
   EXPECT_FALSE(engine::AudioListener::Paused());
   EXPECT_FALSE(Active("Canvas/LoadingScreen"));

@@ -6,9 +6,9 @@ namespace {
 using namespace level_test;
 using engine::LogLevel;
 
-// City level 3 has a two-minute limit.
+// City level 3 on a two-minute clock.
 TEST_F(LevelTest, TheClockCountsDownTurnsRedAtFifteenAndLosesAtZero) {
-  auto& c = Play(3);
+  auto& c = PlayWithClock(3, 120);
   const std::string timer = "Canvas/Timer/Timer_txt";
   auto* timerText = At(timer)->GetComponent<engine::Text>();
   Frames(1);
@@ -52,7 +52,7 @@ TEST_F(LevelTest, TheClockCountsDownTurnsRedAtFifteenAndLosesAtZero) {
 }
 
 TEST_F(LevelTest, APausedClockNeitherChangesNorLoses) {
-  auto& c = Play(3);
+  auto& c = PlayWithClock(3, 120);
   RunUntil(2.5);
   gm().PauseTimer();
   const std::string shown = TextAt("Canvas/Timer/Timer_txt");
@@ -200,7 +200,8 @@ TEST_F(LevelTest, TimeBandsLogTheRewardsOfEveryMatchingBand) {
       {1, -1, 100, {"Reward # 0-> 300 Coins"}, {}},
   };
   for (const Case& k : cases) {
-    auto& c = Play(k.level);
+    // On the clocks the bands were written for: 5:00 for level 21, 2:30 for level 2.
+    auto& c = k.left < 0 ? Play(k.level) : PlayWithClock(k.level, k.level == 21 ? 300 : 150);
     Frames(1);
     if (k.left >= 0) {
       gm().PauseTimer();
@@ -279,10 +280,10 @@ TEST_F(LevelTest, TheLogTellsALevelsStartWinAndPay) {
   SetProgress([](game::SaveData& s) { s.Coins = 100; });
   Play(5);
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 started: city 5, bus 1, "));
-  EXPECT_TRUE(log_.Contains(LogLevel::Info, " objective(s), 03:20 on the clock"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, " objective(s), 06:15 on the clock"));
   Frames(1);
   CompleteObjectives();
-  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 won with 03:19 left"));
+  EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 won with 06:14 left"));
   RunFor(2.1);
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 5 paid 1500 coins; 1600 in all"));
 }
@@ -320,7 +321,7 @@ TEST_F(LevelTest, TheFailurePanelNamesTheLimitThatRanOut) {
   // Without reason-based panels nothing is shown, but the log still names the limit.
   log_.Clear();
   PlayPatched(3, [](Json& doc) { ControllerJson(doc)["ReasonBased"] = false; });
-  RunFor(121);
+  RunFor(241);  // its four-minute clock
   EXPECT_FALSE(At("Canvas/LevelFailed/Window/ReasonObject")->activeSelf());
   EXPECT_EQ(TextAt(reason), "");
   EXPECT_TRUE(log_.Contains(LogLevel::Info, "Level 3 lost: the clock ran out"));

@@ -56,7 +56,7 @@ TEST_F(LevelTest, LevelEntriesGetTheirDefinitionsWhateverTheObjectOrder) {
   EXPECT_EQ(l.playerSpawnPoint.Get(), At("Levels/City_02/SpawnPoint"));
   ASSERT_EQ(l.Objectives.size(), 3u);
   EXPECT_EQ(l.Objectives[2].FinishPoint.Get(), At("Levels/City_02/Route/Stops/Stop_3"));
-  EXPECT_EQ(c.LevelTime, 150);
+  EXPECT_EQ(c.LevelTime, 240);
 }
 
 TEST_F(LevelTest, ALevelEntryThatNamesNoDefinitionIsAnAuthoringError) {
@@ -73,10 +73,10 @@ TEST_F(LevelTest, ALevelEntryThatNamesNoDefinitionIsAnAuthoringError) {
   EXPECT_TRUE(c.HasLevel(1));
 }
 
-TEST_F(LevelTest, ATwoThirtyLevelStartsAt150SecondsWithItsFirstObjectiveArmed) {
+TEST_F(LevelTest, AFourMinuteLevelStartsAt240SecondsWithItsFirstObjectiveArmed) {
   auto& c = Play(2);
   // The creation step is done before any frame: level built, first stop armed, clock set.
-  EXPECT_EQ(c.LevelTime, 150);
+  EXPECT_EQ(c.LevelTime, 240);
   EXPECT_EQ(gm().Objectives, 3);
   EXPECT_FALSE(gm().GameStatus.has_value());
   EXPECT_EQ(c.finishCount(), 1);
@@ -102,8 +102,8 @@ TEST_F(LevelTest, ATwoThirtyLevelStartsAt150SecondsWithItsFirstObjectiveArmed) {
   EXPECT_TRUE(HasEvent("startlevel_2_gameplaylevel"));
 
   Frames(1);
-  EXPECT_EQ(c.LevelTime, 149);  // the first tick comes at once
-  EXPECT_EQ(TextAt("Canvas/Timer/Timer_txt"), "02:29");
+  EXPECT_EQ(c.LevelTime, 239);  // the first tick comes at once
+  EXPECT_EQ(TextAt("Canvas/Timer/Timer_txt"), "03:59");
 }
 
 TEST_F(LevelTest, TheChosenBusIsSpawnedAtTheSpawnPointAndHandedOn) {

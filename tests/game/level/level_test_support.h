@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "game/world/start_cam_follow.h"
+#include "game/gameplay/gameplay_manager.h"
 #include "engine/anim/animator.h"
 #include "engine/minimap/minimap.h"
 #include "engine/physics/physics_world.h"
@@ -38,10 +40,27 @@ class LevelTest : public game_test::SceneTest {
   }
 
   // Starts `level` (global number) the way the level selection would: mode, level, bus, load.
+  // The level loaded and the bus taken at once, the intro skipped (its clock starts there).
   game::ZRK_GameController& Play(int level, int player = 1) {
     Choose(level, player);
     EXPECT_TRUE(world().LoadSceneNow("GamePlay"));
+    SkipIntro();
     return controller();
+  }
+
+  // Played with `seconds` on its clock in place of the level's own (the figures a test is built on).
+  game::ZRK_GameController& PlayWithClock(int level, int seconds, int player = 1) {
+    auto& c = Play(level, player);
+    game::Level_Data& data = c.Levels[size_t(level - 1)];
+    data.Minutes = seconds / 60;
+    data.Seconds = seconds % 60;
+    c.LevelTime = float(seconds);
+    return c;
+  }
+
+  void SkipIntro() {
+    if (game::GamePlayManager* m = game::GamePlayManager::gameplaymanager.Get())
+      if (game::StartCamFollow* intro = m->startCamera.Get()) intro->Skip();
   }
 
   // The real scene with its document changed first (authoring cases the content does not have).
@@ -49,6 +68,7 @@ class LevelTest : public game_test::SceneTest {
     RegisterPatched("GamePlayPatched", "GamePlay", patch);
     Choose(level, player);
     EXPECT_TRUE(world().LoadSceneNow("GamePlayPatched"));
+    SkipIntro();
     return controller();
   }
 
