@@ -270,7 +270,13 @@ int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::p
         const int bays = game::CheckStopBays(*controller, report);
         std::cout << file.stem().string() << ": stop bays reached, clear and on the road "
                   << (bays ? std::to_string(bays) + " fault(s)" : "ok") << "\n";
-        faults += clocks + bays;
+        const int approaches = game::CheckBayApproaches(*controller, report);
+        std::cout << file.stem().string() << ": stop bays on straight road in and out "
+                  << (approaches ? std::to_string(approaches) + " fault(s)" : "ok") << "\n";
+        const int edges = game::CheckClosedAreas(*controller, report);
+        std::cout << file.stem().string() << ": every level closed by its edge "
+                  << (edges ? std::to_string(edges) + " fault(s)" : "ok") << "\n";
+        faults += clocks + bays + approaches + edges;
         for (const auto& other : scratch.roots())
           for (const auto* fuel : other->GetComponentsInChildren<game::FuelHandler>(true)) {
             const int f = game::CheckFuelRoutes(*controller, *fuel, report);

@@ -1,8 +1,9 @@
-// Driving commands: autopilot on|off, place-bus, tilt, expect-bus-parked, and the "Bus" of dump-state.
+// Driving commands: autopilot on|off, place-bus, recover, tilt, expect-bus-parked, and the "Bus" of dump-state.
 #include "app/vehicle_commands.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/vehicle/autopilot.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
+#include "game/bus/bus_recovery.h"
 #include "game/level/zrk_game_controller.h"
 
 namespace busway {
@@ -96,6 +98,13 @@ bool PlaceBus(ScriptContext& ctx, const Args& a, std::string& e) {
   return true;
 }
 
+bool Recover(ScriptContext& ctx, const Args& a, std::string& e) {
+  if (!a.empty()) return (e = "usage: recover", false);
+  if (!game::RecoverBus(ctx.world, e)) return (e = "recover refused: " + e, false);
+  ctx.RunFrames(1);
+  return true;
+}
+
 bool Tilt(ScriptContext& ctx, const Args& a, std::string& e) {
   if (!NeedArgs(a, 3, "tilt X Y Z", e)) return false;
   glm::vec3 g;
@@ -174,6 +183,9 @@ nlohmann::ordered_json BusJson(engine::World& world) {
       if (engine::GameObject* g = o.FinishPoint.Get(); g && bus->speed < 0.2f && engine::Autopilot::WheelsInside(*bus, *g))
         at = g->Path();
   j["parkedAt"] = at;
+  const std::optional<float> off = game::OffRouteMeters(world);
+  j["offRouteMeters"] = off ? nlohmann::ordered_json(round2(*off)) : nlohmann::ordered_json(nullptr);
+  j["upright"] = round2(bus->transform().Up().y);
   return j;
 }
 
@@ -185,6 +197,10 @@ void RegisterVehicleCommands(ScriptCommands& c) {
                            "reversing into it, a stop or two on the way, a bend taken wide; default 50 km/h)",
                            false, AutopilotCommand});
   c.Register("place-bus", {"place-bus PATH", "put the bus at the pose of the object at PATH, at rest", false, PlaceBus});
+  c.Register("recover", {"recover",
+                         "the recover action (key K): the bus back on its route's nearest lane point, at rest, "
+                         "facing along it, clear of traffic; refused while a stop has the bus",
+                         false, Recover});
   c.Register("tilt", {"tilt X Y Z", "the device's tilt: its accelerometer reads X Y Z in g (lying flat: 0 0 -1)",
                       false, Tilt});
   c.Register("expect-bus-parked",

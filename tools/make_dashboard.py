@@ -332,6 +332,7 @@ def dashboard():
     KEYS.clear()
     children = left_column() + right_column() + [doors_menu(), status_menu(), back_mirror(), radio(), mic(),
                                                  settings(), cab_sounds(), engine_hint(), speedometer()]
+    KEYS.append(("K", "recover: the bus back on its route (also the button)"))  # BusRecovery, in GamePlay.json
     ui = {"type": "GamePlayUIHandler"}
     for name in ("BackMirror_Btn", "StartOrKillEngine_Btn", "Cruise_Btn", "BusDoorsMenu_Btn", "BusWipper_Btn", "Horn_Btn",
                  "Settings_Btn", "Curatin_Btn", "PassengerStaus_btn", "Camera_Btn", "LeftIndicator_Btn",

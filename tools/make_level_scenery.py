@@ -9,10 +9,12 @@ navigation mesh (area "Test", none beside a stop's bay, trees on them as obstacl
 pedestrians on them; every level gets its traffic lane ("Lanes"), bent round the stops' bays. From
 the same layout it writes the autopilot's route, "Route/Waypoints": the lane along the road, out of
 the way of the level's items, straight into each stop's box along its heading; and each stop's
-parking box, a trigger. Only the generated parts are replaced (under "Scenery", "Pedestrians",
-"Route/Waypoints", "StopModel" under each stop, its trigger box, "Look" and the body of each prop);
-the level's gameplay data (definition, spawn point, route points, stops, camera points, items) is
-read, never changed. The layout is seeded by the level's name, so a rerun writes the same files."""
+parking box, a trigger; the level's solid edge ("Scenery/Edge": walls, rails or fences along both
+sides of the road and across its ends); and the spawn point, in the bus's lane at the route's
+first point, facing along it. Only the generated parts are replaced (under "Scenery",
+"Pedestrians", "Route/Waypoints", "StopModel" under each stop, its trigger box, "Look" and the body
+of each prop, the spawn's pose); the level's other gameplay data (definition, route points, stops,
+camera points, items) is read, never changed. The layout is seeded by the level's name, so a rerun writes the same files."""
 import math
 import os
 import random
@@ -45,13 +47,14 @@ MODES = {
         "ground": [0.44, 0.48, 0.29, 1], "road": [0.5, 0.4, 0.28, 1], "width": 9,
         "verge": [0.56, 0.5, 0.36, 1], "verge_width": 3,
         "marks": [(1.9, 0.7, [0.42, 0.33, 0.23, 1]), (-1.9, 0.7, [0.42, 0.33, 0.23, 1])],
-        "shelter": [0.45, 0.3, 0.17, 1], "bay": None,
+        "shelter": [0.45, 0.3, 0.17, 1], "bay": [0.98, 0.82, 0.15, 1],
     },
 }
 
 WINDOWS = "textures/windows.png"
 # Where the autopilot drives: metres right of the road's centre line, by mode.
-LANE = {"city": 3.0, "highway": 6.45, "offroad": 0.0}  # the highway bus keeps to the slow lane
+# The bus spawns there too, facing along the route, so oncoming traffic passes it from the start.
+LANE = {"city": 3.0, "highway": 6.45, "offroad": 1.5}  # the highway bus keeps to the slow lane
 WAYPOINT_SPACING = 6.0
 # A stop's parking box, in the stop's frame: the bus parks when all four wheels are inside it. The
 # painted bay shows the same box.
@@ -59,14 +62,15 @@ STOP_BOX = {"type": "BoxCollider", "isTrigger": True, "center": [0, 1.5, 0], "si
 BAY_WIDTH, BAY_LENGTH = 4.6, 15
 KERB = [0.8, 0.8, 0.78, 1]
 # Colliders of the generated parts, by the part's name (a prefix before "_" counts).
-BOX_PARTS = {"Block", "Tower", "House", "Barn", "Rail", "Kerb", "Platform", "BackWall", "SideWall", "Post",
+BOX_PARTS = {"Block", "Tower", "House", "Barn", "Rail", "Kerb", "Wall", "Fence", "Platform", "BackWall", "SideWall", "Post",
              "SignPole", "Bench"}
 SPHERE_PARTS = {"Hill", "Ridge", "Rock"}
 # The ground plane's own surface as two triangles (the engine's Plane primitive is 10 x 10 m): the
 # wheels' suspension rays meet triangles exactly, where a huge flat box is imprecise.
 PLANE_COLLIDER = {"type": "MeshCollider", "vertices": [[-5, 0, -5], [5, 0, -5], [5, 0, 5], [-5, 0, 5]],
                   "triangles": [0, 1, 2, 0, 2, 3]}
-GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside", "Rotators", "Walkways", "Lanes")
+GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside", "Rotators", "Walkways", "Lanes",
+             "Edge")
 # Pavement slabs for the navigation mesh: their top just above the verge ribbon they lie on.
 WALK_TOP, WALK_THICK = 0.03, 0.1
 WALK_AREA = "Test"
@@ -298,7 +302,7 @@ def route_of(prefab):
     route = child(prefab, "Route")
     pts = [flat(c["position"]) for c in route["children"] if c["name"][0] == "P" and c["name"][1:].isdigit()]
     start = flat(spawn["position"])
-    if length(sub(pts[0], start)) > 0.5:
+    if length(sub(pts[0], start)) > 8.0:  # a spawn in its lane beside the first point is not a point of its own
         pts.insert(0, start)
     stops = child(route, "Stops")["children"]
     return pts, stops
@@ -353,15 +357,47 @@ def stop_model(stop, centre_line, cfg, rng):
         parts.append({"name": "Bay", "components": [{"type": "RoadRenderer", "width": 7, "color": cfg["road"],
                                                      "points": [[R(p[0], 2), Y_ROAD, R(p[1], 2)] for p in pts]}]})
     elif cfg["bay"]:
-        # Bay markings on the road where the bus pulls in.
-        lane = add(c, away, min(across, half - 1.8) if across > 0.5 else half - 1.8)
-        hw, hl = BAY_WIDTH / 2, BAY_LENGTH / 2
-        for k, (u, v, sx, sz) in enumerate(((0, -hw, 0.18, BAY_LENGTH), (0, hw, 0.18, BAY_LENGTH),
-                                            (-hl, 0, BAY_WIDTH, 0.18), (hl, 0, BAY_WIDTH, 0.18))):
-            w = add(add(lane, fwd, u), rgt, v)
-            lp = local_of(w, sp, syaw)
-            parts.append(prim("BayLine_%d" % (k + 1), (lp[0], Y_BAY, lp[1]), (sx, 0.01, sz), cfg["bay"], yaw=lyaw))
+        parts.extend(bay_paint(c, tan, away, side, across, kerb, half, cfg, sp, syaw))
     return {"name": "StopModel", "children": parts}
+
+
+def bay_paint(c, tan, away, side, across, kerb, half, cfg, sp, syaw):
+    """The painted bay where the bus pulls in: a tinted box with a bold outline, two arrows on the
+    approach that lean towards the bay's side of the road, and a tall marker post at the kerb beside
+    the bay's entry, so a driver sees from afar which side the stop is on and where to stop."""
+    lane = add(c, away, min(across, half - 1.8) if across > 0.5 else half - 1.8)
+    hw, hl = BAY_WIDTH / 2, BAY_LENGTH / 2
+    yaw = yaw_of(tan)
+    lyaw = yaw - syaw
+    out = []
+
+    def put(name, w, y, size, colour, kind="Cube", turn=0.0, **extra):
+        lp = local_of(w, sp, syaw)
+        out.append(prim(name, (lp[0], y, lp[1]), size, colour, kind, yaw=lyaw + turn, **extra))
+
+    fill = [0.55 * a + 0.45 * b for a, b in zip(cfg["road"][:3], cfg["bay"][:3])] + [1]
+    put("BayFill", lane, Y_MARK + 0.004, (BAY_WIDTH, 0.01, BAY_LENGTH), fill)
+    rgt = right_of(tan)
+    for k, (u, v, sx, sz) in enumerate(((0, -hw, 0.3, BAY_LENGTH), (0, hw, 0.3, BAY_LENGTH),
+                                        (-hl, 0, BAY_WIDTH + 0.3, 0.3), (hl, 0, BAY_WIDTH + 0.3, 0.3))):
+        put("BayLine_%d" % (k + 1), add(add(lane, tan, u), rgt, v), Y_BAY, (sx, 0.01, sz), cfg["bay"])
+    # Arrows on the approach, in the lane between the bus's own and the bay, pointing in.
+    lean = 18.0 * side  # degrees towards the bay's side
+    for k, back in enumerate((hl + 10, hl + 24)):
+        base = add(add(lane, tan, -back), away, -0.8)
+        f = forward_of(yaw + lean)
+        tip = add(base, f, 2.0)
+        put("BayArrow_%d" % (k + 1), base, Y_BAY, (0.35, 0.01, 4.0), cfg["bay"], turn=lean)
+        for j, a in enumerate((35.0, -35.0)):
+            g = forward_of(yaw + lean + 180 + a)
+            put("BayArrowHead_%d_%d" % (k + 1, j + 1), add(tip, g, 0.75), Y_BAY, (0.35, 0.01, 1.7), cfg["bay"],
+                turn=lean + a)
+    # A tall post at the kerb beside the bay's entry, its board facing the oncoming bus.
+    post = add(add(c, away, kerb + 0.5), tan, -hl)
+    put("BayMarkerPost", post, 2.4, (0.16, 2.4, 0.16), [0.2, 0.2, 0.22, 1], "Cylinder")
+    put("BayMarkerBoard", add(post, tan, -0.12), 4.4, (1.3, 1.1, 0.08), cfg["bay"], unlit=True)
+    put("BayMarkerBus", add(post, tan, -0.17), 4.4, (0.8, 0.5, 0.04), cfg["shelter"], unlit=True)
+    return out
 
 
 def local_of(w, sp, syaw):
@@ -597,7 +633,7 @@ def city_scenery(line, placer, rng, cfg, out, prng):
 
 def highway_scenery(line, placer, rng, cfg, out, prng):
     half = cfg["width"] / 2
-    fields, trees, houses, rails = [], [], [], []
+    fields, trees, houses = [], [], []
     colours = ([0.8, 0.7, 0.36], [0.5, 0.66, 0.3], [0.5, 0.4, 0.27], [0.62, 0.72, 0.34], [0.33, 0.5, 0.24])
     for side in (1, -1):
         for p, t in samples(line, 70, rng.uniform(0, 40)):
@@ -634,18 +670,6 @@ def highway_scenery(line, placer, rng, cfg, out, prng):
         farm = group("Farm_%d" % (len(houses) + 1), parts, R((centre[0], 0, centre[1]), 2))
         farm["rotation"] = [0, R(yaw % 360, 1), 0]
         houses.append(farm)
-    # Guard rails in 50 m lengths where the road runs straight, with gaps at the stops.
-    piece, at = 50.0, 0.0
-    while at + piece <= total_length(line):
-        (p, t), (q, t2) = point_at(line, at), point_at(line, at + piece)
-        at += piece
-        mid = add(p, sub(q, p), 0.5)
-        if t[0] * t2[0] + t[1] * t2[1] < 0.999 or any(length(sub(mid, st)) < 35 for st in placer.stops):
-            continue
-        for side in (1, -1):
-            m = add(mid, right_of(t), side * (half + 1.2))
-            rails.append(prim("Rail_%d" % (len(rails) + 1), (m[0], 0.75, m[1]), (0.12, 0.3, piece - 0.6),
-                              [0.78, 0.8, 0.82, 1], yaw=yaw_of(t)))
     # Wind turbines on the far side of the fields, facing the prevailing wind.
     turbines = []
     for p, t in samples(line, 330, prng.uniform(80, 200)):
@@ -665,7 +689,7 @@ def highway_scenery(line, placer, rng, cfg, out, prng):
         hills.append(prim("Hill_%d" % (len(hills) + 1), (centre[0], -size[1] * 0.1, centre[1]), size,
                           shade(rng, [0.34, 0.5, 0.28], 0.04), "Sphere", yaw=rng.uniform(0, 180)))
     out.extend([group("Fields", fields), group("Trees", trees), group("Buildings", houses),
-                group("Roadside", rails), group("Hills", hills), group("Rotators", turbines)])
+                group("Hills", hills), group("Rotators", turbines)])
 
 
 def offroad_scenery(line, placer, rng, cfg, out, prng):
@@ -1036,7 +1060,7 @@ def driving_line(centre, stops, items, mode, cfg):
         return min(ok, key=lambda o: abs(o - want))
 
     def offset_at(s):
-        o = lane * min(1.0, s / 30.0)  # from the spawn point on the centre line into the lane
+        o = lane  # the spawn point stands in the lane
         for a, off, _, _ in marks:
             o += (off - o) * ramp(s, a - 60, a - 25, a + 10, a + 40)
         for a, _ in dodge:
@@ -1102,6 +1126,93 @@ def kerbs(line, stops, cfg):
     return out
 
 
+# ---------------------------------------------------------------------------------------------
+# The level's edge: a solid barrier along both sides of the road and across both ends, so the bus
+# cannot leave the drivable area (a low wall in the city, a guard rail on the highway, a fence
+# off-road). It runs behind every stop's shelter and stands back from the road where another stretch
+# of it comes close (a hairpin), so it never crosses a road.
+
+EDGE = {
+    # offset: from the centre line (m); behind: room kept behind a shelter's platform; height, thickness.
+    "city": {"name": "Wall", "offset": 11.0, "height": 1.1, "thick": 0.5, "color": [0.62, 0.6, 0.56, 1]},
+    "highway": {"name": "Rail", "offset": 10.2, "height": 1.0, "thick": 0.35, "color": [0.78, 0.8, 0.82, 1]},
+    "offroad": {"name": "Fence", "offset": 10.0, "height": 1.2, "thick": 0.3, "color": [0.45, 0.32, 0.2, 1]},
+}
+EDGE_STEP = 4.0
+SHELTER_REACH = 4.4  # from the kerb to the back of a stop's platform (stop_model)
+
+
+def edge_offsets(line, stops, cfg, ec):
+    """The barrier's distance from the centre line at each point of `line`, for (right, left): pushed
+    back behind the stops' shelters and eased in and out over 20 m."""
+    half = cfg["width"] / 2
+    along = [0.0]
+    for a, b in zip(line, line[1:]):
+        along.append(along[-1] + length(sub(b, a)))
+    need = []
+    for st in stops:
+        _, _, off, at = nearest(line, flat(st["position"]))
+        side = 1 if off >= -0.5 else -1
+        kerb = abs(off) + 2.0 if abs(off) > half - 1.5 else half  # as stop_model lays its bay
+        need.append((at, side, kerb + SHELTER_REACH + 1.0))
+    out = []
+    for s in along:
+        d = {1: ec["offset"], -1: ec["offset"]}
+        for at, side, want in need:
+            w = ramp(s, at - 30, at - 12, at + 12, at + 30)
+            d[side] = max(d[side], ec["offset"] + (want - ec["offset"]) * w)
+        out.append((d[1], d[-1]))
+    return out
+
+
+def edge_barrier(line, stops, cfg, mode, ground=None):
+    """Boxes along both sides and across both ends of the road; `ground(p)` lifts them onto the
+    terrain where there is one."""
+    ec = EDGE[mode]
+    line = densify(line, EDGE_STEP)
+    offs = edge_offsets(line, stops, cfg, ec)
+    pieces = []
+
+    def piece(a, b, clear):
+        # A box from a to b, dropped where it would stand on (another stretch of) the road.
+        mid = add(a, sub(b, a), 0.5)
+        if any(distance_to([line], q) < clear - 1.0 for q in (a, mid, b)):
+            return
+        L = length(sub(b, a))
+        if L < 0.2:
+            return
+        ys = [ground(q) for q in (a, mid, b)] if ground else [0.0]
+        lo, hi = min(ys), max(ys)
+        h = ec["height"] + (hi - lo)
+        pieces.append(prim("%s_%d" % (ec["name"], len(pieces) + 1), (mid[0], lo + h / 2 - 0.15, mid[1]),
+                           (ec["thick"], h + 0.3, L + 0.3), ec["color"], yaw=yaw_of(sub(b, a))))
+
+    for side in (1, -1):
+        pts = []
+        for i, p in enumerate(line):
+            tin = norm(sub(p, line[i - 1])) if i > 0 else norm(sub(line[1], p))
+            tout = norm(sub(line[i + 1], p)) if i + 1 < len(line) else tin
+            n = right_of(norm(add(tin, tout)))
+            d = offs[i][0 if side > 0 else 1]
+            pts.append((add(p, n, side * d), d))
+        for (a, da), (b, db) in zip(pts, pts[1:]):
+            piece(a, b, min(da, db))
+    for i, j in ((0, 1), (-1, -2)):
+        p, t = line[i], norm(sub(line[i], line[j]))
+        n = right_of(t)
+        dr, dl = offs[i]
+        a, b = add(p, n, dr), add(p, n, -dl)
+        steps = max(1, int(math.ceil(length(sub(b, a)) / EDGE_STEP)))
+        for k in range(steps):
+            q0, q1 = add(a, sub(b, a), k / steps), add(a, sub(b, a), (k + 1) / steps)
+            pieces.append(prim("%s_%d" % (ec["name"], len(pieces) + 1),
+                               (add(q0, sub(q1, q0), 0.5)[0], ec["height"] / 2 + (ground(p) if ground else 0),
+                                add(q0, sub(q1, q0), 0.5)[1]),
+                               (ec["thick"], ec["height"] + (2.0 if ground else 0), length(sub(q1, q0)) + 0.3),
+                               ec["color"], yaw=yaw_of(sub(q1, q0))))
+    return group("Edge", pieces)
+
+
 def add_colliders(obj):
     """Colliders for the generated parts that have bodies, by their names."""
     kind = obj["name"].split("_")[0]
@@ -1126,11 +1237,21 @@ PROP_BODIES = {
 }
 
 
+def place_spawn(prefab, pts, mode):
+    """The bus starts in its lane at the route's first point, facing along the route."""
+    spawn = child(prefab, "SpawnPoint")
+    t = norm(sub(pts[1], pts[0]))
+    p = add(pts[0], right_of(t), LANE[mode])
+    spawn["position"] = [R(p[0], 2), spawn["position"][1], R(p[1], 2)]
+    spawn["rotation"] = [0, R(yaw_of(t) % 360, 1), 0]
+
+
 def build(prefab, filename):
     mode = level_mode(filename)
     cfg = MODES[mode]
     rng = random.Random(prefab["name"])
     pts, stops = route_of(prefab)
+    place_spawn(prefab, pts, mode)
     line = fillet(pts, 16 if mode != "highway" else 40)
     # Past both ends a little: the chase camera sits behind the spawn point.
     line = [add(line[0], norm(sub(line[0], line[1])), 45)] + line + [add(line[-1], norm(sub(line[-1], line[-2])), 45)]
@@ -1161,6 +1282,7 @@ def build(prefab, filename):
     {"city": city_scenery, "highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out,
                                                                                           prng)
     out.append(highway_lanes(line, stops) if mode == "highway" else lanes(line, stops, mode))
+    out.append(edge_barrier(line, stops, cfg, mode))
 
     if mode == "city":
         out.append(walkways(line, stops, cfg, out))
@@ -1391,6 +1513,12 @@ def offroad_relief(prefab, filename, line, stops):
                                          {"type": "MeshCollider", "source": "Terrain"}]})
     ground = {"name": "Ground", "position": R([x0, 0, z0], 2), "children": tiles + [far]}
     scenery["children"] = [ground if c is old else c for c in scenery["children"]]
+    # The level's edge follows the ground it stands on.
+    scenery["children"] = [edge_barrier(line, stops, MODES["offroad"], "offroad", relief.ground) if c["name"] == "Edge"
+                           else c for c in scenery["children"]]
+    for c in scenery["children"]:
+        if c["name"] == "Edge":
+            add_colliders(c)
     # Scenery stands on the ground where it is.
     for name in ("Hills", "Trees", "Roadside", "Rotators"):
         for o in (child(scenery, name) or {"children": []})["children"]:

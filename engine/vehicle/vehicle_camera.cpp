@@ -77,8 +77,12 @@ void VehicleCamera::Follow(double dt) {
     return;
   }
   const glm::vec3 origin = t.Position();
-  const glm::vec3 look = origin + glm::vec3(0, lookAtHeight, 0);
-  const glm::vec3 want = origin - heading_ * distance + glm::vec3(0, height, 0);
+  const float pullTo = std::clamp(stopPull, 0.0f, 1.0f);
+  pull_ = dt < 0 ? pullTo : pull_ + (pullTo - pull_) * Approach(stopPullSpeed, dt);
+  glm::vec3 look = origin + glm::vec3(0, lookAtHeight, 0);
+  if (pull_ > 1e-3f) look = glm::mix(look, stopFocus + glm::vec3(0, lookAtHeight * 0.5f, 0), stopAimShare * pull_);
+  const glm::vec3 want = origin - heading_ * (distance + stopExtraDistance * pull_) +
+                         glm::vec3(0, height + stopExtraHeight * pull_, 0);
   const glm::vec3 position =
       InFrontOfScenery(look, dt < 0 ? want : glm::mix(self.Position(), want, Approach(followSpeed, dt)));
   self.SetPosition(position);

@@ -36,6 +36,14 @@ class VehicleCamera : public Component {
   float turnSpeed = 8;
   // Kept between the camera and any static scenery in its way, in metres.
   float sceneryClearance = 0.5f;
+  // Game code sets stopPull (0..1) near a place the driver must see, such as a stop's bay: the chase
+  // eases up and back by the extra metres and turns a share of its aim towards stopFocus.
+  float stopPull = 0;
+  glm::vec3 stopFocus{0};
+  float stopExtraDistance = 7;
+  float stopExtraHeight = 6;
+  float stopAimShare = 0.35f;
+  float stopPullSpeed = 1.5f;  // per second, like followSpeed
 
   // Cockpit and wheel views: fixed poses in the target's frame, looking along its forward axis.
   glm::vec3 firstPersonOffset{-0.6f, 2.5f, 4.9f};
@@ -57,6 +65,10 @@ class VehicleCamera : public Component {
         .Field("distance", &VehicleCamera::distance).Field("height", &VehicleCamera::height)
         .Field("lookAtHeight", &VehicleCamera::lookAtHeight).Field("followSpeed", &VehicleCamera::followSpeed)
         .Field("turnSpeed", &VehicleCamera::turnSpeed).Field("sceneryClearance", &VehicleCamera::sceneryClearance)
+        .Field("stopPull", &VehicleCamera::stopPull).Field("stopFocus", &VehicleCamera::stopFocus)
+        .Field("stopExtraDistance", &VehicleCamera::stopExtraDistance)
+        .Field("stopExtraHeight", &VehicleCamera::stopExtraHeight).Field("stopAimShare", &VehicleCamera::stopAimShare)
+        .Field("stopPullSpeed", &VehicleCamera::stopPullSpeed)
         .Field("firstPersonOffset", &VehicleCamera::firstPersonOffset)
         .Field("wheelOffset", &VehicleCamera::wheelOffset).Field("pivot", &VehicleCamera::pivot)
         .Method("SnapToTarget", &VehicleCamera::SnapToTarget);
@@ -70,6 +82,7 @@ class VehicleCamera : public Component {
   ObjectId followed_{};  // the target the camera last placed itself behind
   CameraMode shown_ = CameraMode::ThirdPerson;  // the mode it last placed itself for
   glm::vec3 heading_{0, 0, 1};  // last usable flat forward of the target
+  float pull_ = 0;              // stopPull as eased in
 };
 
 }  // namespace engine

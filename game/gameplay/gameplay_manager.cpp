@@ -7,6 +7,7 @@
 #include "engine/tween/tween.h"
 #include "game/core/session.h"
 #include "game/bus/bus_handler.h"
+#include "game/bus/bus_recovery.h"
 #include "game/bus/bus_parts.h"
 #include "game/cab/cab_types.h"
 #include "game/stops/conductor_ai.h"
@@ -130,6 +131,7 @@ void GamePlayManager::ShowGameEnvironment() {
 void GamePlayManager::Update() {
   engine::Image* gauge = FuelFill_Image.Get();
   engine::VehicleController* bus = CurrentPlayerBus.Get();
+  if (engine::VehicleCamera* chase = Vehicle_Camera.Get()) EaseChaseTowardsStop(world(), *chase, bus);
   // Two owners of one gauge would fight every frame: the tank's own reading wins.
   if (gauge && gauge == tankGauge.Get()) return;
   if (isFuelOn && gauge && bus && gauge->fillAmount() <= 0.2f) gauge->SetFillAmount(bus->Fuel());
@@ -350,6 +352,7 @@ void RegisterGameplayTypes() {
   engine::RegisterComponent<SinglePassengerAI>("SinglePassengerAI");
   engine::RegisterComponent<ConductorAI>("ConductorAI");
   engine::RegisterComponent<PassengersListUIHandler>("PassengersListUIHandler");
+  engine::RegisterComponent<BusRecovery>("BusRecovery");
   RegisterCabTypes();
 }
 

@@ -214,9 +214,10 @@ def clock_loss_script(content):
     ]
 
 
-# Forward, brake to a stand, let go, then the brake pressed afresh reverses the bus back again.
+# Forward, brake to a stand, let go, then the brake pressed afresh reverses the bus back again; then
+# back to the spawn, as the shuttle creeps forward and would end in the first stop's bay.
 SHUTTLE = ["key W down", "wait 7", "key W up", "key S down", "wait 6", "key S up", "wait 2",
-           "key S down", "wait 12", "key S up", "wait 2"]
+           "key S down", "wait 12", "key S up", "wait 2", "place-bus Levels/City_01/SpawnPoint"]
 
 
 def fuel_loss_script(content):
@@ -225,7 +226,7 @@ def fuel_loss_script(content):
         raise SystemExit("from_boot: city level 1 is timed; the fuel loss wants an untimed level")
     return boot_to_main_menu() + menus_to_level(0, level) + start_level(level) + [
         "# Up the street and back in reverse, again and again: the tank burns by the metre either way.",
-    ] + SHUTTLE * 12 + [
+    ] + SHUTTLE * 24 + [
         "wait-until 30 expect-active Canvas/LevelFailed true",
         "expect-field Dashboard/FuelGauge/Back/Fill Image fillAmount 0",
         f"expect-field {content.stops(level)[0][0]} PassengersTriggerHandler isEnter false",

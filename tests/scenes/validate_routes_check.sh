@@ -2,6 +2,8 @@
 # --validate on a fixture of eight straight levels: the first sound, each other one broken in one
 # way (clock too short, bay off the path, a wall in the way, a bay off the ground, a path across the
 # bay, a tank too small, a bay too short for the bus). Each fault is named once, the sound level never.
+# Every level is closed by walls but the thirsty one (open on its right) and the one off the ground
+# (no ground under its far end): both are named as open, the first three rays each and a count.
 set -u
 busway=$1 fixture=$2
 out=$("$busway" --validate --content "$fixture" 2>&1)
@@ -19,6 +21,14 @@ for want in \
   "level 8 (ShortBay) objective 1: the bay of Levels/ShortBay/Route/Stops/Stop_1 is 9.0 m by 4.6 m; the LongBus's wheels need 10.9 m"; do
   [ "$(grep -cF -- "$want" <<<"$out")" = 1 ] || fail "not named exactly once: $want"
 done
+for want in \
+  "level 7 (Thirsty): the area is open right of the route at (0.0, 0.0): no ground at (20.2, 0.0)" \
+  "level 7 (Thirsty): 13 open rays in all" \
+  "level 5 (OffTheGround): the area is open right of the route at (0.0, 240.0): no ground at (0.0, 240.0)" \
+  "level 5 (OffTheGround): 19 open rays in all"; do
+  [ "$(grep -cF -- "$want" <<<"$out")" = 1 ] || fail "not named exactly once: $want"
+done
+[ "$(grep -c "the area is open" <<<"$out")" = 6 ] || fail "wanted the first three open rays of two levels"
 grep -qF "(Sound)" <<<"$out" && fail "the sound level was reported"
-grep -qF "1 scenes, 7 authoring error(s)" <<<"$out" || fail "wanted exactly seven faults"
+grep -qF "1 scenes, 39 authoring error(s)" <<<"$out" || fail "wanted exactly seven faults and 32 open rays"
 exit 0

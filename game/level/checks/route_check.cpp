@@ -94,6 +94,7 @@ struct Scenery {
   // The triangles by the ground cells their footprints touch, so a point looks at a few, not all.
   static constexpr float kCell = 4.0f;
   std::unordered_map<long long, std::vector<size_t>> cells;
+  std::vector<size_t> giants;  // triangles too big for the cells (a level's ground plane)
   static long long Key(int x, int z) { return (static_cast<long long>(x) << 32) ^ static_cast<unsigned>(z); }
   static int CellOf(float v) { return int(std::floor(v / kCell)); }
 
@@ -139,7 +140,10 @@ struct Scenery {
       const glm::vec3 &a = triangles[i], &b = triangles[i + 1], &c = triangles[i + 2];
       const int x0 = CellOf(std::min({a.x, b.x, c.x})), x1 = CellOf(std::max({a.x, b.x, c.x}));
       const int z0 = CellOf(std::min({a.z, b.z, c.z})), z1 = CellOf(std::max({a.z, b.z, c.z}));
-      if (static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1) > 1'000'000) continue;  // a degenerate giant: no ground
+      if (static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1) > 1'000'000) {  // a ground plane: looked at everywhere
+        giants.push_back(i);
+        continue;
+      }
       for (int x = x0; x <= x1; ++x)
         for (int z = z0; z <= z1; ++z) cells[Key(x, z)].push_back(i);
     }
@@ -149,8 +153,9 @@ struct Scenery {
   std::vector<float> SurfacesAt(const glm::vec3& p, bool withBoxes) const {
     std::vector<float> out;
     const auto cell = cells.find(Key(CellOf(p.x), CellOf(p.z)));
-    if (cell != cells.end())
-      for (size_t i : cell->second) {
+    std::vector<size_t> look = giants;
+    if (cell != cells.end()) look.insert(look.end(), cell->second.begin(), cell->second.end());
+    for (size_t i : look) {
         const glm::vec3 &a = triangles[i], &b = triangles[i + 1], &c = triangles[i + 2];
         const float det = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
         if (std::abs(det) < 1e-9f) continue;
@@ -445,6 +450,124 @@ int CheckStopBays(const ZRK_GameController& controller, const Report& report) {
       }
       at = centre;
     }
+  }
+  return faults;
+}
+
+int CheckBayApproaches(const ZRK_GameController& controller, const Report& report) {
+  int faults = 0;
+  for (int level = 1; level <= int(controller.Levels.size()); ++level) {
+    if (!controller.HasLevel(level)) continue;
+    const Level_Data& data = controller.Levels[size_t(level - 1)];
+    const engine::GameObject* object = data.LevelObject.Get();
+    if (!object) continue;
+    const Samples path(WaypointPath(*object, SpawnOf(data)));
+    if (path.points.empty()) continue;  // CheckStopBays reports it
+    size_t at = 0;
+    for (size_t k = 0; k < data.Objectives.size(); ++k) {
+      const engine::GameObject* stop = data.Objectives[k].FinishPoint.Get();
+      const std::optional<Box> bay = stop ? BayOf(*stop) : std::nullopt;
+      if (!bay) continue;
+      const size_t entry = EntryInto(path, *bay, at);
+      if (entry == std::string::npos) continue;
+      const size_t centre = CentreOf(path, *bay, entry);
+      size_t exit = centre;
+      while (exit + 1 < path.points.size() && bay->FootprintHolds(path.points[exit + 1])) ++exit;
+      glm::vec3 axis = bay->half[2] >= bay->half[0] ? bay->axis[2] : bay->axis[0];
+      axis.y = 0;
+      axis = glm::normalize(axis);
+      // A path across the bay is CheckStopBays' to report.
+      if (std::abs(glm::dot(path.Heading(centre), axis)) < std::cos(glm::radians(kMaxBayAngleDeg))) {
+        at = centre;
+        continue;
+      }
+      const float cosine = std::cos(glm::radians(kStraightDeg));
+      auto bent = [&](size_t i) { return std::abs(glm::dot(path.Heading(i), axis)) < cosine; };
+      const std::string where = Name(level, *object) + " objective " + std::to_string(k + 1) + ": " + stop->Path();
+      // Back from the bay's entry (a route that starts closer runs straight from its spawn).
+      for (size_t i = entry; i-- > 0 && path.s[entry] - path.s[i] <= kStraightApproach;)
+        if (bent(i)) {
+          char line[96];
+          std::snprintf(line, sizeof line, " is reached after a bend %.0f m before its bay (want %.0f m straight)",
+                        path.s[entry] - path.s[i], kStraightApproach);
+          report(where + line);
+          ++faults;
+          break;
+        }
+      for (size_t i = exit; i < path.points.size() && path.s[i] - path.s[exit] <= kStraightExit; ++i)
+        if (bent(i)) {
+          char line[96];
+          std::snprintf(line, sizeof line, " is left by a bend %.0f m after its bay (want %.0f m straight)",
+                        path.s[i] - path.s[exit], kStraightExit);
+          report(where + line);
+          ++faults;
+          break;
+        }
+      at = centre;
+    }
+  }
+  return faults;
+}
+
+int CheckClosedAreas(const ZRK_GameController& controller, const Report& report) {
+  int faults = 0;
+  for (int level = 1; level <= int(controller.Levels.size()); ++level) {
+    if (!controller.HasLevel(level)) continue;
+    const Level_Data& data = controller.Levels[size_t(level - 1)];
+    const engine::GameObject* object = data.LevelObject.Get();
+    if (!object) continue;
+    const Samples path(WaypointPath(*object, SpawnOf(data)));
+    if (path.points.size() < 2) continue;
+    const Scenery scenery(*object);
+    // Each obstacle's reach from its centre, so a ray looks only at those near it.
+    std::vector<std::pair<glm::vec3, float>> bounds;
+    for (const Obstacle& o : scenery.obstacles) {
+      if (o.box) bounds.emplace_back(o.box->centre, glm::length(glm::vec3(o.box->half[0], o.box->half[1], o.box->half[2])));
+      else bounds.emplace_back(0.5f * (o.a + o.b), 0.5f * glm::distance(o.a, o.b) + o.radius);
+    }
+    // A ray along the ground from p: where it first meets a solid thing, or what stopped it.
+    auto closed = [&](const glm::vec3& p, const glm::vec3& dir, float reach, std::string& why) {
+      std::vector<const Obstacle*> near;
+      for (size_t i = 0; i < bounds.size(); ++i)
+        if (Flat(bounds[i].first, p) < reach + bounds[i].second) near.push_back(&scenery.obstacles[i]);
+      for (float d = 0; d <= reach; d += 0.25f) {
+        glm::vec3 q = p + dir * d;
+        const std::vector<float> ground = scenery.SurfacesAt(q, false);
+        if (ground.empty()) {
+          char line[96];
+          std::snprintf(line, sizeof line, "no ground at (%.1f, %.1f)", q.x, q.z);
+          return (why = line, false);
+        }
+        q.y = *std::max_element(ground.begin(), ground.end()) + kBodyLow + 0.2f;
+        for (const Obstacle* o : near)
+          if (o->Distance(q) < 0.05f) return true;
+      }
+      return (why = "nothing solid within " + std::to_string(int(reach)) + " m", false);
+    };
+    int found = 0;
+    auto look = [&](const glm::vec3& p, const glm::vec3& dir, float reach, const char* which) {
+      std::string why;
+      if (closed(p, dir, reach, why)) return;
+      if (found++ < 3) {  // the first few say where; the count says how many
+        char line[160];
+        std::snprintf(line, sizeof line, ": the area is open %s of the route at (%.1f, %.1f): %s", which, p.x, p.z,
+                      why.c_str());
+        report(Name(level, *object) + line);
+      }
+    };
+    float next = 0;
+    for (size_t i = 0; i < path.points.size(); ++i) {
+      if (path.s[i] < next) continue;
+      next = path.s[i] + kEdgeRayStep;
+      const glm::vec3 h = path.Heading(i);
+      const glm::vec3 right(h.z, 0, -h.x);
+      look(path.points[i], right, kEdgeReach, "right");
+      look(path.points[i], -right, kEdgeReach, "left");
+    }
+    look(path.points.front(), -path.Heading(0), kEndReach, "behind the start");
+    look(path.points.back(), path.Heading(path.points.size() - 1), kEndReach, "past the end");
+    if (found > 3) report(Name(level, *object) + ": " + std::to_string(found) + " open rays in all");
+    faults += found;
   }
   return faults;
 }

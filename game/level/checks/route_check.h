@@ -17,6 +17,12 @@
 // - on the drivable surface: the box's centre and four footprint corners each stand on a static
 //   mesh collider (the ground, a road ribbon, a hillside) or a box top, within kSurfaceTolerance of
 //   the box's floor.
+//
+// Bays a driver can hit: the waypoint path runs straight (within kStraightDeg of the bay's axis) for
+// kStraightApproach metres before the bay and kStraightExit after it.
+//
+// Closed area: rays from the route (every kEdgeRayStep metres, to both sides, and on past both ends)
+// each meet a solid static collider within kEdgeReach metres, over ground all the way.
 #pragma once
 
 #include <functional>
@@ -45,6 +51,8 @@ inline constexpr float kBaySlackLength = 2.0f, kBaySlackWidth = 0.6f;
 inline constexpr float kCorridorHalfWidth = 1.3f;  // half the widest bus, with a hand's breadth spare
 inline constexpr float kBodyLow = 0.6f, kBodyHigh = 3.0f;
 inline constexpr float kSurfaceTolerance = 0.5f;
+inline constexpr float kStraightApproach = 40.0f, kStraightExit = 15.0f, kStraightDeg = 8.0f;
+inline constexpr float kEdgeRayStep = 10.0f, kEdgeReach = 30.0f, kEndReach = 80.0f;
 
 // Seconds a stop of each kind holds the bus from its park to its objective (camera, doors, the
 // walkers' timelines), with `passengers` walkers: measured on the city levels, rounded up.
@@ -58,5 +66,7 @@ float PathLength(const std::vector<glm::vec3>& path);
 // Each check reports every fault with the level's number and name; returns how many.
 int CheckRouteClocks(const ZRK_GameController& controller, const std::function<void(const std::string&)>& report);
 int CheckStopBays(const ZRK_GameController& controller, const std::function<void(const std::string&)>& report);
+int CheckBayApproaches(const ZRK_GameController& controller, const std::function<void(const std::string&)>& report);
+int CheckClosedAreas(const ZRK_GameController& controller, const std::function<void(const std::string&)>& report);
 
 }  // namespace game

@@ -159,14 +159,14 @@ TEST_F(CabSceneTest, EveryLevelsRouteFitsItsTankAndARateTooHighIsReported) {
   auto report = [&](const std::string& f) { faults.push_back(f); };
   EXPECT_EQ(game::CheckFuelRoutes(c, tank(), report), 0);
   EXPECT_TRUE(faults.empty());
-  EXPECT_NEAR(game::RouteLength(*c.Levels[0].LevelObject), 280, 1);
+  EXPECT_NEAR(game::RouteLength(*c.Levels[0].LevelObject), 283, 1);  // from the spawn in its lane
   game::FuelHandler& t = tank();
   t.levelFuelRates.clear();  // the plain 0.1 everywhere: no level could be won
   int defined = 0;
   for (int n = 1; n <= int(c.Levels.size()); ++n) defined += c.HasLevel(n) ? 1 : 0;
   EXPECT_EQ(game::CheckFuelRoutes(c, t, report), defined);
   ASSERT_FALSE(faults.empty());
-  EXPECT_NE(faults[0].find("level 1 (City_01): its 280 m route burns 100.8 of its 100 fuel units"), std::string::npos)
+  EXPECT_NE(faults[0].find("level 1 (City_01): its 283 m route burns 101.9 of its 100 fuel units"), std::string::npos)
       << faults[0];
 }
 

@@ -133,8 +133,9 @@ TEST_F(LevelTest, TheChosenBusIsSpawnedAtTheSpawnPointAndHandedOn) {
     const engine::GameObject* eye = bus->gameObject().FindChild("Views")->FindChild("CockpitCam_Pos");
     const engine::GameObject* wheel = bus->gameObject().FindChild("Views")->FindChild("WheelCam_Pos");
     ASSERT_TRUE(body && eye && wheel) << k.bus;
-    EXPECT_EQ(camera->firstPersonOffset, eye->transform().LocalPosition()) << k.bus;
-    EXPECT_EQ(camera->wheelOffset, wheel->transform().LocalPosition()) << k.bus;
+    // Taken through the spawned bus's world pose: equal to a float's rounding.
+    EXPECT_LT(glm::distance(camera->firstPersonOffset, eye->transform().LocalPosition()), 1e-4f) << k.bus;
+    EXPECT_LT(glm::distance(camera->wheelOffset, wheel->transform().LocalPosition()), 1e-4f) << k.bus;
     const glm::vec3 centre = body->transform().LocalPosition(), half = body->transform().LocalScale() * 0.5f;
     const glm::vec3 e = camera->firstPersonOffset;
     EXPECT_LT(std::abs(e.x - centre.x), half.x) << k.bus;

@@ -1,0 +1,52 @@
+// The recover action in city level 1 with its traffic about: from off the road, turned and tipped,
+// the bus goes back onto its lane at rest, upright, facing along the route, clear of every vehicle
+// and of the stop it waits for.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/traffic/traffic.h"
+#include "game/bus/bus_recovery.h"
+#include "level_test_support.h"
+
+namespace {
+
+using level_test::LevelTest;
+
+float Flat(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
+
+TEST_F(LevelTest, RecoverPutsTheBusOnItsLaneAtRestUprightAndClearOfTraffic) {
+  Play(1);
+  RunUntil(12);  // the traffic starts at 5 s
+  engine::TrafficSystem& traffic = engine::TrafficSystem::Of(world());
+  ASSERT_GT(traffic.VehicleCount(), 0);
+  engine::VehicleController* bus = game::GamePlayManager::gameplaymanager->CurrentPlayerBus.Get();
+  ASSERT_NE(bus, nullptr);
+  engine::GameObject* lane = game::CurrentLane(world());
+  ASSERT_NE(lane, nullptr);
+  const glm::quat tipped = glm::angleAxis(glm::radians(80.0f), glm::vec3(0, 0, 1)) *
+                           glm::angleAxis(glm::radians(70.0f), glm::vec3(0, 1, 0));
+  for (float z = 10; z <= 170; z += 20) {
+    // On the far pavement, across the street and on its side.
+    bus->PlaceAt({-8.5f, 1.0f, z}, tipped);
+    world().Step(kDt);
+    ASSERT_GT(game::OffRouteMeters(world()).value_or(0), 8.0f) << z;
+    std::string why;
+    ASSERT_TRUE(game::RecoverBus(world(), why)) << why;
+    world().Step(kDt);
+    const glm::vec3 at = bus->transform().Position();
+    const auto onLane = game::NearestLanePoint(*lane, at);
+    ASSERT_TRUE(onLane);
+    EXPECT_LT(onLane->distance, 0.1f) << z;
+    EXPECT_GT(glm::dot(bus->transform().Forward(), onLane->heading), 0.99f) << z;
+    EXPECT_GT(bus->transform().Up().y, 0.99f) << z;
+    EXPECT_LT(bus->speed, 1.0f) << z;
+    for (const auto& v : traffic.Vehicles())
+      EXPECT_GT(Flat(v.object->transform().Position(), at), 11.0f) << v.object->name() << " at " << z;
+    if (engine::GameObject* stop = game::CurrentStop(world())) {
+      EXPECT_GT(Flat(stop->transform().Position(), at), 13.5f) << z;
+    }
+  }
+}
+
+}  // namespace
