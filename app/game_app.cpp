@@ -23,6 +23,7 @@
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/sdk/ads/ads_settings.h"
+#include "engine/ui/contrast.h"
 #include "game/boot.h"
 #include "game/bus/fuel_handler.h"
 #include "game/level/checks/fuel_route_check.h"
@@ -309,10 +310,14 @@ int RunValidate(const Options& o) {
   std::sort(scenes.begin(), scenes.end());
   int total = 0;
   for (const auto& s : scenes) {
-    int warnings = 0;
-    const int errors = engine::ValidateSceneFile(world, s, [&](const engine::Scene& built) {
+    int warnings = 0, unreadable = 0;
+    int errors = engine::ValidateSceneFile(world, s, [&](const engine::Scene& built) {
       warnings += game::WarnAboutIntros(built, s.stem().string());
+      unreadable = engine::CheckTextContrast(built, [&](const std::string& what) {
+        std::cerr << s.stem().string() << ": " << what << "\n";
+      });
     });
+    errors += unreadable;
     total += errors;
     std::cout << s.stem().string() << ": " << (errors ? std::to_string(errors) + " authoring error(s)" : "ok")
               << (warnings ? ", " + std::to_string(warnings) + " warning(s)" : "") << "\n";

@@ -261,7 +261,7 @@ void ZRK_GameController::GameTimer() {
   minutes = s / 60;
   Game_Elements.Timer_txt->text = TwoDigits(minutes) + ":" + TwoDigits(seconds);
   if (LevelTime > 0 && LevelTime <= 15) {
-    Game_Elements.Timer_txt->color = engine::Color::Red();
+    Game_Elements.Timer_txt->color = kClockWarning;
     SFX_Elements.CountDown->SetActive(true);
     if (session.objectivesLeft <= 0) SFX_Elements.CountDown->SetActive(false);
   } else if (LevelTime == 0 && !lost && session.objectivesLeft > 0) {

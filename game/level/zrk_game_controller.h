@@ -14,6 +14,8 @@ namespace game {
 
 class ZRK_GameController : public engine::Component, public ILevelController {
  public:
+  // The clock's last seconds: a light red that reads on the clock's dark box.
+  static constexpr engine::Color kClockWarning{1, 0.35f, 0.3f, 1};
   // ---- authored ----
   Scenes PreviousScene = Scenes::MainMenu;
   Scenes NextScene = Scenes::GamePlay;

@@ -21,7 +21,7 @@ TEST_F(LevelTest, TheClockCountsDownTurnsRedAtFifteenAndLosesAtZero) {
   EXPECT_FALSE(Active("SFXController/CountDown"));
   RunUntil(104.5);
   EXPECT_EQ(TextAt(timer), "00:15");
-  EXPECT_EQ(timerText->color, engine::Color::Red());
+  EXPECT_EQ(timerText->color, game::ZRK_GameController::kClockWarning);
   EXPECT_TRUE(Active("SFXController/CountDown"));
   RunUntil(118.5);
   EXPECT_EQ(TextAt(timer), "00:01");
