@@ -359,7 +359,7 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
     Game_Elements.LevelFailed->SetActive(true);
     AnalyticsReporter::SendLevelEvent(LevelEvent::Failed);
   } else {
-    UpdateLevel();
+    bool changed = UpdateLevel();
     // Paid and recorded before the wait: Pause stays on screen during it, and leaving through
     // its Restart or Menu must not take the reward and the completion away.
     const bool final = currentLevel == PlayableLevels;
@@ -368,9 +368,11 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
       if (const ModeInfo* mode = session.Mode()) {
         Level_Reward = kCoinsPerLevelInMode * session.level - mode->rewardOffset();
         AddCoins(*SaveRecordOf(world()), Level_Reward);
-        ZRK_SaveLoad::SaveProgress();
+        changed = true;
       }
     }
+    // The unlock and the coins in one write: a kill can leave the win whole or not at all.
+    if (changed) ZRK_SaveLoad::SaveProgress();
     co_await engine::WaitForSeconds{GameWinDelay};
     if (!final && !HasNextLevel()) HideWaysToANextLevel();
     (final ? Game_Elements.FinalComplete : Game_Elements.LevelComplete)->SetActive(true);
@@ -394,18 +396,18 @@ void ZRK_GameController::HideWaysToANextLevel() {
   engine::Log::Info("Level " + std::to_string(currentLevel) + " has no next level to play: the panel shows no Next");
 }
 
-void ZRK_GameController::UpdateLevel() {
+bool ZRK_GameController::UpdateLevel() {
   SaveData& save = *SaveRecordOf(world());
   const ModeInfo* mode = SessionOf(world()).Mode();
-  if (!mode) return;
+  if (!mode) return false;
   int* level = &(save.*mode->unlocked);
   int* cleared = &(save.*mode->cleared);
   const int number = mode->LevelInMode(currentLevel);
-  if (number != *level) return;  // an earlier level replayed: nothing to unlock
+  if (number != *level) return false;  // an earlier level replayed: nothing to unlock
   // A mode has 20 levels; past its last the counts stay where the loader would clamp them.
   *level = std::min(*level + 1, kLevelsPerModeBlock);
   *cleared = std::min(*cleared + 1, kLevelsPerModeBlock);
-  ZRK_SaveLoad::SaveProgress();
+  return true;  // saved by the caller, with the win's coins
 }
 
 void ZRK_GameController::GiveRewards() {

@@ -98,7 +98,9 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   void DisableAudio();
   void NameTheLimit(int reasonIndex);
   std::string ClockText() const;
-  void UpdateLevel();
+  // Unlocks the next level of the mode when the frontier level was won; true when it changed the
+  // record (not saved here: the win saves once, coins and unlock together).
+  bool UpdateLevel();
   void HideWaysToANextLevel();
   Level_Data& L() { return Levels[size_t(currentLevel - 1)]; }
 
