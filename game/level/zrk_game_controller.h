@@ -47,6 +47,7 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   void OnDestroy() override;
 
   void SpawnPlayer();
+  void PreloadSounds();
   void ShowInstruction();
 
   // ILevelController: the session's reports (Session::ObjectiveDone, Lose) arrive here.
