@@ -30,6 +30,7 @@
 #include "engine/ui/contrast.h"
 #include "engine/ui/widgets.h"
 #include "game/boot.h"
+#include "game/replay/replay_system.h"
 #include "game/bus/fuel_handler.h"
 #include "game/level/checks/bounds_check.h"
 #include "game/level/checks/fuel_route_check.h"
@@ -107,6 +108,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     try {
       if (a == "--help" || a == "-h") o.help = true;
       else if (a == "--version") o.version = true;
+      else if (a == "--dump-stop-kinds") o.dumpStopKinds = true;
+      else if (a == "--dump-modes") o.dumpModes = true;
       else if (a == "--headless") o.headless = true;
       else if (a == "--validate") o.validate = true;
       else if (a == "--analytics-report") o.analyticsReport = true;
@@ -114,6 +117,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       else if (a == "--content") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.contentDir = v; }
       else if (a == "--scene") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.scene = v; }
       else if (a == "--script") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.script = v; }
+      else if (a == "--replay") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.replay = v; }
       else if (a == "--screenshot") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.screenshot = v; }
       else if (a == "--dt") {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
@@ -255,11 +259,15 @@ void PrintHelp(std::ostream& out) {
          "  --seed N               the random seed (default 1)\n"
          "  --memory-mb N          the device's memory in MiB, for the quality default (else $BUSWAY_MEMORY_MB,\n"
          "                         else /proc/meminfo)\n"
+"  --replay FILE          play a recorded run (replays/ in the data folder) again; with --headless, check that\n"
+         "                         it ends in the recorded state (exit 0), else name the frame where it parts (exit 1)\n"
          "  --screenshot FILE      after the frames, save a PNG of the window\n"
          "  --ads-KEY VALUE        ad network setting (fillRate, loadLatencySeconds, headlessShowSeconds, ...)\n"
          "  --validate             load every scene under content/ and exit 1 on any authoring error\n"
          "  --analytics-report     print the recorded analytics events and exit\n"
          "  --version              print the version and exit\n"
+         "  --dump-stop-kinds      print the bus stop kinds (what each does at the bay) as JSON and exit\n"
+         "  --dump-modes           print the game modes (save keys, level numbers) as JSON and exit\n"
          "  --help                 this text\n\n"
          "script commands, one per line (# starts a comment; \"quoted words\" may hold spaces):\n";
   const ScriptCommands commands = AllCommands();
@@ -272,6 +280,11 @@ void PrintHelp(std::ostream& out) {
 }
 
 const char* Version() { return BUSWAY_VERSION; }
+
+game::ReplaySystem::Identity ReplayIdentity(const Options& o) {
+  static const std::string digest = game::ReplaySystem::ContentDigest(ContentDir(o));
+  return {Version(), digest, o.seed};
+}
 
 std::string ContentDir(const Options& o) {
   if (o.contentDir) return *o.contentDir;
@@ -454,6 +467,7 @@ int RunGame(const Options& o) {
   boot.adsFlags = o.adsFlags;
   game::BootWorld(world, boot);
   if (o.memoryMB > 0) engine::Application::SetSystemMemoryOverrideMB(o.memoryMB);
+  auto& replays = world.AddSystem<game::ReplaySystem>(game::ReplaySystem::Mode::Record, ReplayIdentity(o));
 
   // Headless, pointer input comes only from scripts' clicks; the window frontend feeds the pointer.
   const ScriptCommands commands = AllCommands();
@@ -471,6 +485,12 @@ int RunGame(const Options& o) {
     ScriptRunner runner(world, *frontend, commands, std::cout, std::cerr);
     code = runner.Run(path, lines, startScene);
     if (code == 0 && o.frames > 0) runner.RunFrames(int(o.frames));
+    // A failed script keeps the level it was in as a replay, named in the log beside its failure.
+    if (code != 0) {
+      replays.FlushRun("script-failed");
+      if (replays.lastWritten())
+        std::cerr << "busway: the run's replay is kept: " << replays.lastWritten()->string() << "\n";
+    }
   } else {
     if (!world.LoadSceneNow(startScene)) return 1;
     ScriptRunner runner(world, *frontend, commands, std::cout, std::cerr);
@@ -486,6 +506,7 @@ int RunGame(const Options& o) {
       code = 1;
     }
   }
+  replays.FlushRun("quit");
   engine::PlayerPrefs::Save();
   return code;
 }

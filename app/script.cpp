@@ -19,6 +19,7 @@
 #include "game/score/score_meter.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_data.h"
+#include "game/replay/replay_system.h"
 #include "game/world/pedistrian_controller.h"
 
 namespace busway {
@@ -213,7 +214,7 @@ nlohmann::ordered_json GameManagerJson() {
   j["Objectives"] = gm.Objectives;
   j["GameMode"] = gm.GameMode;
   j["SessionAd"] = gm.SessionAd;
-  j["totalLevelsCount"] = game::GameManager::totalLevelsCount;
+  j["totalLevelsCount"] = int(game::GameManager::totalLevelsCount);
   return j;
 }
 
@@ -251,6 +252,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                          if (!NeedArgs(a, 1, "click PATH", e)) return false;
                          engine::Button* b = ClickableButton(ctx, a[0], e);
                          if (!b) return false;
+                         game::ReplaySystem::NoteAction(ctx.world, game::ReplayAction::Click, a[0]);
                          b->Click();
                          return true;
                        }});

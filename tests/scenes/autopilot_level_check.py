@@ -21,7 +21,15 @@ import tempfile
 import time
 
 CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
-MODES = [("CityLevel", "City"), ("HighWayLevel", "HighWay"), ("OffRoadLevel", "OffRoad")]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import modes  # noqa: E402
+import stop_kinds  # noqa: E402
+
+KIND_SHOWS_PASSENGER_LIST = stop_kinds.showing_passenger_list()
+_MODES = modes.table()
+MODES = [(m["unlockedKey"], m["menuName"]) for m in _MODES["modes"]]
+LEVELS_PER_MODE = _MODES["levelsPerMode"]
+COINS_PER_LEVEL = _MODES["coinsPerLevel"]
 PANEL = "Canvas/ObjectivePanel"
 ACCEPT = PANEL + "/Window/Accept_Btn"
 
@@ -63,8 +71,8 @@ def quoted(text):
 
 
 def script_for(level, name, stops, final, driver="autopilot on"):
-    mode = (level - 1) // 20
-    within = level - 20 * mode
+    mode = (level - 1) // LEVELS_PER_MODE
+    within = level - LEVELS_PER_MODE * mode
     field = MODES[mode][0]
     lines = ["# " + name + " played by the autopilot from its spawn to the completion panel.",
              "set GameMode %d" % mode, "set CurrentLevel %d" % level, "set %s %d" % (field, within),
@@ -72,13 +80,13 @@ def script_for(level, name, stops, final, driver="autopilot on"):
     for i, (path, kind, instruction) in enumerate(stops):
         lines.append("wait-until 30 expect-text Canvas/InstructionPanel/InstructionText " + quoted(instruction))
         lines.append("wait-until 600 expect-field Levels/%s/%s PassengersTriggerHandler isEnter true" % (name, path))
-        if kind in ("isPassengerPick", "isPassengerStay") and i + 1 < len(stops):
+        if kind in KIND_SHOWS_PASSENGER_LIST and i + 1 < len(stops):
             # The list shows when the last walker is aboard; its button takes a moment to arm.
             lines.append("wait-until 90 expect-active %s true" % PANEL)
             lines.append("wait-until 10 expect-field %s Button interactable true" % ACCEPT)
             lines.append("click " + ACCEPT)
     # The last playable level shows the final panel and pays nothing.
-    panel, coins = ("FinalComplete", 0) if final else ("LevelComplete", 300 * within)
+    panel, coins = ("FinalComplete", 0) if final else ("LevelComplete", COINS_PER_LEVEL * within)
     lines += ["wait-until 120 expect-active Canvas/%s true" % panel, "expect-active Canvas/LevelFailed false",
               "expect-save %s %d" % (field, within + 1), "expect-save Coins %d" % coins,
               "print-field FuelTank FuelHandler currentFuel", "print-field FuelTank FuelHandler maxFuel", "dump-state"]
@@ -107,6 +115,10 @@ def main():
         run = subprocess.run([a.busway, "--headless", "--content", CONTENT, "--data-dir", os.path.join(data, "save"),
                               "--dt", a.dt, "--script", script], capture_output=True, text=True)
         wall = time.monotonic() - t0
+        # The run was recorded: its replay, played back headless, ends in the recorded state.
+        best = os.path.join(data, "save", "replays", "best-level-%d.bwr" % a.level)
+        back = subprocess.run([a.busway, "--headless", "--content", CONTENT, "--replay", best],
+                              capture_output=True, text=True) if os.path.isfile(best) else None
     out = run.stdout + run.stderr
     if run.returncode != 0:
         print(text + out)
@@ -122,6 +134,9 @@ def main():
         print(text + out)
         sys.exit("level %d (%s): won with %.0f s of %d s left, under the %.0f s margin" % (
             a.level, name, left, limit, a.margin))
+    if back is None or back.returncode != 0 or "replay matches" not in back.stdout:
+        print(back.stdout[-3000:] + back.stderr[-2000:] if back else "no replay of the win was kept")
+        sys.exit("level %d (%s): the replay of the run by %s did not play back to its recorded state" % (a.level, name, who))
     clock = "%.0f s of %d s left" % (left, limit) if definition["isTimeBased"] else "untimed"
     dumps = [json.loads(l) for l in run.stdout.splitlines() if l.startswith('{"GameManager"')]
     fuel = [float(l) for l in run.stdout.splitlines() if re.fullmatch(r"-?[0-9.]+", l.strip())]
@@ -141,7 +156,7 @@ def main():
         print(text + out)
         sys.exit("level %d (%s): %s scored %s" % (a.level, name, who, json.dumps(score)))
     print("level %d (%s): won by %s, %d stops, %s, %.0f s driven, %.1f of %.0f fuel used (%.0f%%), "
-          "longest wait behind the bus %.1f s, %.2f s wall time at --dt %s" % (
+          "longest wait behind the bus %.1f s, %.2f s wall time at --dt %s; its replay matches" % (
               a.level, name, who, len(stops), clock, seconds, used, fuel[1], 100 * used / fuel[1], waited, wall, a.dt))
     print("score %d, %d stars, lost %s" % (score["score"], score["stars"], json.dumps(score["lost"])))
     for line in re.findall(r"Score ((?:Comfort|Rules|Precision|Time)[^\n]*)", out):
