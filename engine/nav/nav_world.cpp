@@ -232,6 +232,8 @@ void NavWorld::OnSceneUnloading(Scene&) {
   // The scene's surfaces and agents leave with it (their OnDisable); its messages may come again.
   DropMesh();
   logged_.clear();
+  // The far agents' turn starts afresh, so a scene's crowd moves the same whatever came before.
+  farPhase_ = 0;
 }
 
 void NavWorld::LogOnce(const std::string& key, LogLevel level, std::string_view message) const {
