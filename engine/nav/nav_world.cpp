@@ -717,7 +717,12 @@ void NavWorld::RemoveAgent(NavMeshAgent& agent) {
   if (r->crowd >= 0 && dt_->crowd) dt_->crowd->removeAgent(r->crowd);
   agents_.erase(agents_.begin() + agent.slot_);
   agent.slot_ = -1;
-  for (size_t i = 0; i < agents_.size(); ++i) agents_[i]->agent->slot_ = int(i);
+  // The crowd is set up for the agents there are, not for one of an earlier scene.
+  agentRadius_ = 0;
+  for (size_t i = 0; i < agents_.size(); ++i) {
+    agents_[i]->agent->slot_ = int(i);
+    agentRadius_ = std::max(agentRadius_, agents_[i]->agent->radius);
+  }
 }
 
 bool NavWorld::SetDestination(NavMeshAgent& agent, const glm::vec3& target) {
