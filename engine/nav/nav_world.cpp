@@ -232,6 +232,8 @@ void NavWorld::OnSceneUnloading(Scene&) {
   // The scene's surfaces and agents leave with it (their OnDisable); its messages may come again.
   DropMesh();
   logged_.clear();
+  // The far agents' turn starts afresh, so a scene's crowd moves the same whatever came before.
+  farPhase_ = 0;
 }
 
 void NavWorld::LogOnce(const std::string& key, LogLevel level, std::string_view message) const {
@@ -715,7 +717,12 @@ void NavWorld::RemoveAgent(NavMeshAgent& agent) {
   if (r->crowd >= 0 && dt_->crowd) dt_->crowd->removeAgent(r->crowd);
   agents_.erase(agents_.begin() + agent.slot_);
   agent.slot_ = -1;
-  for (size_t i = 0; i < agents_.size(); ++i) agents_[i]->agent->slot_ = int(i);
+  // The crowd is set up for the agents there are, not for one of an earlier scene.
+  agentRadius_ = 0;
+  for (size_t i = 0; i < agents_.size(); ++i) {
+    agents_[i]->agent->slot_ = int(i);
+    agentRadius_ = std::max(agentRadius_, agents_[i]->agent->radius);
+  }
 }
 
 bool NavWorld::SetDestination(NavMeshAgent& agent, const glm::vec3& target) {

@@ -265,6 +265,45 @@ TEST_F(Nav, TheSameSetUpWalksTheSameWay) {
   EXPECT_EQ(walk(a), walk(b));
 }
 
+
+// A scene's walkers move the same whatever scene came before it in the world: a replay starts the
+// level in a fresh world, the game after the menus and earlier levels.
+TEST(NavScenes, AWalkerFarFromTheFocusMovesTheSameAfterAnEarlierScene) {
+  RegisterNavTypes();
+  auto street = [](World& w) {
+    GameObject& g = w.CreateGameObject("Ground");
+    g.transform().SetPosition({0, 0.05f, 0});
+    g.transform().SetLocalScale({400, 0.1f, 40});
+    g.AddComponent<NavMeshSurface>();
+    GameObject& bus = w.CreateGameObject("Bus");
+    bus.transform().SetPosition({-150, 0, 0});
+    NavWorld::Of(w).SetFocus(&bus);
+    GameObject& go = w.CreateGameObject("Far");
+    go.transform().SetPosition({100, 0.1f, 0});
+    auto& a = go.AddComponent<NavMeshAgent>();
+    a.speed = 1.5f;
+    a.acceleration = 100;
+  };
+  auto walk = [](World& w, int frames) {
+    NavMeshAgent* a = w.Find("Far")->GetComponent<NavMeshAgent>();
+    a->SetDestination({100, 0.1f, 15});
+    std::vector<float> out;
+    for (int f = 0; f < frames; ++f) {
+      w.Step(kDt);
+      out.push_back(a->transform().Position().z);
+    }
+    return out;
+  };
+  World fresh, later;
+  for (World* w : {&fresh, &later}) w->RegisterScene("Street", street);
+  ASSERT_TRUE(fresh.LoadSceneNow("Street"));
+  const std::vector<float> first = walk(fresh, 40);
+  ASSERT_TRUE(later.LoadSceneNow("Street"));
+  walk(later, 3);  // not a whole round of the far walkers' turns
+  ASSERT_TRUE(later.LoadSceneNow("Street"));
+  EXPECT_EQ(walk(later, 40), first);
+}
+
 }  // namespace
 
 // With a focus, walkers near it move every frame and those far off every eighth frame by eight
