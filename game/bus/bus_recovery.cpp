@@ -23,6 +23,9 @@ namespace {
 constexpr float kClearOfTraffic = 12.0f;  // metres from the recovered bus to the nearest vehicle
 constexpr float kClearOfStop = 14.0f;     // and to the stop it waits for, so the stop does not take it at once
 constexpr float kSearchStep = 5.0f, kSearchReach = 120.0f;
+// A bus this far past the stop it waits for has overshot the bay: it goes back before the stop, so
+// the driver pulls in forwards instead of reversing into it.
+constexpr float kOvershootReach = 40.0f;
 
 float Flat(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -130,11 +133,16 @@ bool RecoverBus(engine::World& world, std::string& why) {
   // The nearest lane point clear of traffic and of the stop it waits for, kSearchStep by kSearchStep
   // either way, back along the route before ahead at each step.
   const std::vector<glm::vec3> pts = Points(*lane);
-  LanePoint at = PointAlong(pts, nearest->along);
+  float from = nearest->along;
+  if (engine::GameObject* stop = CurrentStop(world))
+    if (const auto bay = NearestLanePoint(*lane, stop->transform().Position());
+        bay && from > bay->along && from - bay->along <= kOvershootReach)
+      from = std::max(0.0f, bay->along - kClearOfStop - 1.0f);
+  LanePoint at = PointAlong(pts, from);
   bool found = false;
   for (float k = 0; k <= kSearchReach && !found; k += kSearchStep)
     for (float sign : {-1.0f, 1.0f}) {
-      const float along = nearest->along + sign * k;
+      const float along = from + sign * k;
       if (along < 0) continue;
       const LanePoint c = PointAlong(pts, along);
       if (ClearAt(world, c.position)) {
