@@ -350,6 +350,8 @@ void RegisterGameplayTypes() {
   engine::RegisterComponent<BusHandler>("BusHandler");
   engine::RegisterComponent<SinglePassengerAI>("SinglePassengerAI");
   engine::RegisterComponent<ConductorAI>("ConductorAI");
+  WalkerSpaceHooks::shelters = &WalkerAI::ShelterParts;
+  WalkerSpaceHooks::passengers = &WalkerAI::PassengersWalking;
   engine::RegisterComponent<PassengersListUIHandler>("PassengersListUIHandler");
   engine::RegisterComponent<BusRecovery>("BusRecovery");
   RegisterCabTypes();
