@@ -21,8 +21,11 @@
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
 #include "engine/platform/data_folder.h"
+#include "engine/platform/file_io.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/sdk/ads/ads_settings.h"
+#include "engine/ui/contrast.h"
+#include "engine/ui/widgets.h"
 #include "game/boot.h"
 #include "game/bus/fuel_handler.h"
 #include "game/level/checks/fuel_route_check.h"
@@ -149,7 +152,8 @@ namespace {
 
 // A file made and removed again: the only sure test that this process may write there.
 bool CanWriteIn(const std::filesystem::path& folder, std::string& why) {
-  std::string pattern = (folder / ".busway-write-check-XXXXXX").string();
+  // The pid in the name lets a later start tell a killed run's file from a running one's.
+  std::string pattern = (folder / (".busway-write-check-" + std::to_string(getpid()) + "-XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) {
     why = std::strerror(errno);
@@ -305,10 +309,14 @@ int RunValidate(const Options& o) {
   std::sort(scenes.begin(), scenes.end());
   int total = 0;
   for (const auto& s : scenes) {
-    int warnings = 0;
-    const int errors = engine::ValidateSceneFile(world, s, [&](const engine::Scene& built) {
+    int warnings = 0, unreadable = 0;
+    int errors = engine::ValidateSceneFile(world, s, [&](const engine::Scene& built) {
       warnings += game::WarnAboutIntros(built, s.stem().string());
+      unreadable = engine::CheckTextContrast(built, [&](const std::string& what) {
+        std::cerr << s.stem().string() << ": " << what << "\n";
+      });
     });
+    errors += unreadable;
     total += errors;
     std::cout << s.stem().string() << ": " << (errors ? std::to_string(errors) + " authoring error(s)" : "ok")
               << (warnings ? ", " + std::to_string(warnings) + " warning(s)" : "") << "\n";
@@ -317,6 +325,37 @@ int RunValidate(const Options& o) {
   std::cout << scenes.size() << " scenes, " << total << " authoring error(s)\n";
   return total == 0 ? 0 : 1;
 }
+
+namespace {
+
+// A window that only says `message`, until the player closes it (or --frames runs out).
+void ShowMessageUntilClosed(engine::World& world, Frontend& frontend, const std::string& message, const Options& o) {
+  engine::RegisterUiTypes();
+  world.RegisterScene("Message", [message](engine::World& w) {
+    auto& canvas = w.CreateGameObject("Canvas");
+    canvas.AddComponent<engine::Canvas>();
+    auto& back = w.CreateGameObject("Background", &canvas);
+    auto& backRect = back.AddComponent<engine::RectTransform>();
+    backRect.anchorMin = {0, 0};
+    backRect.anchorMax = {1, 1};
+    backRect.sizeDelta = {0, 0};
+    back.AddComponent<engine::Image>().color = {0.1f, 0.13f, 0.2f, 1};
+    auto& text = w.CreateGameObject("Message", &canvas);
+    text.AddComponent<engine::RectTransform>().sizeDelta = {1100, 120};
+    auto& label = text.AddComponent<engine::Text>();
+    label.text = message;
+    label.fontSize = 40;
+    label.color = {1, 0.78f, 0.2f, 1};
+  });
+  if (!world.LoadSceneNow("Message")) return;
+  for (long frame = 0; (o.frames < 0 || frame < o.frames) && frontend.Frame(world); ++frame) {
+  }
+  std::string error;
+  if (o.screenshot && !frontend.Screenshot(world, *o.screenshot, error))
+    std::cerr << "busway: screenshot failed: " << error << "\n";
+}
+
+}  // namespace
 
 int RunGame(const Options& o) {
   engine::World world;
@@ -333,6 +372,14 @@ int RunGame(const Options& o) {
     if (mkdtemp(tmpl.data())) dataDir = tmpl;
   }
   if (dataDir) engine::DataFolder::SetOverride(*dataDir);
+  // One game per data folder: a second copy would overwrite the first one's saves.
+  if (std::string lockError; !engine::DataFolderLock::Acquire(engine::DataFolder::Path(), lockError)) {
+    std::cerr << lockError << "\n";
+    if (windowed) ShowMessageUntilClosed(world, *frontend, lockError, o);
+    return 2;
+  }
+  // With the lock held no other run writes here: what killed runs left is cleared away.
+  engine::RemoveStaleTemporariesIn(engine::DataFolder::Path());
   engine::OpenDataFolderLog();
   // One marker line per run, so each run is easy to find in the appended log file.
   const std::string content = ContentDir(o);

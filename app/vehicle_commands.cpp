@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/render_components/scene_components.h"
+#include "engine/vehicle/camera_clearance.h"
+#include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/autopilot.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
@@ -86,6 +91,44 @@ bool AutopilotCommand(ScriptContext& ctx, const Args& a, std::string& e) {
   return StartAutopilot(ctx.world, kmh, e, sloppy ? std::optional<uint64_t>(uint64_t(seed)) : std::nullopt);
 }
 
+// The camera drawing the frame: the active, enabled one with the highest depth that draws to
+// the screen (the mirror's draws into a texture).
+engine::Camera* DrawingCamera(engine::World& world) {
+  engine::Camera* best = nullptr;
+  world.ForEachEnabled<engine::Camera>([&](engine::Camera& c) {
+    if (!c.targetTexture.empty()) return;
+    if (c.gameObject().activeInHierarchy() && (!best || c.depth >= best->depth)) best = &c;
+  });
+  return best;
+}
+
+// Frame by frame for SECONDS of game time: the drawing camera never stands inside a static solid,
+// nor (except the cockpit view, which is the bus's inside) inside the bus's hull.
+bool ExpectCameraClear(ScriptContext& ctx, const Args& a, std::string& e) {
+  float seconds = 0;
+  if (a.size() != 1 || !ParseFloat(a[0], seconds) || seconds < 0 || seconds > 600)
+    return (e = "usage: expect-camera-clear SECONDS", false);
+  const double end = ctx.world.time().time + seconds;
+  int frames = 0;
+  do {
+    engine::Camera* cam = DrawingCamera(ctx.world);
+    if (!cam) return (e = "no camera draws the frame", false);
+    const glm::vec3 at = cam->transform().Position();
+    const auto* physics = ctx.world.GetSystem<engine::PhysicsWorld>();
+    engine::Collider* touched = nullptr;
+    const std::string where = cam->gameObject().Path() + " at t=" + std::to_string(ctx.world.time().time);
+    if (physics && physics->SphereHitsSolid(at, 0.15f, engine::kGroupStatic, &touched))
+      return (e = where + " is inside " + (touched ? touched->gameObject().Path() : std::string("the scenery")), false);
+    const auto* driving = cam->gameObject().GetComponent<engine::VehicleCamera>();
+    const bool cockpit = driving && driving->cameraMode == engine::CameraMode::FirstPerson;
+    if (engine::VehicleController* bus = Bus(ctx.world); bus && !cockpit && engine::InsideHull(bus->gameObject(), at, 0))
+      return (e = where + " is inside the bus " + bus->gameObject().Path(), false);
+    ctx.RunFrames(1);
+    ++frames;
+  } while (ctx.world.time().time < end);
+  return true;
+}
+
 bool PlaceBus(ScriptContext& ctx, const Args& a, std::string& e) {
   if (!NeedArgs(a, 1, "place-bus PATH", e)) return false;
   engine::VehicleController* bus = Bus(ctx.world);
@@ -101,6 +144,22 @@ bool PlaceBus(ScriptContext& ctx, const Args& a, std::string& e) {
 bool Recover(ScriptContext& ctx, const Args& a, std::string& e) {
   if (!a.empty()) return (e = "usage: recover", false);
   if (!game::RecoverBus(ctx.world, e)) return (e = "recover refused: " + e, false);
+  ctx.RunFrames(1);
+  return true;
+}
+
+// The bus facing the pose at PATH, METRES short of it along its forward axis (outside its box).
+bool PlaceBusBehind(ScriptContext& ctx, const Args& a, std::string& e) {
+  float metres = 0;
+  if (a.size() != 2 || !ParseFloat(a[1], metres) || std::abs(metres) > 1000)
+    return (e = "usage: place-bus-behind PATH METRES", false);
+  engine::VehicleController* bus = Bus(ctx.world);
+  if (!bus) return (e = "no bus to place: the level has not spawned one", false);
+  engine::GameObject* at = ctx.world.FindPath(a[0]);
+  if (!at) return (e = "no object at " + a[0], false);
+  const engine::Transform& t = at->transform();
+  bus->PlaceAt(t.Position() - t.Forward() * metres, t.Rotation());
+  bus->ReleaseInputs();
   ctx.RunFrames(1);
   return true;
 }
@@ -201,6 +260,14 @@ void RegisterVehicleCommands(ScriptCommands& c) {
                          "the recover action (key K): the bus back on its route's nearest lane point, at rest, "
                          "facing along it, clear of traffic; refused while a stop has the bus",
                          false, Recover});
+  c.Register("expect-camera-clear",
+             {"expect-camera-clear SECONDS",
+              "for SECONDS of game time, frame by frame: the drawing camera is inside no static solid and, but "
+              "for the cockpit view, not inside the bus",
+              false, ExpectCameraClear});
+  c.Register("place-bus-behind", {"place-bus-behind PATH METRES",
+                                  "put the bus at rest facing the pose at PATH, METRES short of it", false,
+                                  PlaceBusBehind});
   c.Register("tilt", {"tilt X Y Z", "the device's tilt: its accelerometer reads X Y Z in g (lying flat: 0 0 -1)",
                       false, Tilt});
   c.Register("expect-bus-parked",

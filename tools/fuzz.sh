@@ -16,7 +16,7 @@ tools/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target fuzz_targets
 
-targets=(save scene script prefs ads_settings daily_reward)
+targets=(save scene script prefs ads_settings daily_reward analytics_store)
 each=$(( total / ${#targets[@]} ))
 [ "$each" -ge 1 ] || each=1
 
@@ -26,6 +26,7 @@ seeds_for() {
     scene) echo content/scenes content/prefabs/buses content/prefabs/levels content/prefabs/menu \
                 tests/engine/core/data/scenes tests/engine/core/data/prefabs ;;
     script) echo content/demo.script tests/scenes tests/scenes/scripts tests/game/services/scripts ;;
+    analytics_store) echo fuzz/seeds/analytics_store ;;  # real SQLite files, made by tools/make_store_seeds.py
     *) echo "fuzz/seeds/$1" ;;
   esac
 }

@@ -223,6 +223,65 @@ def indicator():
     return render(1.0, voices)
 
 
+def smoothed_noise(seed, seconds, smooth):
+    """Noise through a one-pole low-pass over exactly `seconds`: index it modulo its length to loop."""
+    rng = random.Random(seed)
+    raw = [rng.uniform(-1, 1) for _ in range(int(seconds * RATE))]
+    out, y = [], 0.0
+    for _ in range(2):  # twice round, so the second pass starts from the loop's own end state
+        out = []
+        for x in raw:
+            y += smooth * (x - y)
+            out.append(y)
+    return out
+
+
+def engine_start():
+    # The starter's whirr rising, the engine catching and settling into the idle's note (30 Hz).
+    def f(t):
+        crank = env(t, 0.7, 0.02, 0.15) * tone(14 + 10 * t, t, "square") * 0.4
+        catch_t = t - 0.55
+        run = 0.0
+        if catch_t >= 0:
+            freq = 30 + 25 * math.exp(-4 * catch_t)
+            run = env(catch_t, 0.65, 0.05, 0.3) * (0.6 * tone(freq, catch_t, "saw") + 0.3 * tone(2 * freq, catch_t))
+        return crank + run
+    return render(1.2, [(0.0, 1.2, f)])
+
+
+def engine_stop():
+    # The idle note falling away as the engine runs down.
+    def f(t):
+        freq = 30 * math.exp(-1.2 * t)
+        return env(t, 0.9, 0.005, 0.4) * math.exp(-2.5 * t) * (0.6 * tone(freq, t, "saw") + 0.3 * tone(2 * freq, t))
+    return render(0.9, [(0.0, 0.9, f)])
+
+
+def brake_hiss():
+    # The air brake letting go: a short, bright burst of air.
+    air = smoothed_noise(11, 0.8, 0.6)
+    return render(0.8, [(0.0, 0.8, lambda t: env(t, 0.8, 0.005, 0.5) * math.exp(-3 * t) * air[min(len(air) - 1, int(t * RATE))])])
+
+
+def tyres_rough():
+    # Tyres on dirt and gravel: a low rumble with grit in it, a one-second loop.
+    rumble = smoothed_noise(12, 1.0, 0.04)
+    grit = smoothed_noise(13, 1.0, 0.5)
+    n = len(rumble)
+    return render(1.0, [(0.0, 1.0, lambda t: 3.0 * rumble[int(t * RATE) % n] + 0.25 * grit[int(t * RATE) % n])])
+
+
+def rain_loop():
+    # Rain on the roof: soft wide noise and scattered drops, a two-second loop.
+    rng = random.Random(14)
+    hush = smoothed_noise(15, 2.0, 0.3)
+    n = len(hush)
+    voices = [(0.0, 2.0, lambda t: 0.5 * hush[int(t * RATE) % n])]
+    for _ in range(40):
+        voices.append((rng.uniform(0.0, 1.95), 0.04, noise_hit(0.04, 90.0, 0.35, rng)))
+    return render(2.0, voices)
+
+
 def low_fuel():
     # The dashboard's warning chime: two falling beeps, twice.
     voices = []
@@ -246,6 +305,11 @@ SOUNDS = {
     "radio_classic.wav": radio_classic,
     "radio_search.wav": radio_search,
     "indicator.wav": indicator,
+    "engine_start.wav": engine_start,
+    "engine_stop.wav": engine_stop,
+    "brake_hiss.wav": brake_hiss,
+    "tyres_rough.wav": tyres_rough,
+    "rain_loop.wav": rain_loop,
     "low_fuel.wav": low_fuel,
 }
 

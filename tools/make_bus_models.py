@@ -305,35 +305,71 @@ def handler_rig(body, wheels, look):
                       "children": [person(COATS[k], seated=True)]})
     camera = {"name": "PassengerCamera", "active": False,
               "components": [{"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.3, "farClipPlane": 700,
-                              "depth": 1}]}
-    # The cockpit, shown instead of the exterior in the cockpit view.
+                              "depth": 1},
+                             # Its glide from the bus to the stop view goes round the hull, not through it.
+                             {"type": "CameraClearance"}]}
+    # The cockpit, shown instead of the exterior in the cockpit view, laid out for the driver's eye
+    # (CockpitCam_Pos, below; 55 degrees of view): the wheel low in the view, the binnacle with its
+    # two dials, the bus display and the tell-tales just above it, all inside the bottom third.
+    eye_y, eye_z = lo + 0.55, hl - 2.1
     dash_y, dash_z = lo - 0.2, hl - 0.55
+    bin_z = eye_z + 1.17  # the binnacle's face, 1.17 m ahead of the eye
+    dx = -0.6  # the driver's line
+    dial_y = eye_y - 0.3
+
+    def dial(name, x, colour):
+        # A pivot whose local Z looks at the driver: the needle turns about it.
+        return {"name": name, "position": scene_json.rounded((x, dial_y, bin_z - 0.01), 3), "rotation": [0, 180, 0],
+                "children": [
+                    part("Face", (0, 0, 0), (0.15, 0.004, 0.15), [0.9, 0.9, 0.86, 1], "Cylinder", [90, 0, 0],
+                         unlit=True),
+                    {"name": "Needle", "position": [0, 0, 0.006], "children": [
+                        part("Pointer", (0, 0.03, 0), (0.008, 0.065, 0.004), colour, unlit=True)]},
+                    part("Hub", (0, 0, 0.008), (0.016, 0.004, 0.016), DARK, "Cylinder", [90, 0, 0])]}
+
     lamps = []
     for k, (name, colour) in enumerate((("LeftIndicator_Icon", [0.2, 1, 0.3, 1]), ("RightIndicator_Icon", [0.2, 1, 0.3, 1]),
                                         ("Hazard_Icon", [1, 0.3, 0.2, 1]), ("Cruise_Icon", [0.3, 0.7, 1, 1]),
                                         ("HandBreak_Icon", [1, 0.2, 0.2, 1]), ("HeadLight_Icon", [0.3, 1, 0.4, 1]),
                                         ("HeadLightHigh_Icon", [0.3, 0.5, 1, 1]))):
-        lamp = {"name": name, "position": scene_json.rounded((-1.05 + 0.09 * k, dash_y + 0.2, dash_z - 0.05), 3),
+        lamp = {"name": name, "position": scene_json.rounded((dx - 0.165 + 0.055 * k, eye_y - 0.2, bin_z - 0.012), 3),
                 "rotation": [0, 180, 0],
-                "components": [{"type": "SpriteRenderer", "color": colour[:3] + [0.5], "size": [0.07, 0.07]}]}
+                "components": [{"type": "SpriteRenderer", "color": colour[:3] + [0.5], "size": [0.04, 0.04]}]}
         if name in ("LeftIndicator_Icon", "RightIndicator_Icon", "HeadLightHigh_Icon"):
             lamp["active"] = False
         lamps.append(lamp)
-    interior = {"name": "Interior", "active": False, "children": [
+    # The steering wheel: a pivot on the column, tilted 30 degrees back at the driver, turned by
+    # CockpitInstruments; the spokes show how far it is turned.
+    wheel = {"name": "SteeringWheel", "position": scene_json.rounded((dx, eye_y - 0.42, eye_z + 0.8), 3),
+             "rotation": [-30, 0, 0], "children": [
+                 part("Rim", (0, 0, 0), (0.44, 0.012, 0.44), DARK, "Cylinder"),
+                 part("Centre", (0, 0.008, 0), (0.36, 0.008, 0.36), [0.32, 0.33, 0.36, 1], "Cylinder"),
+                 part("SpokeAcross", (0, 0.016, 0), (0.38, 0.012, 0.05), DARK),
+                 part("SpokeDown", (0, 0.016, 0.095), (0.05, 0.012, 0.19), DARK),
+                 part("Mark", (0, 0.018, -0.19), (0.04, 0.012, 0.035), [0.95, 0.75, 0.2, 1], unlit=True),
+                 part("Hub", (0, 0.02, 0), (0.1, 0.02, 0.1), [0.2, 0.2, 0.22, 1], "Cylinder")]}
+    interior = {"name": "Interior", "active": False, "components": [
+        {"type": "CockpitInstruments", "SteeringWheel": "@./Interior/SteeringWheel",
+         "SpeedNeedle": "@./Interior/SpeedDial/Needle", "FuelNeedle": "@./Interior/FuelDial/Needle"}], "children": [
         part("Floor", (0, floor - 0.03, 0), (sx - 0.1, 0.06, sz - 0.1), [0.3, 0.3, 0.32, 1]),
         part("Dashboard", (-0.2, dash_y, dash_z), (sx - 0.3, 0.35, 0.6), [0.15, 0.15, 0.17, 1]),
-        # A bus wheel lies nearly flat, so the driver reads the lamps and the speed over it.
-        part("Wheel", (-0.6, dash_y + 0.15, dash_z - 0.6), (0.45, 0.03, 0.45), DARK, "Cylinder", [25, 0, 0]),
-        part("DriverSeat", (-0.6, floor + 0.5, dash_z - 1.5), (0.6, 1.0, 0.6), [0.2, 0.22, 0.3, 1]),
+        part("Binnacle", (dx, eye_y - 0.31, bin_z + 0.04), (0.82, 0.27, 0.08), [0.1, 0.1, 0.11, 1]),
+        part("Column", (dx, eye_y - 0.5, eye_z + 0.95), (0.07, 0.35, 0.07), DARK, "Cube", [-30, 0, 0]),
+        wheel,
+        dial("SpeedDial", dx - 0.3, [0.95, 0.25, 0.1, 1]),
+        dial("FuelDial", dx + 0.3, [0.95, 0.55, 0.1, 1]),
+        # The bus display: speed and radio channel in green and amber on black.
+        part("Display", (dx, dial_y, bin_z - 0.005), (0.38, 0.15, 0.01), [0.02, 0.03, 0.03, 1], unlit=True),
+        part("DriverSeat", (dx, floor + 0.5, dash_z - 1.5), (0.6, 1.0, 0.6), [0.2, 0.22, 0.3, 1]),
         part("FrameTop", (0, lo + 1.3, hl - 0.05), (sx, 0.15, 0.1), look["body"]),
         part("PillarL", (-hw + 0.05, lo + 0.6, hl - 0.05), (0.12, 1.4, 0.1), look["body"]),
         part("PillarR", (hw - 0.05, lo + 0.6, hl - 0.05), (0.12, 1.4, 0.1), look["body"]),
-        {"name": "Speed_Text", "position": scene_json.rounded((-0.35, dash_y + 0.22, dash_z - 0.06), 3),
+        {"name": "Speed_Text", "position": scene_json.rounded((dx, dial_y + 0.035, bin_z - 0.012), 3),
          "components": [{"type": "TextMesh", "text": "0", "color": [0.4, 1, 0.5, 1],
-                                                  "characterSize": 0.03}]},
-        {"name": "RadioChannel_Text", "position": scene_json.rounded((0.25, dash_y + 0.22, dash_z - 0.06), 3),
+                                                  "characterSize": 0.045}]},
+        {"name": "RadioChannel_Text", "position": scene_json.rounded((dx, dial_y - 0.035, bin_z - 0.012), 3),
          "components": [{"type": "TextMesh", "text": "Radio", "color": [1, 0.8, 0.3, 1],
-                                                  "characterSize": 0.025}]},
+                                                  "characterSize": 0.04}]},
         {"name": "Lamps", "children": lamps}]}
     ext = "@./Exterior/"
     handler = {"type": "BusHandler",

@@ -11,10 +11,12 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import scene_json  # noqa: E402
+from png import write_png  # noqa: E402
 
 OUT = os.path.join(os.path.dirname(__file__), "..", "content", "prefabs", "ui")
+ROOT_CONTENT = os.path.join(os.path.dirname(__file__), "..", "content")
 
-PANEL = [0.08, 0.1, 0.13, 0.88]
+PANEL = [0.08, 0.1, 0.13, 1]  # opaque: nothing shows through a panel
 BUTTON = [0.2, 0.24, 0.3, 1]
 WHITE = [1, 1, 1, 1]
 DARK = [0.05, 0.05, 0.05, 1]
@@ -70,7 +72,8 @@ def label(s, color=WHITE, x=36, w=96):
 def key_hint(key, color=KEYCOL, w=W):
     # The key sits first, in a box of its own, so a long label never runs into it.
     del w
-    return obj("Key", [rect(4, 7, 28, H - 14), image([0, 0, 0, 0.35], False)], [
+    box = [1, 1, 1, 0.35] if color == DARK else [0, 0, 0, 0.35]  # lighter under dark letters
+    return obj("Key", [rect(4, 7, 28, H - 14), image(box, False)], [
         obj("Text", [fill(), text(key, 14, color, "MiddleCenter")])])
 
 
@@ -220,16 +223,20 @@ def radio():
         obj("RadioOnOff_Btn", [rect(GAP, 50, 190, H), image([0, 1, 0, 1]), {"type": "Button"},
                                {"type": "KeyShortcut", "key": "J"}], [
             obj("Lamp", [rect(0, 0, 190, H), image(RED, False)], [
-                obj("Label", [rect(8, 0, 100, H), text("POWER", 17)]),
-                obj("State", [rect(100, 0, 44, H), text("OFF", 13, WHITE, "MiddleRight"),
+                # Dark writing: the lamp is red or green.
+                obj("Label", [rect(8, 0, 100, H), text("POWER", 17, DARK)]),
+                obj("State", [rect(100, 0, 44, H), text("OFF", 13, DARK, "MiddleRight"),
                               {"type": "StateLabel", "lamp": "@./Radio/Radio_Objects/RadioOnOff_Btn/Lamp:Image"}]),
-                obj("Key", [rect(150, 0, 34, H), text("J", 15, KEYCOL, "MiddleRight")])])]),
+                obj("Key", [rect(150, 0, 34, H), text("J", 15, DARK, "MiddleRight")])])]),
         obj("RadioChanel_Btn", [rect(GAP, 93, 190, H), image(BUTTON), {"type": "Button"}], [
             obj("Label", [rect(8, 0, 176, H), text("CHANNELS", 17)])]),
+        # A bar that fills with the volume; a click or a drag along it sets it.
         obj("Volume", [rect(GAP, 136, 190, 30), image([0, 0, 0, 0])], [
-            obj("Title", [rect(4, 0, 70, 30), text("VOLUME", 14, KEYCOL)]),
-            obj("RadioMusic_Slider", [rect(76, 8, 108, 14), image([0.3, 0.3, 0.3, 1]),
-                                      {"type": "Slider", "value": 0.8}])]),
+            obj("Title", [rect(4, 0, 92, 30), text("VOLUME 80%", 14, KEYCOL)]),
+            obj("RadioMusic_Slider", [rect(98, 5, 88, 20), image([0.25, 0.27, 0.32, 1]),
+                                      {"type": "Slider", "value": 0.8}], [
+                obj("Fill", [fill(), {"type": "Image", "color": [0.3, 0.85, 0.45, 1], "imageType": "Filled",
+                                      "fillMethod": "Horizontal", "fillAmount": 0.8, "raycastTarget": False}])])]),
         obj("RadioChanelsPanel", [rect(-210, 0, 200, 4 * (H + GAP) - 8 + 30), image(PANEL)], listen, active=False),
     ], active=False)
     source = obj("RadioSource", [{"type": "AudioSource", "volume": 0.8, "loop": True, "priority": 100}])
@@ -242,6 +249,8 @@ def radio():
                "RadioChanel_Btn": "@./Radio/Radio_Objects/RadioChanel_Btn:Button",
                "Listen_Btns": ["@./Radio/Radio_Objects/RadioChanelsPanel/Listen_%d:Button" % (i + 1) for i in range(3)],
                "RadioMusic_Slider": "@./Radio/Radio_Objects/Volume/RadioMusic_Slider:Slider",
+               "RadioVolume_Fill": "@./Radio/Radio_Objects/Volume/RadioMusic_Slider/Fill:Image",
+               "RadioVolume_Text": "@./Radio/Radio_Objects/Volume/Title:Text",
                "RadioSearchAudioClip": "sounds/radio_search.wav",
                "RadioMusicAudioClips": ["sounds/radio_city.wav", "sounds/radio_jazz.wav", "sounds/radio_classic.wav"],
                "RadioAudioSource": "@./Radio/RadioSource:AudioSource"}
@@ -291,24 +300,41 @@ def settings():
     rows.append(obj("Close_Btn", [rect(220, 316, 160, 48), image([0.16, 0.5, 0.25, 1]), {"type": "Button", "onClick": [
         {"target": "@.:GamePlayUIHandler", "method": "ShowSettingsMenu"}]}], [
         obj("Text", [fill(), text("CLOSE", 20, WHITE, "MiddleCenter")])]))
-    panel = obj("SettingsMenu", [rect(340, 170, 600, 380), image([0.1, 0.12, 0.16, 0.97])], rows, active=False)
+    panel = obj("SettingsMenu", [rect(340, 170, 600, 380), image([0.1, 0.12, 0.16, 1])], rows, active=False)
     p = "@./Settings/SettingsMenu/"
     handler = {"type": "SettingsUIHandler"}
     for name, _, _ in names:
         handler[name + "Right_Btn"] = p + name + "Right_Btn:Button"
         handler[name + "Left_Btn"] = p + name + "Left_Btn:Button"
         handler[name + "State_Text"] = p + name + "State_Text:Text"
-    handler["EffectSources"] = ["@./CabSounds/Horn:AudioSource", "@./CabSounds/Doors:AudioSource",
-                                "@./CabSounds/Indicator:AudioSource"]
+    handler["EffectSources"] = ["@./CabSounds/%s:AudioSource" % n for n in CAB_SOUND_NAMES]
     return obj("Settings", [handler], [panel])
 
 
+# Every cab sound the sound-effects setting mutes.
+CAB_SOUND_NAMES = ["Horn", "Doors", "Indicator", "Engine", "StartStop", "Brake", "Tyres", "Rain"]
+
+
 def cab_sounds():
-    return obj("CabSounds", [], [
+    """The cab's sources; CabSounds plays the engine, brake, door, tyre and rain ones as the bus
+    and the weather call for them."""
+    p = "@./CabSounds/"  # paths from the prefab's root
+    return obj("CabSounds", [{"type": "CabSounds", "Engine": p + "Engine:AudioSource",
+                              "StartStop": p + "StartStop:AudioSource", "Brake": p + "Brake:AudioSource",
+                              "Doors": p + "Doors:AudioSource", "Tyres": p + "Tyres:AudioSource",
+                              "Rain": p + "Rain:AudioSource"}], [
         obj("Horn", [{"type": "AudioSource", "clip": "sounds/horn.wav", "priority": 60}]),
         obj("Doors", [{"type": "AudioSource", "clip": "sounds/door.wav", "priority": 80}]),
         obj("Indicator", [{"type": "AudioSource", "clip": "sounds/indicator.wav", "loop": True, "volume": 0.6,
                            "priority": 120}]),
+        obj("Engine", [{"type": "AudioSource", "clip": "sounds/engine_loop.wav", "loop": True, "volume": 0.35,
+                        "pitch": 0.8, "priority": 40}]),
+        obj("StartStop", [{"type": "AudioSource", "priority": 50}]),
+        obj("Brake", [{"type": "AudioSource", "clip": "sounds/brake_hiss.wav", "volume": 0.7, "priority": 90}]),
+        obj("Tyres", [{"type": "AudioSource", "clip": "sounds/tyres_rough.wav", "loop": True, "volume": 0.5,
+                       "priority": 110}]),
+        obj("Rain", [{"type": "AudioSource", "clip": "sounds/rain_loop.wav", "loop": True, "volume": 0.5,
+                      "priority": 130}]),
     ])
 
 
@@ -318,6 +344,15 @@ def engine_hint():
     w, h = 560, 56
     return obj("EngineHint", [rect((1280 - w) // 2, 92, w, h), image(PANEL, False)], [
         obj("Text", [fill(), text("Press E or click ENGINE to start the engine", 24, AMBER, "MiddleCenter")])],
+        active=False)
+
+
+def drive_hint():
+    """Where the engine hint was, once the engine runs in the first level: the two things a new
+    driver needs next."""
+    w, h = 640, 56
+    return obj("DriveHint", [rect((1280 - w) // 2, 92, w, h), image(PANEL, False)], [
+        obj("Text", [fill(), text("W / Up: drive (GAS)    A / D or Left / Right: steer", 24, AMBER, "MiddleCenter")])],
         active=False)
 
 
@@ -347,7 +382,11 @@ def dashboard():
                "HeadLightState_Text": "@./HeadLight_Btn/State:Text",
                "HornSound": "@./CabSounds/Horn:AudioSource", "DoorSound": "@./CabSounds/Doors:AudioSource",
                "IndicatorSound": "@./CabSounds/Indicator:AudioSource", "EngineHint": "@./EngineHint",
-               "Speed_Text": "@./Speedometer/Speed_Text:Text"})
+               "DriveHint": "@./DriveHint",
+               "Speed_Text": "@./Speedometer/Speed_Text:Text",
+               "CabPanels": ["@./PassengerStatusMenu", "@./BusDoorsMenu", "@./Settings/SettingsMenu",
+                             "@./Radio/Radio_Objects", "@./Mic/AnoucmentSoundsPanel"]})
+    children.append(drive_hint())
     return obj("Dashboard", [{"type": "Canvas", "sortingOrder": -1}, ui,
                              {"type": "CustomCameraChange", "Cam_Button": "@./Camera_Btn:Button"}], children)
 
@@ -362,8 +401,31 @@ def key_list():
     return obj("CabKeys", [rect(30, 195, 840, 350)], cols)
 
 
+STEERING_WHEEL_SPRITE = "sprites/ui/steering_wheel.png"
+
+
+def steering_wheel_sprite(path, n=160):
+    """The on-screen steering wheel's rim and hub (the turning spokes are separate dots, placed
+    by SteeringWheelLook): a dark ring with a light edge on a clear ground, smoothed at its edges."""
+    def pixel(x, y):
+        r = (((x + 0.5) / n - 0.5) ** 2 + ((y + 0.5) / n - 0.5) ** 2) ** 0.5
+        def band(a, b):  # 0..1 inside [a, b], softened over a pixel
+            e = 1.0 / n
+            return max(0.0, min(1.0, (r - a) / e + 0.5, (b - r) / e + 0.5))
+        rim, edge, hub = band(0.33, 0.47), band(0.44, 0.47), band(0.0, 0.075)
+        if edge > 0:
+            return (150, 156, 170, int(255 * edge))
+        if rim > 0:
+            return (38, 40, 46, int(255 * rim))
+        if hub > 0:
+            return (90, 94, 104, int(255 * hub))
+        return (0, 0, 0, 0)
+    write_png(path, n, n, pixel)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
+    steering_wheel_sprite(os.path.join(ROOT_CONTENT, STEERING_WHEEL_SPRITE))
     scene_json.save(os.path.join(OUT, "dashboard.json"), dashboard())
     scene_json.save(os.path.join(OUT, "cab_keys.json"), key_list())
     print("dashboard: %d keys" % len(KEYS))

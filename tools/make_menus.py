@@ -20,12 +20,12 @@ CLEARED_SPRITE = "sprites/ui/level_cleared.png"
 
 WHITE = [1, 1, 1, 1]
 INK = [0.08, 0.09, 0.12, 1]
-PANEL = [0.09, 0.11, 0.16, 0.94]
+PANEL = [0.09, 0.11, 0.16, 1]  # opaque: the menu never shows through a window
 VEIL = [0.04, 0.06, 0.1, 0.45]
 DIM = [0, 0, 0, 0.6]
 GOLD = [1, 0.78, 0.2, 1]
 GREEN = [0.18, 0.64, 0.32, 1]
-BLUE = [0.16, 0.48, 0.84, 1]
+BLUE = [0.13, 0.42, 0.78, 1]
 GREY = [0.3, 0.34, 0.42, 1]
 RED = [0.72, 0.22, 0.2, 1]
 PURPLE = [0.45, 0.3, 0.7, 1]
@@ -202,7 +202,7 @@ def main_menu_scene(data):
            ("UnlockBuses_Btn", "Unlock all buses", [call(m, "UnlockAllPlayers")]),
            ("UnlockEverything_Btn", "Unlock everything", [call(m, "UnlockEveryThing")]),
            ("GiveCoins_Btn", "+%d coins" % data["coinGrant"], [call(m, "GiveCoins", data["coinGrant"])]),
-           ("Reset_Btn", "Reset progress", [call(m, "ResetSaveData")])]
+           ("Reset_Btn", "Reset progress", [call("@Canvas/ResetDialogue", "SetActive", True)])]
     extras = [button(name, label, (-180, 150 + i * 66), (300, 54), calls, TOP_RIGHT, PURPLE, 22)
               for i, (name, label, calls) in enumerate(dev)]
     prizes = data["dailyPrizes"]
@@ -215,15 +215,23 @@ def main_menu_scene(data):
         text("Prize", "+0 coins", (0, 80), (600, 50), 34, GOLD),
         button("Claim_Btn", "Claim", (0, 160), (260, 70), [call(daily, "Claim")], color=GREEN, font=32),
         button("Later_Btn", "Later", (330, 160), (140, 56), [call(daily, "Close")], color=GREY, font=24)])
-    help_panel = dialog("HelpScreen", "How to play", (860, 420), [
-        text("Body", data["help"], (0, 0), (780, 220), 26, MUTED),
-        button("Close_Btn", "Close", (0, 150), (220, 64), [call("@Canvas/HelpScreen", "SetActive", False)],
+    help_panel = dialog("HelpScreen", "How to play", (1000, 470), [
+        text("Body", data["help"], (0, 5), (920, 290), 24, MUTED, align="UpperLeft"),
+        button("Close_Btn", "Close", (0, 170), (220, 64), [call("@Canvas/HelpScreen", "SetActive", False)],
                color=BLUE)])
     exit_panel = dialog("ExitDialogue", "Leave Busway?", (620, 300), [
         text("Body", "Your progress is saved.", (0, -10), (560, 50), 28, MUTED),
         button("Yes_Btn", "Quit", (-130, 90), (220, 64), [call(m, "Exit")], color=RED),
         button("No_Btn", "Stay", (130, 90), (220, 64), [call("@Canvas/ExitDialogue", "SetActive", False)],
                color=GREEN)])
+    # A wipe of coins and progress is asked twice: only the dialog's Reset erases.
+    reset_panel = dialog("ResetDialogue", "Reset all progress and coins?", (700, 300), [
+        text("Body", "Levels, buses and coins go back to a new game.", (0, -10), (640, 50), 26, MUTED),
+        button("Cancel_Btn", "Cancel", (-130, 90), (220, 64), [call("@Canvas/ResetDialogue", "SetActive", False)],
+               color=GREY),
+        button("Reset_Btn", "Reset", (130, 90), (220, 64), [call(m, "ResetSaveData"),
+                                                            call("@Canvas/ResetDialogue", "SetActive", False)],
+               color=RED)])
     controller = {"name": "MainMenu", "components": [
         {"type": "ZRK_MainMenu", "NextScene": "PlayerSelection", "HelpScreen": "@Canvas/HelpScreen",
          "ExitDialogue": "@Canvas/ExitDialogue", "Coins_Text": "@Canvas/CoinsBadge/Coins:Text"},
@@ -239,7 +247,7 @@ def main_menu_scene(data):
              "MiddleLeft"),
         coins_badge("CoinsBadge", (-145, 58)),
         text("DevLabel", "Shortcuts", (-180, 112), (300, 30), 22, MUTED, TOP_RIGHT)]
-        + left + row + extras + [help_panel, exit_panel, daily_panel])]
+        + left + row + extras + [help_panel, exit_panel, reset_panel, daily_panel])]
 
 
 def garage_scene(data, templates):
@@ -255,7 +263,8 @@ def garage_scene(data, templates):
         models.append({"prefab": bus["prefab"], "name": name, "active": i == 0,
                        "overrides": {"": {"tag": "Untagged", "components": []}}})
     stage = [
-        {"name": "Main Camera", "tag": "MainCamera", "position": [-4.2, 4.6, -15.5], "rotation": [12, 14, 0],
+        # Framed so the turntable's whole sweep sits between the stats and the > arrow.
+        {"name": "Main Camera", "tag": "MainCamera", "position": [-4.6, 5.0, -17.0], "rotation": [12, 9.2, 0],
          "components": [{"type": "Camera", "fieldOfView": 50, "farClipPlane": 300}]},
         {"name": "Sun", "rotation": [48, -35, 0], "components": [{"type": "Light", "intensity": 1.15}]},
         {"name": "Settings", "components": [{"type": "RenderSettings", "fog": False, "skybox": {
@@ -292,20 +301,20 @@ def garage_scene(data, templates):
         "Players": players, "UnlockAllPlayersBtn": ui + "UnlockAll_Btn"}]}
 
     def stat(name, label, y):
-        return image(name, (0, y), (360, 58), [0, 0, 0, 0], TOP, children=[
-            text("Label", label, (0, -14), (360, 30), 22, MUTED, CENTER, "MiddleLeft"),
-            image("Bar", (0, 14), (360, 18), [0.2, 0.23, 0.3, 1], children=[
+        return image(name, (0, y), (300, 58), [0, 0, 0, 0], TOP, children=[
+            text("Label", label, (0, -14), (300, 30), 22, MUTED, CENTER, "MiddleLeft"),
+            image("Bar", (0, 14), (300, 18), [0.2, 0.23, 0.3, 1], children=[
                 {"name": "Fill", "components": [rect(CENTER, (0, 0), (0, 0), stretch=True),
                                                 {"type": "Image", "color": GOLD, "imageType": "Filled",
                                                  "fillMethod": "Horizontal", "raycastTarget": False}]}])])
 
-    stats = image("Stats", (40 + 200, 40), (400, 430), PANEL, LEFT, children=[
-        text("Name", "", (0, 44), (360, 60), 40, GOLD, TOP, "MiddleLeft"),
+    stats = image("Stats", (30 + 170, 40), (340, 430), PANEL, LEFT, children=[
+        text("Name", "", (0, 44), (300, 60), 36, GOLD, TOP, "MiddleLeft"),
         stat("Passengers", "Passenger capacity", 120),
         stat("Fuel", "Fuel capacity", 190),
         stat("Speed", "Top speed", 260),
         stat("Brakes", "Brake pressure", 330),
-        text("Info", "", (0, 395), (360, 56), 22, [1, 0.6, 0.45, 1], TOP, "MiddleLeft")])
+        text("Info", "", (0, 395), (300, 56), 22, [1, 0.6, 0.45, 1], TOP, "MiddleLeft")])
     no_coins = dialog("NoCoins", "Not enough coins", (640, 320), [
         text("Body", "Win levels, claim the daily reward or watch a video for 1000 coins.", (0, -20), (580, 80),
              26, MUTED),
@@ -322,7 +331,8 @@ def garage_scene(data, templates):
         button("Back_Btn", "< Back", (40 + 70, 130), (140, 52), [call(p, "BackBtn")], TOP_LEFT, GREY, 24),
         coins_badge("CoinsBadge", (-145, 58)),
         stats,
-        button("Prev_Btn", "<", (500, 20), (72, 110), [call(p, "Previous")], LEFT, GREY, 48),
+        # Beside the stats, never over the bus.
+        button("Prev_Btn", "<", (406, 20), (72, 110), [call(p, "Previous")], LEFT, GREY, 48),
         button("Next_Btn", ">", (-70, 20), (72, 110), [call(p, "Next")], RIGHT, GREY, 48),
         image("Locked", (-190, -200), (220, 60), [0.72, 0.22, 0.2, 0.9], BOTTOM_RIGHT, children=[
             fill_text("Text", "LOCKED", 32, WHITE)]),
@@ -338,7 +348,7 @@ def garage_scene(data, templates):
 
 def level_button(number, pos):
     return {"name": str(number), "components": [
-        rect(CENTER, pos, (150, 130)), {"type": "Image", "color": [0.22, 0.42, 0.72, 1]}, {"type": "Button"}],
+        rect(CENTER, pos, (150, 130)), {"type": "Image", "color": [0.13, 0.27, 0.5, 1]}, {"type": "Button"}],
         "children": [text("Number", str(number), (0, -18), (140, 70), 52, WHITE),
                      text("Status", "LOCKED", (0, 38), (140, 30), 20, GOLD)]}
 

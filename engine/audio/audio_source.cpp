@@ -38,6 +38,7 @@ void AudioSource::Push() {
   if (!m || !id_) return;
   m->SetVolume(id_, mute ? 0.0f : volume);
   m->SetLoop(id_, loop);
+  m->SetPitch(id_, pitch);
   m->SetPriority(id_, priority);
 }
 
@@ -75,6 +76,11 @@ double AudioSource::ClipLength() const {
 
 void AudioSource::SetVolume(float v) {
   volume = v;
+  Push();
+}
+
+void AudioSource::SetPitch(float p) {
+  pitch = p;
   Push();
 }
 

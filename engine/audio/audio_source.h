@@ -12,6 +12,7 @@ class AudioSource : public Component {
  public:
   AssetPath clip;
   float volume = 1;
+  float pitch = 1;  // playback rate of the clip, 0.25..4 (one-shots keep theirs)
   bool loop = false;
   bool playOnAwake = false;
   bool mute = false;
@@ -30,11 +31,13 @@ class AudioSource : public Component {
   double ClipLength() const;
   void SetVolume(float v);
   void SetLoop(bool on);
+  void SetPitch(float p);
   void SetClip(const AssetPath& path);
   void SetMute(bool on);
 
   static void Describe(TypeBuilder<AudioSource>& t) {
-    t.Field("clip", &AudioSource::clip).Field("volume", &AudioSource::volume).Field("loop", &AudioSource::loop)
+    t.Field("clip", &AudioSource::clip).Field("volume", &AudioSource::volume)
+        .Field("pitch", &AudioSource::pitch).Field("loop", &AudioSource::loop)
         .Field("playOnAwake", &AudioSource::playOnAwake).Field("mute", &AudioSource::mute)
         .Field("priority", &AudioSource::priority).Method("Play", &AudioSource::Play).Method("Stop", &AudioSource::Stop)
         .DynamicFields([](const AudioSource&) {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/core/log.h"
@@ -112,6 +113,17 @@ void Mixer::SetVolume(AudioSourceId id, float volume) {
 void Mixer::SetLoop(AudioSourceId id, bool loop) {
   Lock lock(*this);
   if (auto it = sources_.find(id); it != sources_.end()) it->second.loop = loop;
+}
+
+void Mixer::SetPitch(AudioSourceId id, float pitch) {
+  Lock lock(*this);
+  if (!std::isfinite(pitch)) pitch = 1.0f;
+  if (auto it = sources_.find(id); it != sources_.end()) it->second.pitch = std::clamp(pitch, 0.25f, 4.0f);
+}
+
+float Mixer::Pitch(AudioSourceId id) const {
+  auto it = sources_.find(id);
+  return it != sources_.end() ? it->second.pitch : 1.0f;
 }
 
 void Mixer::SetPriority(AudioSourceId id, int priority) {
@@ -245,7 +257,14 @@ void Mixer::AdvanceLocked(long frames) {
     if (src == sources_.end()) return true;
     if (src->second.paused) return false;
     long length = v.clip->Frames();
-    v.position += frames;
+    if (v.oneShot || src->second.pitch == 1.0f) {
+      v.position += frames;
+    } else {
+      v.phase += static_cast<double>(frames) * src->second.pitch;
+      const long whole = static_cast<long>(v.phase);
+      v.phase -= static_cast<double>(whole);
+      v.position += whole;
+    }
     if (v.position < length) return false;
     if (!v.oneShot && src->second.loop) {
       v.position %= length;
@@ -269,6 +288,7 @@ void Mixer::Mix(float* out, int frames) {
     const long length = clip.Frames();
     const float* data = clip.samples.data();
     const bool loop = !v.oneShot && s.loop;
+    const double step = v.oneShot ? 1.0 : static_cast<double>(s.pitch);
     for (int f = 0; f < frames; ++f) {
       if (v.position >= length) {
         if (!loop) return true;
@@ -284,7 +304,11 @@ void Mixer::Mix(float* out, int frames) {
       } else {
         o[0] += 0.5f * (in[0] + in[1]) * gain;
       }
-      ++v.position;
+      // Nearest frame: the clips are low, rough sounds where that is heard as nothing.
+      v.phase += step;
+      const long whole = static_cast<long>(v.phase);
+      v.phase -= static_cast<double>(whole);
+      v.position += whole;
     }
     return v.position >= length && !loop;
   });

@@ -47,6 +47,9 @@ class Mixer {
   void SetClip(AudioSourceId id, std::shared_ptr<const AudioClip> clip);
   void SetVolume(AudioSourceId id, float volume);  // clamped to 0..1; applies to sounds already playing
   void SetLoop(AudioSourceId id, bool loop);
+  // Playback rate of the source's clip (not its one-shots), clamped to 0.25..4: an engine's note.
+  void SetPitch(AudioSourceId id, float pitch);
+  float Pitch(AudioSourceId id) const;
   // 0 is the most important, 256 the least; when voices run out the least important is dropped.
   void SetPriority(AudioSourceId id, int priority);
   float Volume(AudioSourceId id) const;
@@ -89,6 +92,7 @@ class Mixer {
     bool loop = false;
     int priority = 128;
     bool paused = false;
+    float pitch = 1.0f;
   };
   struct Voice {
     AudioSourceId source = 0;
@@ -97,6 +101,7 @@ class Mixer {
     float volumeScale = 1.0f;
     bool oneShot = false;
     std::uint64_t serial = 0;  // start order, older first when priorities tie
+    double phase = 0.0;        // the fraction of a frame a pitched voice has moved past position
   };
 
   class Lock;

@@ -1,11 +1,18 @@
 // The engine's log.
 #include "engine/core/log.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
-#include <fstream>
 #include <map>
+#include <system_error>
 
 namespace engine {
 namespace {
@@ -13,7 +20,13 @@ namespace {
 struct LogState {
   bool enabled = true;
   bool toStderr = true;
-  std::ofstream file;
+  // The log file, reached through its folder.
+  std::filesystem::path path;
+  int dirFd = -1;
+  int fd = -1;
+  std::uintmax_t size = 0;
+  std::uintmax_t rotateAt = Log::kRotateAtBytes;
+  bool saidRemoved = false;
   std::map<int, Log::Sink> sinks;
   int nextSink = 1;
 };
@@ -57,6 +70,69 @@ std::string TimeStamp() {
   const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
   std::snprintf(buf + n, sizeof buf - n, ".%03d", ms);
   return buf;
+}
+
+void CloseFile(LogState& s) {
+  if (s.fd >= 0) ::close(s.fd);
+  if (s.dirFd >= 0) ::close(s.dirFd);
+  s.fd = s.dirFd = -1;
+}
+
+// Opens s.path for appending: through its folder, not through a link, a regular file only.
+bool OpenFile(LogState& s) {
+  CloseFile(s);
+  const std::filesystem::path folder = s.path.parent_path().empty() ? "." : s.path.parent_path();
+  s.dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (s.dirFd < 0) return false;
+  // Non-blocking: a FIFO in the log's place must not hang the start.
+  s.fd = ::openat(s.dirFd, s.path.filename().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0644);
+  struct stat st {};
+  if (s.fd < 0 || ::fstat(s.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = s.fd < 0 ? errno : 0;
+    CloseFile(s);
+    std::fprintf(stderr, "Cannot write the log %s: %s\n", s.path.c_str(),
+                 err ? std::strerror(err) : "not a regular file");
+    return false;
+  }
+  s.size = std::uintmax_t(st.st_size);
+  return true;
+}
+
+// NAME.2 -> NAME.3, NAME.1 -> NAME.2, NAME -> NAME.1, then a new NAME. renameat replaces names,
+// so a link planted as NAME.3 is replaced, never written through.
+void Rotate(LogState& s) {
+  const std::string name = s.path.filename().string();
+  for (int i = Log::kKeptLogs - 1; i >= 0; --i) {
+    const std::string from = i == 0 ? name : name + "." + std::to_string(i);
+    const std::string to = name + "." + std::to_string(i + 1);
+    ::renameat(s.dirFd, from.c_str(), s.dirFd, to.c_str());
+  }
+  OpenFile(s);
+}
+
+void WriteLine(LogState& s, const std::string& line) {
+  if (s.fd < 0) return;
+  struct stat st {};
+  if (::fstat(s.fd, &st) == 0 && st.st_nlink == 0) {
+    // Removed under us (the data folder deleted while the game runs): made again, and said once.
+    std::error_code ec;
+    std::filesystem::create_directories(s.path.parent_path(), ec);
+    if (!OpenFile(s)) return;
+    if (!s.saidRemoved) {
+      s.saidRemoved = true;
+      const std::string note = TimeStamp() + " [warning] The log file " + s.path.string() +
+                               " was removed while the game ran; made it again\n";
+      std::fprintf(stderr, "%s", note.c_str());
+      if (::write(s.fd, note.data(), note.size()) > 0) s.size += note.size();
+    }
+  }
+  if (s.size > 0 && s.size + line.size() > s.rotateAt) {
+    Rotate(s);
+    if (s.fd < 0) return;
+  }
+  const ssize_t n = ::write(s.fd, line.data(), line.size());
+  if (n > 0) s.size += std::uintmax_t(n);
 }
 
 }  // namespace
@@ -105,13 +181,15 @@ void Log::Write(LogLevel level, std::string_view raw) {
   // Messages carry outside text (keys, paths, parse errors): one line each, whatever it holds.
   const std::string escaped = EscapeLogText(raw);
   const std::string_view message = escaped;
-  const std::string stamp = s.toStderr || s.file.is_open() ? TimeStamp() : std::string();
+  const std::string stamp = s.toStderr || s.fd >= 0 ? TimeStamp() : std::string();
   if (s.toStderr) {
     std::fprintf(stderr, "%s [%s] %.*s\n", stamp.c_str(), LogLevelName(level), static_cast<int>(message.size()), message.data());
   }
-  if (s.file.is_open()) {
-    s.file << stamp << " [" << LogLevelName(level) << "] " << message << '\n';
-    s.file.flush();
+  if (s.fd >= 0) {
+    std::string line = stamp + " [" + LogLevelName(level) + "] ";
+    line.append(message);
+    line += '\n';
+    WriteLine(s, line);
   }
   // Copy: a sink may add or remove sinks.
   auto sinks = s.sinks;
@@ -122,10 +200,14 @@ void Log::SetEnabled(bool enabled) { State().enabled = enabled; }
 bool Log::Enabled() { return State().enabled; }
 void Log::SetStderr(bool on) { State().toStderr = on; }
 
-void Log::SetFile(const std::filesystem::path& path) {
+void Log::SetFile(const std::filesystem::path& path, std::uintmax_t rotateAtBytes) {
   LogState& s = State();
-  if (s.file.is_open()) s.file.close();
-  if (!path.empty()) s.file.open(path, std::ios::app);
+  CloseFile(s);
+  s.path = path;
+  s.rotateAt = rotateAtBytes;
+  s.saidRemoved = false;
+  if (path.empty()) return;
+  if (OpenFile(s) && s.size >= s.rotateAt) Rotate(s);
 }
 
 int Log::AddSink(Sink sink) {

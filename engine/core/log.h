@@ -1,6 +1,7 @@
 // The engine's log: three levels, switchable off as a whole, to stderr, a file and capture hooks.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -32,8 +33,14 @@ class Log {
   static bool Enabled();
 
   static void SetStderr(bool on);
-  // Appends to this file from now on; an empty path closes it.
-  static void SetFile(const std::filesystem::path& path);
+  // Appends to this file from now on; an empty path closes it. The file is opened through its
+  // folder, never through a link, and only a regular file is written (a FIFO cannot hang the
+  // game). Past `rotateAtBytes` it becomes NAME.1 (NAME.1 becomes NAME.2, and so on; the
+  // oldest of kKeptLogs goes) and a new one starts. Removed while the game runs (its folder
+  // too), it is made again and says so once.
+  static constexpr std::uintmax_t kRotateAtBytes = 1u << 20;
+  static constexpr int kKeptLogs = 3;
+  static void SetFile(const std::filesystem::path& path, std::uintmax_t rotateAtBytes = kRotateAtBytes);
 
   static int AddSink(Sink sink);
   static void RemoveSink(int id);

@@ -152,8 +152,28 @@ void DailyReward::Load() {
   claimed_ = false;
   lastClaimSeconds_ = lastClaimDay_ = 0;
   lastRung_ = 0;
-  const ReadResult read = ReadFileBounded(file_, kMaxStateBytes);
+  heldBack_ = false;
+  warnedFuture_ = false;
+  RemoveStaleTemporaries(file_);
+  const ReadResult read = ReadDataFile(file_, kMaxStateBytes);
   if (read.status == ReadStatus::Missing) return;
+  if (read.status == ReadStatus::Unreadable) {
+    // Not damage: read as nothing claimed it would pay day 1 again and lose the streak.
+    heldBack_ = true;
+    Log::Error("The daily reward state " + file_.string() + " cannot be read (" + read.error +
+               "); no claim is offered this run and the file is left as it is");
+    return;
+  }
+  if (read.status == ReadStatus::NotAFile) {
+    std::string error;
+    if (auto kept = KeepDamagedFile(file_, false, 3, &error))
+      Log::Error("The daily reward state " + file_.string() + " is not a file (" + read.error + "); moved it aside to " +
+                 kept->string() + " and the ladder starts again");
+    else
+      Log::Error("The daily reward state " + file_.string() + " is not a file (" + read.error +
+                 ") and could not be moved aside: " + error);
+    return;
+  }
   auto parsed = ParseJsonBounded<nlohmann::json>(read.ok() ? read.content : "", 4);
   const nlohmann::json* doc = parsed.value ? &*parsed.value : nullptr;
   // A whole number within [lo, hi]; a large unsigned one would read as negative through int64.
@@ -180,13 +200,18 @@ void DailyReward::Load() {
 
 Offer DailyReward::Check(TimePoint now) const {
   Offer offer;
-  if (prizes_.empty()) return offer;
-  if (!claimed_) {
+  if (prizes_.empty() || heldBack_) return offer;
+  const int64_t days = LocalDayNumber(now) - lastClaimDay_;
+  if (claimed_ && days < 0 && !warnedFuture_) {
+    warnedFuture_ = true;
+    Log::Warning("The daily reward's last claim is dated " + std::to_string(-days) +
+                 " day(s) after the clock's date (made with the clock set wrong?); it is taken as not made");
+  }
+  if (!claimed_ || days < 0) {
     offer = {true, 0, prizes_[0]};
     return offer;
   }
   const int64_t nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-  const int64_t days = LocalDayNumber(now) - lastClaimDay_;
   if (nowSeconds < lastClaimSeconds_ || days < 1) return offer;
   int rung = days == 1 ? lastRung_ + 1 : 0;
   if (rung < 0 || rung >= int(prizes_.size())) rung = 0;
@@ -194,17 +219,27 @@ Offer DailyReward::Check(TimePoint now) const {
   return offer;
 }
 
-std::optional<int> DailyReward::Claim(TimePoint now) {
+std::optional<int> DailyReward::Claim(TimePoint now, const std::function<bool(int prize)>& pay) {
   const Offer offer = Check(now);
   if (!offer.due) return std::nullopt;
+  // Paid first: a claim recorded before its prize landed would lose the prize to a kill.
+  if (pay && !pay(offer.prize)) {
+    Log::Error("The daily reward's prize could not be saved; the claim is not recorded, so it can be made again");
+    return std::nullopt;
+  }
   const int64_t nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   nlohmann::ordered_json doc;
   doc["lastClaim"] = nowSeconds;
   doc["rung"] = offer.rung;
   std::string error;
   if (!WriteFileAtomic(file_, doc.dump(2), &error)) {
-    Log::Error("The daily reward could not be saved (" + error + "); nothing is paid");
-    return std::nullopt;
+    if (pay) {
+      Log::Error("The daily reward was paid but its claim could not be recorded (" + error +
+                 "); it can be claimed again");
+    } else {
+      Log::Error("The daily reward could not be saved (" + error + "); nothing is paid");
+      return std::nullopt;
+    }
   }
   claimed_ = true;
   lastClaimSeconds_ = nowSeconds;

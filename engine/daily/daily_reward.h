@@ -3,13 +3,15 @@
 //
 // A day is a change of the local date since the last claim. The next day's claim climbs one
 // rung; a missed day (two or more dates later) starts the ladder again at its first rung, and so
-// does the day after the last rung. A clock that reads earlier than the last claim (set back by
-// hand) allows no claim until it has passed that claim and reached a later date.
+// does the day after the last rung. A clock that reads earlier than the last claim but on the same
+// date allows no claim until a later date; a claim dated on a later date than the clock's (made
+// with the clock set wrong, years ahead) is taken as not made, so it cannot block the reward.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,12 +51,18 @@ class DailyReward {
   DailyReward(std::filesystem::path file, std::vector<int> prizes);
 
   // Reads the state file. Missing: nothing claimed yet. Damaged: logged, and read as nothing
-  // claimed (the file is replaced at the next claim).
+  // claimed (the file is replaced at the next claim; a link or anything but a file in its place
+  // is moved aside first). A file that cannot be read now (permissions, I/O error, too many
+  // open files) is held back: no claim is offered this run and nothing is written over it.
   void Load();
   Offer Check(TimePoint now) const;
-  // Pays the offer if it is due: the state is written first (atomically) so the same day can
-  // never pay twice; nullopt when nothing is due or the state cannot be written.
-  std::optional<int> Claim(TimePoint now);
+  // Pays the offer if it is due. Without `pay` the state is written (atomically) and the prize
+  // returned, nullopt when the state cannot be written. With `pay`, the prize is paid first
+  // (`pay` saves it, true when that landed) and only then is the claim recorded: a kill or a
+  // failure between the two leaves the day claimable again, never a prize claimed but unpaid.
+  // nullopt when nothing is due or `pay` failed.
+  std::optional<int> Claim(TimePoint now, const std::function<bool(int prize)>& pay = {});
+  bool HeldBack() const { return heldBack_; }
 
   const std::vector<int>& Prizes() const { return prizes_; }
   bool HasClaimed() const { return claimed_; }
@@ -67,6 +75,8 @@ class DailyReward {
   int64_t lastClaimSeconds_ = 0;  // since the epoch
   int64_t lastClaimDay_ = 0;      // LocalDayNumber of the last claim
   int lastRung_ = 0;
+  bool heldBack_ = false;
+  mutable bool warnedFuture_ = false;
 };
 
 }  // namespace engine::daily

@@ -793,4 +793,29 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
   return true;
 }
 
+bool PhysicsWorld::SphereHitsSolid(const glm::vec3& centre, float radius, int mask, Collider** touched) const {
+  btSphereShape shape(std::max(radius, 0.001f));
+  btCollisionObject probe;
+  probe.setCollisionShape(&shape);
+  probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+  struct Result : btCollisionWorld::ContactResultCallback {
+    const btCollisionObject* hit = nullptr;
+    int child = -1;
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
+                             const btCollisionObjectWrapper* other, int, int index) override {
+      if (!hit && cp.getDistance() <= 0) {
+        hit = other->getCollisionObject();
+        child = index;
+      }
+      return 0;
+    }
+  } result;
+  result.m_collisionFilterGroup = kGroupBody;
+  result.m_collisionFilterMask = mask & (kGroupBody | kGroupStatic);
+  impl_->dynamics.contactTest(&probe, result);
+  if (!result.hit) return false;
+  if (touched) *touched = impl_->ColliderOf(result.hit, result.child);
+  return true;
+}
+
 }  // namespace engine

@@ -93,6 +93,11 @@ class PhysicsWorld : public System {
   bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance, RaycastHit* hit = nullptr,
                int mask = kGroupBody | kGroupStatic) const;
 
+  // Whether a sphere at `centre` touches a solid of `mask` (a camera standing inside a wall, a
+  // tree or the ground); `touched`, if given, names the first collider it touches.
+  bool SphereHitsSolid(const glm::vec3& centre, float radius, int mask = kGroupStatic,
+                     Collider** touched = nullptr) const;
+
   void AddStepListener(StepListener* listener);
   void RemoveStepListener(StepListener* listener);
   Stats stats() const;

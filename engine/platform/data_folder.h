@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace engine {
 
@@ -22,7 +23,19 @@ class DataFolder {
   static std::filesystem::path Path();
 };
 
-// Points the engine log at "busway.log" in the data folder; returns the file's path.
+// Points the engine log at "busway.log" in the data folder; returns the file's path. A link or
+// anything but a file in its place is moved aside first, as damage.
 std::filesystem::path OpenDataFolderLog();
+
+// One game per data folder: an exclusive flock on "busway.lock" in it, held until Release or the
+// process ends. Two games on one folder would overwrite each other's saves with older records.
+class DataFolderLock {
+ public:
+  static constexpr const char* kBusyMessage = "Busway is already running with this data folder";
+  // True when this process holds the lock (again true if it already did); false with `error` set
+  // to kBusyMessage when another process holds it, or to why the lock file cannot be made.
+  static bool Acquire(const std::filesystem::path& folder, std::string& error);
+  static void Release();
+};
 
 }  // namespace engine

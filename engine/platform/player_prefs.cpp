@@ -19,6 +19,7 @@ constexpr int kMaxPrefsDepth = 8;
 struct PrefsState {
   bool loaded = false;
   bool dirty = false;  // changed since the file was read or last written
+  bool heldBack = false;  // the file could not be read: this run writes nothing over it
   std::filesystem::path loadedFrom;
   std::map<std::string, int> values;
 };
@@ -34,16 +35,33 @@ void KeepCopy(const std::filesystem::path& file) {
   else Log::Error("Could not keep a copy of the damaged preferences " + file.string() + ": " + error);
 }
 
+// A link, a FIFO or a folder in the file's place is never read through: it is moved aside.
+void MoveAside(const std::filesystem::path& file) {
+  std::string error;
+  if (auto kept = KeepDamagedFile(file, false, 3, &error)) Log::Info("Moved the damaged preferences aside to " + kept->string());
+  else Log::Error("Could not move the damaged preferences " + file.string() + " aside: " + error);
+}
+
 void Load(PrefsState& s) {
   s.values.clear();
   s.loaded = true;
   s.dirty = false;
+  s.heldBack = false;
   s.loadedFrom = PlayerPrefs::FilePath();
-  ReadResult read = ReadFileBounded(s.loadedFrom, kMaxPrefsBytes);
+  RemoveStaleTemporaries(s.loadedFrom);
+  ReadResult read = ReadDataFile(s.loadedFrom, kMaxPrefsBytes);
   if (read.status == ReadStatus::Missing) return;
+  if (read.status == ReadStatus::Unreadable) {
+    // Not damage: a good file a moment's fault keeps from us. Nothing is written over it.
+    s.heldBack = true;
+    Log::Error("Preferences file " + s.loadedFrom.string() + " cannot be read (" + read.error +
+               "); this run plays with the defaults and writes nothing over it");
+    return;
+  }
   if (!read.ok()) {
     Log::Error("Preferences file " + s.loadedFrom.string() + " cannot be read (" + read.error + "); starting empty");
     if (read.status == ReadStatus::TooLarge) KeepCopy(s.loadedFrom);
+    else MoveAside(s.loadedFrom);
     return;
   }
   auto parsed = ParseJsonBounded<nlohmann::json>(read.content, kMaxPrefsDepth);
@@ -119,6 +137,11 @@ bool PlayerPrefs::Save() {
   PrefsState& s = Loaded();
   // Unchanged since read: the file stays as it is (a damaged one is not rewritten as "{}").
   if (!s.dirty) return true;
+  if (s.heldBack) {
+    Log::Warning("Preferences held back: " + s.loadedFrom.string() +
+                 " could not be read at start, so this run leaves it as it is");
+    return false;
+  }
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
   for (const auto& [key, value] : s.values) doc[key] = value;
   // Keys are whatever callers pass; never let invalid UTF-8 throw out of a save.

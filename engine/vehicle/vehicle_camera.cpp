@@ -8,6 +8,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/physics/physics_world.h"
+#include "engine/vehicle/camera_clearance.h"
 
 namespace engine {
 
@@ -72,7 +73,9 @@ void VehicleCamera::Follow(double dt) {
       turn = p->transform().LocalRotation();
       at = p->transform().LocalPosition() + turn * wheelOffset;
     }
-    self.SetPosition(t.TransformPoint(at));
+    // The side views hang beside the hull: a shelter or a wall there pulls them in towards it.
+    const glm::vec3 wanted = t.TransformPoint(at);
+    self.SetPosition(ClearOfScenery(world(), HullPointNear(*target, wanted), wanted, sceneryClearance));
     self.SetRotation(t.Rotation() * turn);
     return;
   }
@@ -83,8 +86,10 @@ void VehicleCamera::Follow(double dt) {
   if (pull_ > 1e-3f) look = glm::mix(look, stopFocus + glm::vec3(0, lookAtHeight * 0.5f, 0), stopAimShare * pull_);
   const glm::vec3 want = origin - heading_ * (distance + stopExtraDistance * pull_) +
                          glm::vec3(0, height + stopExtraHeight * pull_, 0);
-  const glm::vec3 position =
+  glm::vec3 position =
       InFrontOfScenery(look, dt < 0 ? want : glm::mix(self.Position(), want, Approach(followSpeed, dt)));
+  // Pulled in that far it would be inside the bus: it rises over the roof instead.
+  position = OutOfHull(*target, position, sceneryClearance);
   self.SetPosition(position);
   // Aim from where the camera now is, so the vehicle stays framed while the position catches up.
   const glm::quat aim = LookRotation(look - position);

@@ -13,6 +13,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/vehicle/autopilot.h"
+#include "engine/vehicle/camera_clearance.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controls.h"
 
@@ -376,6 +377,7 @@ void RegisterVehicleTypes() {
   RegisterPhysicsTypes();
   RegisterComponent<VehicleController>("VehicleController");
   RegisterComponent<VehicleCamera>("VehicleCamera");
+  RegisterComponent<CameraClearance>("CameraClearance");
   RegisterComponent<Autopilot>("Autopilot");
   RegisterComponent<VehicleControls>("VehicleControls");
   RegisterComponent<DrivingButton>("DrivingButton");

@@ -76,6 +76,8 @@ class VehicleController : public Component, public PhysicsWorld::StepListener {
 
   // km/h along the vehicle's forward axis: negative while reversing.
   float SignedSpeed() const { return signedSpeed_; }
+  // The steered wheels' lock now, in degrees: positive to the right (as steerInput).
+  float SteerAngleDegrees() const { return steerAngle_ * 57.2957795f; }
   int WheelsOnGround() const;
   // The wheels found under the vehicle, in creation order.
   const std::vector<WheelCollider*>& Wheels() const { return wheels_; }

@@ -82,4 +82,10 @@ class FuelHandler : public engine::FuelSupply {
   bool gaugeColourKept_ = false;
 };
 
+// A marker the gameplay scene carries beside the fuel tank; it holds and does nothing.
+class TrafficData : public engine::Component {
+ public:
+  static void Describe(engine::TypeBuilder<TrafficData>&) {}
+};
+
 }  // namespace game

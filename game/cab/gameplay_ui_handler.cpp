@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/contrast.h"
 #include "engine/tween/tween.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/bus/bus_handler.h"
+#include "game/core/game_manager.h"
 #include "game/bus/bus_parts.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/world/start_cam_follow.h"
@@ -40,7 +43,10 @@ void SetAlpha(const engine::Ref<engine::SpriteRenderer>& icon, float alpha) {
 
 void ColourOwn(const engine::Ref<engine::Button>& b, const engine::Color& c) {
   if (engine::Button* button = b.Get())
-    if (auto* image = button->GetComponent<engine::Image>()) image->color = c;
+    if (auto* image = button->GetComponent<engine::Image>()) {
+      image->color = c;
+      engine::MakeTextsReadable(button->gameObject());  // white on green or yellow does not read
+    }
 }
 
 // The lamp of the doors and cabin-service buttons: the image on the button's second child.
@@ -87,6 +93,9 @@ void GamePlayUIHandler::Describe(engine::TypeBuilder<GamePlayUIHandler>& t) {
       .Field("PassengerStatusMenu", &H::PassengerStatusMenu)
       .Field("BusDoorsMenu", &H::BusDoorsMenu)
       .Field("SettingsMenu", &H::SettingsMenu)
+      .Field("CabPanels", &H::CabPanels)
+      .Field("DriveHint", &H::DriveHint)
+      .Field("DriveHintSeconds", &H::DriveHintSeconds)
       .Field("PassengerHappyStatus_Text", &H::PassengerHappyStatus_Text)
       .Field("PassengerCateringStatus_Text", &H::PassengerCateringStatus_Text)
       .Field("PassengerHappyStatus", &H::PassengerHappyStatus)
@@ -196,6 +205,29 @@ bool GamePlayUIHandler::StopSequenceRuns() const {
   return bus && parts::IsKinematic(bus->gameObject());  // frozen until the stop hands it back
 }
 
+void GamePlayUIHandler::UpdateDriveHint(const engine::VehicleController& bus, bool flying) {
+  const GameManager& gm = GameManager::Instance();
+  const bool firstLevel = gm.GameMode == 0 && gm.CurrentLevel == 1;
+  const double now = world().time().time;
+  switch (driveHint_) {
+    case DriveHintState::Waiting:
+      if (!firstLevel || flying || !bus.engineRunning || StopSequenceRuns()) break;
+      driveHint_ = DriveHintState::Showing;
+      driveHintShownAt_ = now;
+      SetActive(DriveHint, true);
+      break;
+    case DriveHintState::Showing:
+      // Gone once read, or once the player is plainly driving.
+      if (now - driveHintShownAt_ >= DriveHintSeconds || StopSequenceRuns()) {
+        driveHint_ = DriveHintState::Done;
+        SetActive(DriveHint, false);
+      }
+      break;
+    case DriveHintState::Done:
+      break;
+  }
+}
+
 void GamePlayUIHandler::Update() {
   GamePlayManager* manager = Manager();
   engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr;
@@ -214,6 +246,7 @@ void GamePlayUIHandler::Update() {
                         (driving && !driving->gameObject().activeInHierarchy());
     SetActive(EngineHint, !bus->engineRunning && start && start->gameObject().activeInHierarchy() &&
                               !StopSequenceRuns() && !flying);
+    UpdateDriveHint(*bus, flying);
   }
   if (engine::Text* t = Speed_Text.Get()) {
     std::string words = SpeedWords(bus->SignedSpeed());
@@ -381,6 +414,27 @@ void GamePlayUIHandler::HeadLights_LowHigh() {
 
 void GamePlayUIHandler::ShowHeadLightState(const char* word) {
   if (engine::Text* t = HeadLightState_Text.Get()) t->text = word;
+}
+
+// A panel opened this frame closes the others (they overlap beside the right column).
+void GamePlayUIHandler::LateUpdate() {
+  panelsOpen_.resize(CabPanels.size(), false);
+  std::optional<size_t> opened;
+  for (size_t i = 0; i < CabPanels.size(); ++i) {
+    const engine::GameObject* panel = CabPanels[i].Get();
+    const bool open = panel && panel->activeSelf();
+    if (open && !panelsOpen_[i]) opened = i;
+  }
+  for (size_t i = 0; i < CabPanels.size(); ++i) {
+    engine::GameObject* panel = CabPanels[i].Get();
+    if (opened && i != *opened && panel && panel->activeSelf()) panel->SetActive(false);
+    panelsOpen_[i] = panel && panel->activeSelf();
+  }
+  // The switches follow their panels, however they were closed.
+  auto open = [](const engine::Ref<engine::GameObject>& p) { return p && p->activeSelf(); };
+  isPassengerStatus = open(PassengerStatusMenu);
+  isBusDoorsMenuOpen = open(BusDoorsMenu);
+  isSettingsMenuOpen = open(SettingsMenu);
 }
 
 void GamePlayUIHandler::ShowBusDoorsMenu() {

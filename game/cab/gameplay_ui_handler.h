@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/reflection.h"
@@ -44,6 +45,12 @@ class GamePlayUIHandler : public engine::Component {
   engine::Ref<engine::GameObject> PassengerStatusMenu;
   engine::Ref<engine::GameObject> BusDoorsMenu;
   engine::Ref<engine::GameObject> SettingsMenu;
+  std::vector<bool> panelsOpen_;
+  enum class DriveHintState { Waiting, Showing, Done } driveHint_ = DriveHintState::Waiting;
+  double driveHintShownAt_ = 0;  // CabPanels' state last frame
+  // The cab's pop-up panels (status, doors, settings, radio, announcements): one open at a time,
+  // the one opened last.
+  std::vector<engine::Ref<engine::GameObject>> CabPanels;
   engine::Ref<engine::Text> PassengerHappyStatus_Text;
   engine::Ref<engine::Text> PassengerCateringStatus_Text;
   int PassengerHappyStatus = 100;
@@ -63,6 +70,9 @@ class GamePlayUIHandler : public engine::Component {
   engine::Ref<engine::AudioSource> IndicatorSound;  // loops while an indicator or the hazards blink
   // "Press E ... to start the engine": shown while the player has the bus, its engine off.
   engine::Ref<engine::GameObject> EngineHint;
+  // After the engine hint, in the first level only: how to drive, for a few seconds.
+  engine::Ref<engine::GameObject> DriveHint;
+  float DriveHintSeconds = 6;
   // The bus's speed in whole km/h, "R ..." while it rolls backwards.
   engine::Ref<engine::Text> Speed_Text;
   // The speedometer's words for a signed speed in km/h.
@@ -73,6 +83,8 @@ class GamePlayUIHandler : public engine::Component {
   // Cruise control's rules, the doors menu usable only while the bus stands outside a stop, and
   // the engine hint.
   void Update() override;
+  void LateUpdate() override;
+  void UpdateDriveHint(const engine::VehicleController& bus, bool flying);
 
   void ShowBackMirror();
   void Start_KillEngine();

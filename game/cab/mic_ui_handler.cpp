@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/ui/contrast.h"
 
 namespace game {
 namespace {
@@ -12,10 +13,21 @@ constexpr engine::Color kWhite{1, 1, 1, 1};
 
 void Tint(const engine::Ref<engine::Button>& b, const engine::Color& color) {
   if (engine::Button* button = b.Get())
-    if (auto* image = button->GetComponent<engine::Image>()) image->color = color;
+    if (auto* image = button->GetComponent<engine::Image>()) {
+      image->color = color;
+      engine::MakeTextsReadable(button->gameObject());
+    }
 }
 
 }  // namespace
+
+void MicUIHandler::LateUpdate() {
+  const engine::GameObject* panel = AnoucmentSoundsPanel.Get();
+  const bool shown = panel && panel->activeSelf();
+  if (shown == panelShown_) return;
+  panelShown_ = shown;
+  Tint(Mic_Btn, shown ? kYellow : kWhite);
+}
 
 void MicUIHandler::Start() {
   if (engine::Button* mic = Mic_Btn.Get())

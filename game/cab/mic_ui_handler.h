@@ -17,10 +17,12 @@ class MicUIHandler : public engine::Component {
   std::vector<engine::Ref<engine::Button>> AnoucmentSounds_Btns;
   engine::Ref<engine::GameObject> AnoucmentSoundsPanel;
   engine::Ref<engine::AudioSource> MicAudioSource;
+  bool panelShown_ = false;  // as last seen: the button's tint follows the panel however it closes
   std::vector<engine::AssetPath> AnoucmentAudioClips;  // entry i is played by button i
   bool isCompleteAnoucment = false;  // true while an announcement plays
 
   void Start() override;
+  void LateUpdate() override;
   // A routine dies with its object's deactivation: the microphone must not stay busy for good.
   void OnDisable() override { isCompleteAnoucment = false; }
   // Plays announcement `index` unless one is playing; presses meanwhile are ignored.

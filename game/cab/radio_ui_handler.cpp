@@ -1,7 +1,11 @@
 // RadioUIHandler: switching, searching, tuning, volume and the bus display.
 #include "game/cab/radio_ui_handler.h"
 
+#include <cmath>
+#include <string>
+
 #include "engine/core/world.h"
+#include "engine/ui/contrast.h"
 #include "game/bus/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
 
@@ -21,7 +25,9 @@ engine::Image* FirstChildImage(const engine::Ref<engine::Button>& b) {
 }
 
 void Colour(engine::Image* image, const engine::Color& c) {
-  if (image) image->color = c;
+  if (!image) return;
+  image->color = c;
+  engine::MakeTextsReadable(image->gameObject());  // the writing on a lit button stays readable
 }
 
 engine::Text* FirstChildText(const engine::GameObject* go) {
@@ -41,6 +47,8 @@ void RadioUIHandler::Describe(engine::TypeBuilder<RadioUIHandler>& t) {
       .Field("RadioChanel_Btn", &R::RadioChanel_Btn)
       .Field("Listen_Btns", &R::Listen_Btns)
       .Field("RadioMusic_Slider", &R::RadioMusic_Slider)
+      .Field("RadioVolume_Fill", &R::RadioVolume_Fill)
+      .Field("RadioVolume_Text", &R::RadioVolume_Text)
       .Field("RadioSearchAudioClip", &R::RadioSearchAudioClip)
       .Field("RadioMusicAudioClips", &R::RadioMusicAudioClips)
       .Field("RadioAudioSource", &R::RadioAudioSource)
@@ -61,8 +69,10 @@ void RadioUIHandler::Start() {
     b->onClick.AddListener([this] {
       if (engine::GameObject* list = RadioChanelsPanel.Get()) list->SetActive(true);
     });
-  if (engine::Slider* s = RadioMusic_Slider.Get())
+  if (engine::Slider* s = RadioMusic_Slider.Get()) {
     s->onValueChanged.AddValueListener([this](float v) { RadioMusicSliderValue(v); });
+    ShowVolume(s->normalizedValue());
+  }
   for (size_t i = 0; i < Listen_Btns.size(); ++i)
     if (engine::Button* b = Listen_Btns[i].Get()) b->onClick.AddListener([this, i] { ListenButtonClick(int(i)); });
 }
@@ -87,8 +97,10 @@ void RadioUIHandler::SetLabel(const std::string& text) {
 }
 
 void RadioUIHandler::ShowRadioButtons() {
-  isShowRadio_Btns = !isShowRadio_Btns;
-  if (engine::GameObject* group = Radio_Objects.Get()) group->SetActive(isShowRadio_Btns);
+  // From the panel itself: another cab panel opening may have closed it.
+  engine::GameObject* group = Radio_Objects.Get();
+  isShowRadio_Btns = !(group ? group->activeSelf() : isShowRadio_Btns);
+  if (group) group->SetActive(isShowRadio_Btns);
 }
 
 void RadioUIHandler::RadioOnOffButtonClick() {
@@ -141,7 +153,15 @@ engine::Routine RadioUIHandler::SearchChanelImage_TextChange(int index) {
   PlayRadioChanelMusics(index);
 }
 
-void RadioUIHandler::RadioMusicSliderValue(float value) { SetRadioVolume(value); }
+void RadioUIHandler::RadioMusicSliderValue(float value) {
+  SetRadioVolume(value);
+  if (engine::Slider* s = RadioMusic_Slider.Get()) ShowVolume(s->normalizedValue());
+}
+
+void RadioUIHandler::ShowVolume(float share) {
+  if (engine::Image* fill = RadioVolume_Fill.Get()) fill->SetFillAmount(share);
+  if (engine::Text* t = RadioVolume_Text.Get()) t->text = "VOLUME " + std::to_string(int(std::lround(share * 100))) + "%";
+}
 
 void RadioUIHandler::SetRadioVolume(float RadioVolume) {
   if (engine::AudioSource* source = RadioAudioSource.Get()) source->SetVolume(RadioVolume);

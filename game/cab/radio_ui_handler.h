@@ -25,6 +25,9 @@ class RadioUIHandler : public engine::Component {
   engine::Ref<engine::Button> RadioChanel_Btn;
   std::vector<engine::Ref<engine::Button>> Listen_Btns;  // the text on each first child names the channel
   engine::Ref<engine::Slider> RadioMusic_Slider;
+  // The volume bar's fill and its words ("VOLUME 80%"): the level is shown, not only heard.
+  engine::Ref<engine::Image> RadioVolume_Fill;
+  engine::Ref<engine::Text> RadioVolume_Text;
   engine::AssetPath RadioSearchAudioClip;
   std::vector<engine::AssetPath> RadioMusicAudioClips;  // entry i belongs to Listen_Btns entry i
   engine::Ref<engine::AudioSource> RadioAudioSource;
@@ -40,6 +43,7 @@ class RadioUIHandler : public engine::Component {
   void RadioOnOffButtonClick();
   void ListenButtonClick(int index);
   void RadioMusicSliderValue(float value);
+  void ShowVolume(float share);
   void SetRadioVolume(float RadioVolume);
   void PlayRadioChanelMusics(int index);
   void PlayRadioSearchChanelSound();

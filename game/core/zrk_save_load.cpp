@@ -82,7 +82,7 @@ void ZRK_SaveLoad::LoadProgress() {
   // A save killed half-way leaves only its temporary file behind; it is never the record.
   engine::RemoveStaleTemporaries(path);
 
-  engine::ReadResult read = engine::ReadFileBounded(path, kMaxSaveBytes);
+  engine::ReadResult read = engine::ReadDataFile(path, kMaxSaveBytes);
   if (read.status == engine::ReadStatus::Missing) {
     Log::Info("New Game Creation Successful --> " + path);
     SaveProgress();
@@ -120,6 +120,13 @@ void ZRK_SaveLoad::LoadProgress() {
   } else {
     const std::string expected = HashGenerator(SaveObjectCreator().ToText());
     if (expected != SaveData::Instance()->hashOfSaveData) {
+      // The rules reset the game; the file itself (bit rot, an editor) is kept for a person.
+      std::string error;
+      if (auto kept = engine::KeepDamagedFile(path, false, kKeptDamagedSaves, &error)) {
+        Log::Info("Save file " + path + " does not match its digest; kept it as " + kept->string());
+      } else {
+        Log::Error("Save file " + path + " does not match its digest and could not be kept aside: " + error);
+      }
       ResetProgress();
     } else {
       // A digest-valid file may still hold values the game cannot play (written by another

@@ -22,8 +22,9 @@ class ZRK_SaveLoad {
   // and false is returned; the game goes on with the record in memory.
   static bool SaveProgress();
   // Reads the file into the current record and checks its digest; a missing file starts a
-  // new game, a mismatch resets the progress, and a damaged file (not JSON, wrong types,
-  // too big or too deep, not a file) is moved aside to "SavedGame.json.corrupt-N" before the
+  // new game, a mismatch resets the progress (the file kept aside as "SavedGame.json.corrupt-N"
+  // first), and a damaged file (not JSON, wrong types,
+  // too big or too deep, not a file, a link) is moved aside to "SavedGame.json.corrupt-N" before the
   // reset. A file that exists but cannot be read now (permissions, I/O error, too many open
   // files) is not damage: it is left untouched and this run plays a new game in memory whose
   // saves are held back, so they never replace it.

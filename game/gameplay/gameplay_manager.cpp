@@ -8,6 +8,7 @@
 #include "game/core/game_manager.h"
 #include "game/bus/bus_handler.h"
 #include "game/bus/bus_recovery.h"
+#include "game/bus/cockpit_instruments.h"
 #include "game/bus/bus_parts.h"
 #include "game/cab/cab_types.h"
 #include "game/stops/conductor_ai.h"
@@ -259,6 +260,12 @@ void GamePlayManager::BusCamAnimation(const glm::vec3& pos, const glm::vec3& rot
   BusHandler* rig = PlayerBusRig();
   engine::GameObject* cam = rig ? rig->PassengerCamera.Get() : nullptr;
   if (!cam) return;
+  // The glide starts where the driving camera was, behind and above the bus, so it passes over
+  // the roof to the stop view instead of starting inside the bus.
+  if (const engine::VehicleCamera* driving = Vehicle_Camera.Get()) {
+    cam->transform().SetPosition(driving->transform().Position());
+    cam->transform().SetRotation(driving->transform().Rotation());
+  }
   engine::Tween::MoveLocal(*cam, pos, time, easetype);
   engine::Tween::RotateLocal(*cam, rot, time, easetype);
 }
@@ -348,6 +355,7 @@ void RegisterGameplayTypes() {
   engine::RegisterComponent<GamePlayManager>("GamePlayManager");
   engine::RegisterComponent<PassengersTriggerHandler>("PassengersTriggerHandler");
   engine::RegisterComponent<BusHandler>("BusHandler");
+  engine::RegisterComponent<CockpitInstruments>("CockpitInstruments");
   engine::RegisterComponent<SinglePassengerAI>("SinglePassengerAI");
   engine::RegisterComponent<ConductorAI>("ConductorAI");
   WalkerSpaceHooks::shelters = &WalkerAI::ShelterParts;

@@ -257,7 +257,7 @@ void ZRK_GameController::GameTimer() {
   minutes = s / 60;
   Game_Elements.Timer_txt->text = TwoDigits(minutes) + ":" + TwoDigits(seconds);
   if (LevelTime > 0 && LevelTime <= 15) {
-    Game_Elements.Timer_txt->color = engine::Color::Red();
+    Game_Elements.Timer_txt->color = kClockWarning;
     SFX_Elements.CountDown->SetActive(true);
     if (gm.Objectives <= 0) SFX_Elements.CountDown->SetActive(false);
   } else if (LevelTime == 0 && !lost && gm.Objectives > 0) {
@@ -354,7 +354,7 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
     Game_Elements.LevelFailed->SetActive(true);
     AnalyticsReporter::SendLevelEvent(LevelEvent::Failed);
   } else {
-    UpdateLevel();
+    bool changed = UpdateLevel();
     // Paid and recorded before the wait: Pause stays on screen during it, and leaving through
     // its Restart or Menu must not take the reward and the completion away.
     const bool final = currentLevel == PlayableLevels;
@@ -365,9 +365,11 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
         static constexpr int kModeOffset[] = {0, 6000, 12000};
         Level_Reward = 300 * gm.CurrentLevel - kModeOffset[gm.GameMode];
         AddCoins(*SaveData::Instance(), Level_Reward);
-        ZRK_SaveLoad::SaveProgress();
+        changed = true;
       }
     }
+    // The unlock and the coins in one write: a kill can leave the win whole or not at all.
+    if (changed) ZRK_SaveLoad::SaveProgress();
     co_await engine::WaitForSeconds{GameWinDelay};
     if (!final && !HasNextLevel()) HideWaysToANextLevel();
     (final ? Game_Elements.FinalComplete : Game_Elements.LevelComplete)->SetActive(true);
@@ -391,7 +393,7 @@ void ZRK_GameController::HideWaysToANextLevel() {
   engine::Log::Info("Level " + std::to_string(currentLevel) + " has no next level to play: the panel shows no Next");
 }
 
-void ZRK_GameController::UpdateLevel() {
+bool ZRK_GameController::UpdateLevel() {
   SaveData& save = *SaveData::Instance();
   int* level = nullptr;
   int* cleared = nullptr;
@@ -400,13 +402,13 @@ void ZRK_GameController::UpdateLevel() {
     case 0: level = &save.CityLevel, cleared = &save.Cleared_CityLevel, number = currentLevel; break;
     case 1: level = &save.HighWayLevel, cleared = &save.Cleared_HighWayLevel, number = currentLevel - 20; break;
     case 2: level = &save.OffRoadLevel, cleared = &save.Cleared_OffRoadLevel, number = currentLevel - 40; break;
-    default: return;
+    default: return false;
   }
-  if (number != *level) return;  // an earlier level replayed: nothing to unlock
+  if (number != *level) return false;  // an earlier level replayed: nothing to unlock
   // A mode has 20 levels; past its last the counts stay where the loader would clamp them.
   *level = std::min(*level + 1, kLevelsPerModeBlock);
   *cleared = std::min(*cleared + 1, kLevelsPerModeBlock);
-  ZRK_SaveLoad::SaveProgress();
+  return true;  // saved by the caller, with the win's coins
 }
 
 void ZRK_GameController::GiveRewards() {

@@ -14,6 +14,8 @@ namespace game {
 
 class ZRK_GameController : public engine::Component, public ILevelController {
  public:
+  // The clock's last seconds: a light red that reads on the clock's dark box.
+  static constexpr engine::Color kClockWarning{1, 0.35f, 0.3f, 1};
   // ---- authored ----
   Scenes PreviousScene = Scenes::MainMenu;
   Scenes NextScene = Scenes::GamePlay;
@@ -94,7 +96,9 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   void DisableAudio();
   void NameTheLimit(int reasonIndex);
   std::string ClockText() const;
-  void UpdateLevel();
+  // Unlocks the next level of the mode when the frontier level was won; true when it changed the
+  // record (not saved here: the win saves once, coins and unlock together).
+  bool UpdateLevel();
   void HideWaysToANextLevel();
   Level_Data& L() { return Levels[size_t(currentLevel - 1)]; }
 

@@ -37,12 +37,18 @@ void DailyRewardPanel::Claim() {
   if (claimed_ || !reward_) return;
   claimed_ = true;
   if (ClaimBtn) ClaimBtn->interactable = false;
-  const std::optional<int> prize = reward_->Claim(engine::daily::Clock::Now());
+  // The coins are saved before the claim is recorded: a kill in between leaves the day to claim
+  // again, never a claimed day without its coins.
+  const std::optional<int> prize = reward_->Claim(engine::daily::Clock::Now(), [](int amount) {
+    SaveData* save = SaveData::Instance();
+    if (amount <= 0 || !save) return true;
+    const int before = save->Coins;
+    AddCoins(*save, amount);
+    if (ZRK_SaveLoad::SaveProgress()) return true;
+    save->Coins = before;  // not saved: not paid, and the claim stays open
+    return false;
+  });
   if (prize && *prize > 0) {
-    if (SaveData* save = SaveData::Instance()) {
-      AddCoins(*save, *prize);
-      ZRK_SaveLoad::SaveProgress();
-    }
     engine::Log::Info("Daily reward day " + std::to_string(offer_.rung + 1) + ": " + std::to_string(*prize) + " coins");
   }
   Close();

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_source.h"
 #include "engine/core/world.h"
+#include "engine/sdk/ads/network.h"
 #include "engine/ui/widgets.h"
 #include "game/core/game_manager.h"
 #include "game/core/initialize_game.h"
@@ -36,7 +37,8 @@ int LoadPercent(double progress) {
 std::string LoadPercentText(double progress) { return std::to_string(LoadPercent(progress)) + "%"; }
 
 bool BackKeyPressed(engine::World& world) {
-  return world.input().GetKeyDown("Escape");
+  // While a full-screen ad is up, Escape closes the ad (HouseAdView), not the menu under it.
+  return world.input().GetKeyDown("Escape") && !engine::ads::Network::CurrentFullScreenAd();
 }
 
 std::optional<int> ParseLevelNumber(std::string_view name) {

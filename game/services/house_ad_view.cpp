@@ -52,7 +52,7 @@ void HouseAdView::Awake() {
   engine::World& w = world();
   gameObject().AddComponent<engine::Canvas>().sortingOrder = 1000;
   GameObject& panel = Widget(w, "HouseAd", gameObject(), {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  panel.AddComponent<engine::Image>().color = {0.04f, 0.05f, 0.09f, 0.97f};
+  panel.AddComponent<engine::Image>().color = {0.04f, 0.05f, 0.09f, 1};
   // A click anywhere on the ad is the ad's click, never the game's.
   panel.AddComponent<engine::Button>().onClick.AddListener([] { engine::ads::Network::Click(); });
   kind_ = &Label(w, "Kind", panel, {0, -200}, {900, 40}, 26, {0.7f, 0.75f, 0.85f, 1});
@@ -86,6 +86,10 @@ GameObject* HouseAdView::MakeBanner() {
 }
 
 void HouseAdView::LateUpdate() {
+  // Escape is the close button's key; late, so the menus under the ad never see it as theirs.
+  if (engine::ads::Network::CurrentFullScreenAd() && world().input().GetKeyDown("Escape")) {
+    engine::ads::Network::Close();
+  }
   const auto ad = engine::ads::Network::CurrentFullScreenAd();
   if (GameObject* panel = panel_.Get()) {
     panel->SetActive(ad.has_value());
@@ -102,7 +106,8 @@ void HouseAdView::LateUpdate() {
   size_t used = 0;
   engine::ads::Network::Banners(shown_);
   for (const auto& b : shown_) {
-    if (!b.loaded || !b.visible) continue;
+    // A full-screen ad covers the screen alone.
+    if (!b.loaded || !b.visible || ad) continue;
     GameObject* go = used < banners_.size() ? banners_[used].Get() : MakeBanner();
     if (!go) continue;
     const glm::vec2 a = Anchor(b.position);

@@ -1,6 +1,8 @@
 // SinglePassengerAI: each leg's start and end, the boarding count and the objective.
 #include "game/stops/single_passenger_ai.h"
 
+#include <algorithm>
+
 #include "engine/core/world.h"
 #include "game/core/game_manager.h"
 #include "game/bus/bus_handler.h"
@@ -35,8 +37,9 @@ void SinglePassengerAI::OnPathEnd() {
     Out_Bus = false;
     GamePlayManager* manager = GamePlayManager::gameplaymanager.Get();
     PassengersTriggerHandler* stop = manager ? manager->passengertriggerhandler.Get() : nullptr;
-    if (manager && ++manager->PassengerPick == (stop ? stop->PassengerCount() : 3)) {
-      // The stop's own riders are all off (not a fixed three), and the bus goes back to the player.
+    // Three riders off end the stop (all of them at a stop with fewer); the rest walk off freely.
+    const int enough = stop ? std::min(3, stop->PassengerCount()) : 3;
+    if (manager && ++manager->PassengerPick == enough) {
       GameManager::Instance().TaskComplete();
       manager->ReturnToDriving();
     }

@@ -3,6 +3,7 @@
 
 #include "engine/core/reflection.h"
 #include "game/world/camera_mover.h"
+#include "game/world/minimap_roads.h"
 #include "game/world/object_rotator.h"
 #include "game/world/pedistrian_controller.h"
 #include "game/world/rain_manager.h"
@@ -17,6 +18,7 @@ void RegisterWorldTypes() {
   engine::RegisterComponent<RainManager>("RainManager");
   engine::RegisterComponent<ObjectRotator>("ObjectRotator");
   engine::RegisterComponent<CopyTireRotation>("CopyTireRotation");
+  engine::RegisterComponent<MiniMapRoads>("MiniMapRoads");
 }
 
 }  // namespace game

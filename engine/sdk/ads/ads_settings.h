@@ -16,7 +16,8 @@ struct Settings {
   double loadLatencySeconds = 0.5;    // load request -> result (counted from initialisation)
   bool headless = false;              // no one to press close: shown ads close by themselves
   double headlessShowSeconds = 12.0;  // real time a shown ad stays up in headless mode
-  double interstitialCountdownSeconds = 5.0;  // the close button appears after this
+  double interstitialCountdownSeconds = 0.0;  // the close button appears after this (at once)
+  double interstitialCapSeconds = 90.0;       // real time after one interstitial before the next
   double rewardedCountdownSeconds = 10.0;     // the reward is earned after this
   bool rewardedSkippable = false;     // rewarded close button from the start; closing early forfeits
   bool failInit = false;              // initialisation reports not ready; loads then fail

@@ -7,6 +7,7 @@
 namespace engine::ads {
 
 bool FullScreenAd::CanShowAd() const {
+  if (format_ == AdFormat::Interstitial && Network::InterstitialCapped()) return false;
   return !used_ && !destroyed_ && generation_ == Network::Generation();
 }
 

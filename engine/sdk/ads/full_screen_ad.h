@@ -25,7 +25,8 @@ class FullScreenAd : public std::enable_shared_from_this<FullScreenAd> {
   AdFormat Format() const { return format_; }
   const std::string& UnitId() const { return unitId_; }
 
-  // True while the ad is loaded and neither shown (or tried) nor destroyed.
+  // True while the ad is loaded and neither shown (or tried) nor destroyed; an interstitial also
+  // waits out the network's interstitial cap.
   bool CanShowAd() const;
   // Releases the ad: it can no longer be shown. A show in progress runs to its close.
   void Destroy();

@@ -61,6 +61,7 @@ struct State {
   std::map<int, BannerEntry> banners;
   int titleCounter = 0;
   bool ticking = false;
+  std::optional<double> lastInterstitialAt;  // real time the last interstitial opened
 };
 
 // The world's (context.h): a fresh world has a fresh network.
@@ -296,6 +297,11 @@ std::size_t Network::PendingNotifications() {
 
 std::uint64_t Network::Generation() { return GenerationCounter(); }
 
+bool Network::InterstitialCapped() {
+  const State& s = S();
+  return s.lastInterstitialAt && s.now + kEpsilon < *s.lastInterstitialAt + s.settings.interstitialCapSeconds;
+}
+
 // ---- Full-screen ads ----
 
 void Network::RequestFullScreenLoad(
@@ -329,6 +335,9 @@ void Network::RequestShow(const std::shared_ptr<FullScreenAd>& ad, std::function
     PostShowNotification(ad, [error](FullScreenAd& a) { a.OnAdFullScreenContentFailed.Invoke(error); });
   };
   if (ad->used_) return fail(AdErrorCode::AdAlreadyUsed, "The ad has already been shown.");
+  if (ad->Format() == AdFormat::Interstitial && InterstitialCapped()) {
+    return fail(AdErrorCode::InternalError, "Interstitials are capped; the ad is not ready.");
+  }
   if (s.showing) return fail(AdErrorCode::AnotherAdShowing, "Another full-screen ad is already showing.");
   ad->used_ = true;
   if (s.settings.failShow) return fail(AdErrorCode::InternalError, "The ad failed to show.");
@@ -339,7 +348,8 @@ void Network::RequestShow(const std::shared_ptr<FullScreenAd>& ad, std::function
   show.title = NextTitle(ad->Format(), ad->UnitId());
   const bool rewarded = ad->Format() == AdFormat::Rewarded;
   show.countdown = rewarded ? s.settings.rewardedCountdownSeconds : s.settings.interstitialCountdownSeconds;
-  show.canClose = rewarded && s.settings.rewardedSkippable;
+  show.canClose = rewarded ? s.settings.rewardedSkippable : s.settings.interstitialCountdownSeconds <= kEpsilon;
+  if (!rewarded) s.lastInterstitialAt = s.now;
   s.showing = std::move(show);
 
   PostShowNotification(ad, [](FullScreenAd& a) { a.OnAdFullScreenContentOpened.Invoke(); });

@@ -83,6 +83,10 @@ class Network {
   static bool Click();
   static bool ClickBanner(int bannerId);
 
+  // True for the interstitial cap's span after an interstitial opened: interstitials are then
+  // not ready (CanShowAd is false) and a show fails to open.
+  static bool InterstitialCapped();
+
   static std::vector<BannerState> Banners();
   // The same into a list the caller keeps, so a per-frame reader reuses its storage.
   static void Banners(std::vector<BannerState>& out);

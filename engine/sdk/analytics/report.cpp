@@ -29,7 +29,15 @@ std::string Printable(const unsigned char* text) {
 
 class Reader {
  public:
-  explicit Reader(sqlite3* db) : db_(db) {}
+  explicit Reader(sqlite3* db) : db_(db) {
+    if (!db_) return;
+    // The file may be anyone's: nothing in it runs, and no query runs for ever.
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_progress_handler(db_, 1000, &Reader::Progress, this);
+  }
   ~Reader() { sqlite3_close(db_); }
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
@@ -37,6 +45,7 @@ class Reader {
   // Runs `sql` with an optional integer binding; each row's columns as printable text.
   bool Query(const char* sql, std::vector<std::vector<std::string>>& rows, int bind = -1) {
     sqlite3_stmt* statement = nullptr;
+    ticks_ = 0;
     if (sqlite3_prepare_v2(db_, sql, -1, &statement, nullptr) != SQLITE_OK) return false;
     if (bind >= 0) sqlite3_bind_int(statement, 1, bind);
     int rc;
@@ -52,7 +61,11 @@ class Reader {
   const char* Error() const { return sqlite3_errmsg(db_); }
 
  private:
+  // A report reads every row: a generous bound (about a billion steps), still not for ever.
+  static int Progress(void* self) { return ++static_cast<Reader*>(self)->ticks_ > 1000000; }
+
   sqlite3* db_;
+  int ticks_ = 0;
 };
 
 std::string PadRight(std::string text, std::size_t width) {
@@ -68,15 +81,18 @@ std::size_t Widest(const std::vector<std::vector<std::string>>& rows, std::size_
 
 }  // namespace
 
-bool WriteReport(const std::filesystem::path& dbPath, std::ostream& out, int lastN) {
+bool WriteReport(const std::filesystem::path& givenPath, std::ostream& out, int lastN) {
   lastN = std::max(lastN, 0);
   std::error_code ec;
+  // The folder's own links are the player's; below it, SQLITE_OPEN_NOFOLLOW follows none.
+  std::filesystem::path dbPath = givenPath;
+  if (auto folder = std::filesystem::canonical(givenPath.parent_path(), ec); !ec) dbPath = folder / givenPath.filename();
   if (!std::filesystem::exists(dbPath, ec)) {
     out << "No analytics store at " << dbPath.string() << "\n";
     return false;
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  int rc = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
   Reader reader(db);
   if (rc != SQLITE_OK) {
     out << "Cannot open the analytics store " << dbPath.string() << ": " << reader.Error() << "\n";

@@ -194,6 +194,40 @@ TEST_F(MixerTest, WithoutADeviceGameTimeMovesSoundsOn) {
   EXPECT_NEAR(mixer.Time(looped), 0.05, 1e-4);
 }
 
+// Pitch plays the clip faster or slower, in the mix and without a device alike; one-shots keep
+// their own rate; nonsense is clamped.
+TEST_F(MixerTest, PitchChangesHowFastTheClipPlays) {
+  const long length = sine->Frames();
+  struct Case {
+    float pitch;
+    double secondsToEnd;  // of a 0.1 s clip
+  };
+  for (Case c : {Case{2.0f, 0.05}, Case{0.5f, 0.2}, Case{1.0f, 0.1}}) {
+    AudioSourceId id = SourceWith(sine);
+    mixer.SetPitch(id, c.pitch);
+    mixer.Play(id);
+    mixer.Advance(c.secondsToEnd * 0.95);
+    EXPECT_TRUE(mixer.IsPlaying(id)) << c.pitch;
+    mixer.Advance(c.secondsToEnd * 0.1);
+    EXPECT_FALSE(mixer.IsPlaying(id)) << c.pitch;
+
+    mixer.Play(id);
+    MixFrames(static_cast<int>(static_cast<double>(length) / c.pitch * 0.95));
+    EXPECT_TRUE(mixer.IsPlaying(id)) << c.pitch << " in the mix";
+    MixFrames(static_cast<int>(static_cast<double>(length) / c.pitch * 0.1));
+    EXPECT_FALSE(mixer.IsPlaying(id)) << c.pitch << " in the mix";
+  }
+  AudioSourceId shot = SourceWith(nullptr);
+  mixer.SetPitch(shot, 2.0f);
+  mixer.PlayOneShot(shot, sine);
+  MixFrames(static_cast<int>(length * 0.9));
+  EXPECT_TRUE(mixer.IsPlaying(shot)) << "a one-shot is not pitched";
+  mixer.SetPitch(shot, 100.0f);
+  EXPECT_EQ(mixer.Pitch(shot), 4.0f);
+  mixer.SetPitch(shot, std::nanf(""));
+  EXPECT_EQ(mixer.Pitch(shot), 1.0f);
+}
+
 TEST_F(MixerTest, ADestroyedSourceFallsSilent) {
   AudioSourceId s = SourceWith(sine, 128, true);
   mixer.Play(s);

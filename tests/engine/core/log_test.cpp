@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "tests/engine/platform/platform_test_support.h"
+
 namespace engine {
 namespace {
 
@@ -34,6 +40,29 @@ TEST(Log, ControlCharactersAndInvalidUtf8AreEscaped) {
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_EQ(log.Entries()[0].message, c.logged);
   }
+}
+
+// The log grew without bound: it is rotated at a size, and a few old ones are kept.
+TEST(Log, TheFileIsRotatedAtItsSizeKeepingAFew) {
+  testing::TempDir dir;
+  const auto file = dir / "busway.log";
+  // A log already past the size is rotated at the start.
+  testing::WriteText(file, std::string(3000, 'o') + "\n");
+  Log::SetStderr(false);
+  Log::SetFile(file, 1000);
+  EXPECT_EQ(testing::ReadText(dir / "busway.log.1").size(), 3001u);
+  for (int i = 0; i < 400; ++i) Log::Info("line " + std::to_string(i) + " of a long run");
+  Log::SetFile({});
+  Log::SetStderr(true);
+  EXPECT_EQ(testing::Entries(dir.path()),
+            (std::vector<std::string>{"busway.log", "busway.log.1", "busway.log.2", "busway.log.3"}));
+  for (const char* name : {"busway.log", "busway.log.1", "busway.log.2", "busway.log.3"})
+    EXPECT_LE(std::filesystem::file_size(dir / name), 1000u) << name;
+  const std::string last = testing::ReadText(file);
+  EXPECT_NE(last.find("line 399 of a long run"), std::string::npos);
+  // Whole lines only: each file starts with a time stamp and ends with a line end.
+  EXPECT_EQ(last.back(), '\n');
+  EXPECT_EQ(testing::ReadText(dir / "busway.log.2").rfind("20", 0), 0u);
 }
 
 }  // namespace

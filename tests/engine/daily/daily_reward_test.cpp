@@ -64,15 +64,28 @@ TEST_F(DailyRewardTest, AMissedDayRestartsTheLadder) {
   EXPECT_EQ(r.Claim(At("2024-03-04T09:00")), 100);
 }
 
-TEST_F(DailyRewardTest, AClockSetBackAllowsNoClaimUntilItPassesTheLastOne) {
+TEST_F(DailyRewardTest, AClockSetBackTheSameDayAllowsNoClaimUntilTheNextDate) {
   DailyReward r = Fresh();
   r.Claim(At("2024-03-10T12:00"));
-  EXPECT_FALSE(r.Check(At("2024-03-05T12:00")).due);  // five days back
   EXPECT_FALSE(r.Check(At("2024-03-10T11:00")).due);  // earlier the same day
   EXPECT_FALSE(r.Check(At("2024-03-10T13:00")).due);  // past it, but the same date
   const auto offer = r.Check(At("2024-03-11T00:00"));
   EXPECT_TRUE(offer.due);
   EXPECT_EQ(offer.prize, 150);
+}
+
+// A claim made with the clock set years ahead would block the reward until then: a claim dated on
+// a later date than the clock's is taken as not made (and said so), whatever the file says.
+TEST_F(DailyRewardTest, AClaimDatedInTheFutureIsTakenAsNotMade) {
+  Fresh().Claim(At("2030-01-01T12:00"));
+  DailyReward r = Fresh();
+  const auto offer = r.Check(At("2024-03-05T12:00"));
+  EXPECT_TRUE(offer.due);
+  EXPECT_EQ(offer.rung, 0);
+  EXPECT_TRUE(log_.Contains(engine::LogLevel::Warning, "it is taken as not made"));
+  EXPECT_EQ(r.Claim(At("2024-03-05T12:00")), 100);
+  // The claim made now is the one that counts: tomorrow climbs from it.
+  EXPECT_EQ(Fresh().Check(At("2024-03-06T09:00")).prize, 150);
 }
 
 TEST_F(DailyRewardTest, StateIsAWholeFileAndADamagedOneStartsTheLadderAgain) {

@@ -2,6 +2,9 @@
 #include "engine/platform/file_io.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -129,6 +132,49 @@ TEST(KeepDamagedFile, KeepsTheNewestFewAndCopiesOnlyWhatChanged) {
   EXPECT_FALSE(error.empty());
 }
 
+// Ten-digit numbers were not counted, so every later copy overwrote one name: any length counts.
+TEST(KeepDamagedFile, NumbersPastNineDigitsAndLeadingZerosNeverReuseAName) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> existing;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"nine digits", {"prefs.json.corrupt-999999999"}, "prefs.json.corrupt-1000000000"},
+      {"ten digits", {"prefs.json.corrupt-999999999", "prefs.json.corrupt-1000000000"}, "prefs.json.corrupt-1000000001"},
+      {"twenty-five digits", {"prefs.json.corrupt-9999999999999999999999999"}, "prefs.json.corrupt-10000000000000000000000000"},
+      {"leading zeros", {"prefs.json.corrupt-0007"}, "prefs.json.corrupt-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    for (const auto& n : c.existing) WriteText(dir / n, "kept " + n);
+    for (int round = 0; round < 2; ++round) {
+      WriteText(dir / "prefs.json", "damage " + std::to_string(round));
+      auto kept = KeepDamagedFile(dir / "prefs.json", round == 0, 10);
+      ASSERT_TRUE(kept);
+      EXPECT_EQ(ReadText(*kept), "damage " + std::to_string(round));
+      if (round == 0) EXPECT_EQ(kept->filename(), c.expected);
+    }
+    for (const auto& n : c.existing) EXPECT_EQ(ReadText(dir / n), "kept " + n);
+  }
+}
+
+TEST(RemoveStaleTemporariesIn, ClearsEveryKindAKilledRunLeavesButALiveOnesAndOthers) {
+  TempDir dir;
+  const std::string self = std::to_string(getpid());
+  const std::vector<std::string> stale = {".prefs.json.tmp-4194399-0-12", ".SavedGame.json.tmp-4194399-3-1",
+                                          ".daily_reward.json.tmp-4194399-0-0", ".busway-write-check-4194399-Ab12Cd"};
+  const std::vector<std::string> kept = {".prefs.json.tmp-" + self + "-0-1", ".busway-write-check-" + self + "-x",
+                                         "prefs.json", ".hidden", ".tmp-notours", "notes.tmp-4194399"};
+  for (const auto& n : stale) WriteText(dir / n, "half");
+  for (const auto& n : kept) WriteText(dir / n, "stays");
+  EXPECT_EQ(RemoveStaleTemporariesIn(dir.path()), int(stale.size()));
+  std::vector<std::string> want = kept;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(Entries(dir.path()), want);
+}
+
 TEST(ReadFileBounded, StatusByCase) {
   TempDir dir;
   WriteText(dir / "ten", "0123456789");
@@ -169,11 +215,18 @@ TEST(ReadFileBounded, StatusByCase) {
 }
 
 TEST(ReadFileBounded, UnreadableByPermissions) {
-  if (testing::RunningAsRoot()) GTEST_SKIP() << "root reads files without read permission";
   TempDir dir;
   WriteText(dir / "secret", "x");
   std::filesystem::permissions(dir / "secret", std::filesystem::perms::none);
-  EXPECT_EQ(ReadFileBounded(dir / "secret", 100).status, ReadStatus::Unreadable);
+  // Root reads through mode 000: then it is read by a child that has become a normal user.
+  const std::string problems = testing::AsNormalUser(dir.path(), [&]() -> std::string {
+    std::string found;
+    if (ReadFileBounded(dir / "secret", 100).status != ReadStatus::Unreadable) found += "ReadFileBounded read it; ";
+    if (ReadDataFile(dir / "secret", 100).status != ReadStatus::Unreadable) found += "ReadDataFile read it; ";
+    return found;
+  });
+  if (problems.rfind("skip: ", 0) == 0) GTEST_SKIP() << problems.substr(6);
+  EXPECT_EQ(problems, "");
 }
 
 std::string Nested(int depth, char open, char close, const std::string& inner = "1") {
@@ -219,6 +272,17 @@ TEST(ParseJsonBounded, DepthLimitIsInclusive) {
   }
   auto tooDeep = ParseJsonBounded(Nested(65, '[', ']'), 64);
   EXPECT_NE(tooDeep.error.find("deeper than 64"), std::string::npos) << tooDeep.error;
+}
+
+// The parser ends at a NUL; the depth check read past it and refused the whole text for what
+// stood after it. Both read the same text now.
+TEST(ParseJsonBounded, ANulEndsTheTextForTheDepthCheckAsForTheParser) {
+  const std::string text = std::string("{\"IsFirsttime\": 1}") + '\0' + std::string(40, '[');
+  auto parsed = ParseJsonBounded<nlohmann::json>(text, 8);
+  ASSERT_TRUE(parsed.value) << parsed.error;
+  EXPECT_EQ((*parsed.value)["IsFirsttime"], 1);
+  EXPECT_TRUE(ParseJsonBounded<nlohmann::json>(std::string(40, '[') + '\0' + "{}", 8).error.find("deeper") !=
+              std::string::npos);
 }
 
 TEST(ParseJsonBounded, BadTextIsAnErrorNotAThrow) {

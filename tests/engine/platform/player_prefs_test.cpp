@@ -135,5 +135,38 @@ TEST_F(PlayerPrefsTest, UnwritableStoreLogsAndKeepsValuesInMemory) {
   EXPECT_EQ(ReadText(dir_ / "blocked"), "x");
 }
 
+TEST_F(PlayerPrefsTest, ANulAndWhatFollowsItCostNoKey) {
+  WriteText(dir_ / "prefs.json", std::string("{\"IsFirsttime\": 1, \"SHOW_GARAGE\": 1}") + '\0' + std::string(20, '['));
+  PlayerPrefs::Reload();
+  EXPECT_EQ(PlayerPrefs::GetInt("IsFirsttime"), 1);
+  EXPECT_EQ(PlayerPrefs::GetInt("SHOW_GARAGE"), 1);
+}
+
+// The consent's write and the others: a kill inside the write leaves the old store or the new,
+// whole, never an empty or half file.
+TEST_F(PlayerPrefsTest, AKillInsideAWriteLeavesTheOldOrTheNewStore) {
+  PlayerPrefs::SetInt("SHOW_GARAGE", 1);
+  PlayerPrefs::SetInt("UnlockAllLevels", 1);
+  int inside = 0;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const auto killed = testing::KillInsideWrite(dir_.path(), 1, [&] { PlayerPrefs::SetInt("IsFirsttime", 100 + round); });
+    inside += killed.killed && killed.leftTemporary;
+    LogCapture log;
+    PlayerPrefs::Reload();
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_EQ(PlayerPrefs::GetInt("SHOW_GARAGE"), 1);
+    EXPECT_EQ(PlayerPrefs::GetInt("UnlockAllLevels"), 1);
+    const int first = PlayerPrefs::GetInt("IsFirsttime", -1);
+    EXPECT_TRUE(first == 100 + round || first == -1 || first == 99 + round) << first;
+    // The next start clears what the killed writer left.
+    PlayerPrefs::Reload();
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      EXPECT_FALSE(testing::IsWriteTemporary(e.path().filename().string())) << e.path();
+    PlayerPrefs::SetInt("IsFirsttime", 100 + round);
+  }
+  EXPECT_GT(inside, 0) << "no kill landed inside a write";
+}
+
 }  // namespace
 }  // namespace engine

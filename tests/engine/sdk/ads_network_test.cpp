@@ -25,6 +25,7 @@ Settings TestSettings() {
   s.initLatencySeconds = 0.1;
   s.loadLatencySeconds = 0.5;
   s.interstitialCountdownSeconds = 5.0;
+  s.interstitialCapSeconds = 0.0;  // the cap has its own cases
   s.rewardedCountdownSeconds = 10.0;
   return s;
 }
@@ -297,6 +298,49 @@ TEST_F(AdsNetworkTest, InterstitialShowsItsPanelAndClosesOnlyAfterTheCountdown) 
   Network::Tick(1.0 / 60.0);
   EXPECT_EQ(events, (Strings{"opened", "impression", "paid 12000 USD", "closed"}));
   EXPECT_FALSE(Network::Close());
+}
+
+// The defaults a player meets: an interstitial can be closed at once, and after one has opened
+// the next is not ready for the cap's span of real time.
+TEST_F(AdsNetworkTest, DefaultInterstitialClosesAtOnceAndIsCappedForNinetySeconds) {
+  Network::Configure(Settings{});
+  auto first = Load<InterstitialAd>(std::string(kTestInterstitialUnitId));
+  ASSERT_TRUE(first);
+  first->Show();
+  auto panel = Network::CurrentFullScreenAd();
+  ASSERT_TRUE(panel);
+  EXPECT_TRUE(panel->canClose) << "the close button is there from the start";
+  EXPECT_TRUE(Network::Close());
+  Network::Tick(0.0);
+
+  struct Case {
+    double after;  // real seconds since the first opened
+    bool ready;
+  };
+  const double opened = Network::Now();
+  for (Case c : {Case{30.0, false}, Case{89.9, false}, Case{90.0, true}}) {
+    auto next = Load<InterstitialAd>(std::string(kTestInterstitialUnitId));
+    ASSERT_TRUE(next);
+    Advance(opened + c.after - Network::Now() - 0.05, 0.05);
+    Network::Tick(std::max(0.0, opened + c.after - Network::Now()));
+    EXPECT_EQ(next->CanShowAd(), c.ready) << c.after << " s after the first";
+    EXPECT_EQ(Network::InterstitialCapped(), !c.ready);
+    if (!c.ready) {
+      // A show asked for anyway fails to open and leaves the ad for later.
+      Strings events;
+      Record(*next, events);
+      next->Show();
+      Network::Tick(0.0);
+      EXPECT_FALSE(Network::CurrentFullScreenAd());
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_NE(events[0].find("failed"), std::string::npos) << events[0];
+    }
+  }
+
+  // Rewarded videos are the player's own request: the cap never holds them back.
+  auto rewarded = Load<RewardedAd>(std::string(kTestRewardedUnitId));
+  ASSERT_TRUE(rewarded);
+  EXPECT_TRUE(rewarded->CanShowAd());
 }
 
 TEST_F(AdsNetworkTest, RewardedVideoEarnsItsRewardWhenTheCountdownCompletes) {

@@ -1,6 +1,9 @@
 // The analytics SDK: what reaches analytics.db, what the limits reject, and the dependency check.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -11,6 +14,9 @@
 #include "engine/sdk/analytics/analytics.h"
 #include "engine/sdk/analytics/event_store.h"
 #include "analytics_rows.h"
+#include "engine/sdk/analytics/report.h"
+#include <sqlite3.h>
+#include <sstream>
 #include "sdk_test_support.h"
 
 namespace {
@@ -236,6 +242,114 @@ TEST(AnalyticsNotStartedTest, CallsBeforeStartWarnOnceAndTheCheckSaysMissing) {
   Analytics::Tick();
   EXPECT_EQ(status, DependencyStatus::UnavailableMissing);
   EXPECT_STREQ(DependencyStatusName(*status), "UnavailableMissing");
+}
+
+// Writes a store as a crafted file could hold it: our tables, plus `extra` of its own.
+void Craft(const std::filesystem::path& path, const std::string& extra) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  // Our tables exactly as the game makes them, so that only `extra` is foreign.
+  const std::string sql =
+      "CREATE TABLE events( id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT NOT NULL, name TEXT NOT NULL,"
+      " parameter TEXT NOT NULL, value TEXT NOT NULL);"
+      "CREATE TABLE user_properties( name TEXT PRIMARY KEY, value TEXT NOT NULL, updated TEXT NOT NULL);"
+      "INSERT INTO events(time, name, parameter, value) VALUES('t', 'old', 'old', 'old');" + extra;
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// Whether `fn` finished within `seconds`, run in a child: a hang fails the case, not the run.
+bool FinishesWithin(int seconds, const std::function<void()>& fn) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(unsigned(seconds));
+    fn();
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+constexpr const char* kEndless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";
+
+// A store from an unpacked shared folder may carry code of its own: a trigger that never ends
+// would hang the first event. Anything but our own schema is moved aside and a fresh store made.
+TEST(AnalyticsCraftedStoreTest, AForeignSchemaIsMovedAsideAndAFreshStoreRecords) {
+  struct Case {
+    const char* label;
+    std::string extra;
+  };
+  const Case cases[] = {
+      {"a recursive trigger", std::string("CREATE TRIGGER t AFTER INSERT ON events BEGIN ") + kEndless + "; END;"},
+      {"a trigger on the properties",
+       "CREATE TRIGGER p BEFORE INSERT ON user_properties BEGIN DELETE FROM events; END;"},
+      {"a view", std::string("CREATE VIEW v AS ") + kEndless + ";"},
+      {"a table of its own", "CREATE TABLE extra(x);"},
+      {"an index of its own", "CREATE INDEX i ON events(name);"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    sdk_test::TempDir dir;
+    const auto db = dir.Path() / "analytics.db";
+    Craft(db, c.extra);
+    EXPECT_TRUE(FinishesWithin(30, [&] {
+      engine::World world;
+      engine::LogCapture quiet;
+      Analytics::Start(db);
+      Analytics::LogEvent("main_menu_started", "main_menu_started", "started");
+      Analytics::SetUserProperty("main_menu_started", "started");
+    })) << "the store hung the game";
+    std::filesystem::remove_all(dir.Path());
+    std::filesystem::create_directories(dir.Path());
+    Craft(db, c.extra);
+    engine::World world;
+    engine::LogCapture log;
+    Analytics::Start(db);
+    ASSERT_TRUE(Analytics::IsRecording());
+    Analytics::LogEvent("main_menu_started", "main_menu_started", "started");
+    Analytics::Stop();
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "holds a schema of its own; moved it aside"));
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() / "analytics.db.corrupt-1"));
+    EXPECT_EQ(Query(db, "SELECT name FROM events").size(), 1u);
+    EXPECT_EQ(Query(db, "SELECT name FROM sqlite_schema WHERE type IN ('trigger', 'view')").size(), 0u);
+  }
+  // The store's own file, made by the game, opens as it is across runs.
+  sdk_test::TempDir dir;
+  const auto db = dir.Path() / "analytics.db";
+  for (int run = 0; run < 2; ++run) {
+    engine::World world;
+    engine::LogCapture log;
+    Analytics::Start(db);
+    Analytics::LogEvent("main_menu_started", "main_menu_started", "started");
+    Analytics::Stop();
+    EXPECT_EQ(log.Count(LogLevel::Error) + log.Count(LogLevel::Warning), 0);
+  }
+  EXPECT_EQ(Query(db, "SELECT name FROM events").size(), 2u);
+}
+
+// The report reads whatever file it is given; a crafted one ends in a bounded time.
+TEST(AnalyticsCraftedStoreTest, TheReportOfACraftedStoreEnds) {
+  sdk_test::TempDir dir;
+  const auto db = dir.Path() / "analytics.db";
+  sqlite3* handle = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &handle), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(handle,
+                         (std::string("CREATE VIEW events AS SELECT x AS id, 't' AS time, 'n' AS name, 'p' AS parameter,"
+                                      " 'v' AS value FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c)"
+                                      " SELECT x FROM c);") +
+                          "CREATE TABLE user_properties(name, value, updated);")
+                             .c_str(),
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(handle);
+  EXPECT_TRUE(FinishesWithin(60, [&] {
+    std::ostringstream out;
+    WriteReport(db, out, 5);
+  }));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/vehicle/camera_clearance.h"
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"  // RegisterVehicleTypes
 #include "vehicle_test_support.h"
@@ -182,6 +183,44 @@ TEST_F(CameraRig, TheWheelViewFollowsThePivotInTheBussFrame) {
   ExpectNear(CamPos(), want, 1e-3f, "swung out to the left side");
   const glm::vec3 look = bus->transform().Rotation() * QuatFromEuler({0, 10, 0}) * glm::vec3(0, 0, 1);
   EXPECT_GT(glm::dot(camObject->transform().Forward(), look), 0.9999f) << "turned with the pivot";
+}
+
+// The bus's hull: a point inside leaves by the nearest of its sides, ends and roof, never the
+// floor; a point outside stays; a camera kept clear of it never shows a frame inside.
+TEST_F(CameraRig, CamerasLeaveTheHullByTheNearestFaceAndStayOut) {
+  Build();
+  auto& hull = bus->AddComponent<BoxCollider>();
+  hull.center = {0, 1.9f, 0};
+  hull.size = {2.5f, 3, 11};
+  const float m = 0.3f;
+  struct Case {
+    glm::vec3 local, out;  // in the bus's frame
+  };
+  for (Case c : {Case{{0.2f, 1.0f, 0}, {1.25f + m, 1.0f, 0}},          // out of the right side
+                 Case{{-0.9f, 1.5f, -2}, {-1.25f - m, 1.5f, -2}},       // the left
+                 Case{{0, 3.2f, 3}, {0, 3.4f + m, 3}},                  // over the roof
+                 Case{{0.1f, 1.5f, 5.3f}, {0.1f, 1.5f, 5.5f + m}},      // out of the front
+                 Case{{0, 0.45f, 0.1f}, {1.25f + m, 0.45f, 0.1f}},      // low down: a side, not the floor
+                 Case{{3, 1, 0}, {3, 1, 0}}}) {                         // outside already
+    const glm::vec3 at = bus->transform().TransformPoint(c.local);
+    ExpectNear(bus->transform().InverseTransformPoint(OutOfHull(*bus, at, m)), c.out, 1e-4f, "out of the hull");
+    EXPECT_FALSE(InsideHull(*bus, OutOfHull(*bus, at, m), m * 0.99f));
+  }
+  // A stop camera switched on at the bus's middle, then glided through it.
+  GameObject& stopCam = world.CreateGameObject("StopCam", bus);
+  stopCam.SetActive(false);
+  stopCam.AddComponent<CameraClearance>();
+  stopCam.SetActive(true);
+  EXPECT_FALSE(InsideHull(*bus, stopCam.transform().Position(), 0.1f)) << "not a frame inside";
+  for (float z = -8; z <= 8; z += 0.5f) {
+    stopCam.transform().SetLocalPosition({0, 1.5f, z});
+    Frames(1);
+    EXPECT_FALSE(InsideHull(*bus, stopCam.transform().Position(), 0.1f)) << "z " << z;
+  }
+  // Beyond the hull it eases back to where it was put.
+  stopCam.transform().SetLocalPosition({0, 2, 9});
+  Frames(120);
+  ExpectNear(stopCam.transform().LocalPosition(), {0, 2, 9}, 0.05f, "back out where it was put");
 }
 
 TEST_F(CameraRig, AMissingOrVanishedTargetLeavesTheCameraWhereItIs) {

@@ -270,12 +270,16 @@ TEST_F(SaveFileTest, EditedFileResetsToANewGame) {
     OJson doc = FileJson();
     c.edit(doc);
     WriteText(SavePath(), doc.dump(4));
+    const std::string edited = ReadText(SavePath());
     LogCapture log;
     Restart();
     ExpectResetToNewGame(log);
     EXPECT_EQ(SaveData::Instance()->Coins, 0);
     EXPECT_EQ(log.Count(LogLevel::Error), 0);
-    EXPECT_TRUE(NoneKept());
+    // The reset stays, but the file that failed its digest is kept aside, not lost.
+    ASSERT_FALSE(NoneKept());
+    EXPECT_EQ(ReadText(Kept().back()), edited);
+    EXPECT_TRUE(log.Contains(LogLevel::Info, "does not match its digest; kept it as " + Kept().back().string()));
   }
 }
 
@@ -360,14 +364,21 @@ TEST_F(SaveFileTest, AFileThatCannotBeReadIsKeptAndThisRunsSavesAreHeldBack) {
 }
 
 TEST_F(SaveFileTest, AFileWithoutReadPermissionIsKept) {
-  if (engine::testing::RunningAsRoot()) GTEST_SKIP() << "root reads files without read permission";
   SaveSomeProgress();
   const std::string before = ReadText(SavePath());
   std::filesystem::permissions(SavePath(), std::filesystem::perms::none);
-  LogCapture log;
-  Restart();
-  EXPECT_TRUE(log.Contains(LogLevel::Error, "Permission denied"));
-  EXPECT_FALSE(ZRK_SaveLoad::SaveProgress());
+  // Root reads through mode 000: then the case runs in a child that has become a normal user.
+  const std::string problems = engine::testing::AsNormalUser(dir_.path(), [&]() -> std::string {
+    std::string found;
+    LogCapture log;
+    Restart();
+    if (!log.Contains(LogLevel::Error, "Permission denied")) found += "no permission error logged; ";
+    if (ZRK_SaveLoad::SaveProgress()) found += "a save went over the unreadable file; ";
+    if (!NoneKept()) found += "the file was moved aside; ";
+    return found;
+  });
+  if (problems.rfind("skip: ", 0) == 0) GTEST_SKIP() << problems.substr(6);
+  EXPECT_EQ(problems, "");
   std::filesystem::permissions(SavePath(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   EXPECT_EQ(ReadText(SavePath()), before);
   EXPECT_TRUE(NoneKept());

@@ -214,6 +214,21 @@ TEST_F(StopTest, DropStopCountsWhenItsOwnRidersAreOffAndHandsTheBusBack) {
   EXPECT_EQ(manager->PassengerPick, 0);
 }
 
+TEST_F(StopTest, DropStopOfFiveHandsTheBusBackAtTheThirdRiderOff) {
+  Build({PassengerPoints::isPassengerDrop, 5, 3, false, true});
+  SpawnBus();
+  int offAtReport = -1;
+  level.onReport = [&] { offAtReport = manager->PassengerPick; };
+  const double t0 = Park();
+  ASSERT_TRUE(RunUntilTrue([&] { return level.reports > 0; }, 20));
+  EXPECT_EQ(offAtReport, 3);
+  EXPECT_TRUE(DrivingCameraOn());
+  // The last two still walk off, and nothing more is counted.
+  RunUntil(t0 + 30);
+  EXPECT_EQ(level.reports, 1);
+  for (auto* walker : walkers) EXPECT_FALSE(walker->Out_Bus);
+}
+
 TEST_F(StopTest, FuelStopCountsAt3Point3AndHandsTheBusBackWithDoorsShut) {
   Build({PassengerPoints::isFueling, 0});
   SpawnBus();

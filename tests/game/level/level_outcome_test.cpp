@@ -21,7 +21,7 @@ TEST_F(LevelTest, TheClockCountsDownTurnsRedAtFifteenAndLosesAtZero) {
   EXPECT_FALSE(Active("SFXController/CountDown"));
   RunUntil(104.5);
   EXPECT_EQ(TextAt(timer), "00:15");
-  EXPECT_EQ(timerText->color, engine::Color::Red());
+  EXPECT_EQ(timerText->color, game::ZRK_GameController::kClockWarning);
   EXPECT_TRUE(Active("SFXController/CountDown"));
   RunUntil(118.5);
   EXPECT_EQ(TextAt(timer), "00:01");
@@ -99,6 +99,46 @@ TEST_F(LevelTest, WinningTheFrontierLevelUnlocksAndSavesReplayingItPaysButUnlock
   EXPECT_EQ(file["CityLevel"], 6);
   EXPECT_EQ(file["Cleared_CityLevel"], 5);
   EXPECT_EQ(file["Coins"], 3100);
+}
+
+// A win was saved in two writes (the unlock, then the coins): a kill between them left the next
+// level open and the coins unpaid. One write now, and a kill inside it leaves all or nothing.
+TEST_F(LevelTest, AWinIsSavedInOneWriteAndAKillInsideItLeavesItWholeOrNotAtAll) {
+  auto frontier = [](game::SaveData& s) {
+    s.CityLevel = 5;
+    s.Cleared_CityLevel = 4;
+    s.Coins = 100;
+  };
+  SetProgress(frontier);
+  Play(5);
+  Frames(1);
+  const engine::testing::KillOutcome counted = engine::testing::KillInsideWrite(dir_.path(), 1000, [&] {
+    CompleteObjectives();
+    _exit(0);
+  });
+  EXPECT_TRUE(counted.exited);
+  EXPECT_EQ(counted.writes, 1) << "the win's writes";
+
+  int inside = 0;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    SetProgress(frontier);
+    Play(5);
+    Frames(1);
+    const int nth = 1 + round % 2;  // inside the first write, and the second if there were one
+    const auto killed = engine::testing::KillInsideWrite(dir_.path(), nth, [&] { CompleteObjectives(); });
+    inside += killed.killed && killed.leftTemporary;
+    const Json file = SaveFile();
+    const bool unlocked = file["CityLevel"] == 6;
+    const bool paid = file["Coins"] == 1600;
+    EXPECT_EQ(unlocked, paid) << file.dump();
+    EXPECT_TRUE(file["Coins"] == 100 || paid) << file.dump();
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (engine::testing::IsWriteTemporary(e.path().filename().string())) std::filesystem::remove(e.path());
+    game::SaveData::SetInstance(nullptr);
+    gm().Initialized = false;
+  }
+  EXPECT_GT(inside, 0) << "no kill landed inside a write";
 }
 
 TEST_F(LevelTest, LeavingAWonLevelDuringTheWinDelayKeepsItsRewardAndCompletion) {

@@ -36,6 +36,54 @@ TEST_F(DailyPanelTest, OpensWhenDueAndAQuickDoubleClaimPaysOnce) {
   EXPECT_EQ(SaveFile()["Coins"], 257);
 }
 
+// The claim was recorded before the coins were saved: a kill at the coin save (or a save held
+// back) left the day claimed and the coins unpaid. Now the coins land first; a kill inside either
+// write leaves at worst a day to claim again, never a claim without its coins.
+TEST_F(DailyPanelTest, AKillInsideEitherWriteOfAClaimNeverLosesThePrize) {
+  const auto claimFile = dir_.path() / "daily_reward.json";
+  int inside = 0;
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    std::filesystem::remove(claimFile);
+    SetProgress([](game::SaveData& s) { s.Coins = 7; });
+    Load("MainMenu");
+    Frames(1);
+    ASSERT_TRUE(Active("Canvas/DailyReward"));
+    auto& panel = Controller<game::DailyRewardPanel>("MainMenu");
+    const auto killed = engine::testing::KillInsideWrite(dir_.path(), 1 + round % 2, [&] { panel.Claim(); });
+    inside += killed.killed && killed.leftTemporary;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+      if (engine::testing::IsWriteTemporary(e.path().filename().string())) std::filesystem::remove(e.path());
+    const bool claimed = std::filesystem::exists(claimFile);
+    const bool paid = SaveFile()["Coins"] == 107;
+    EXPECT_TRUE(paid || !claimed) << "the day was claimed but its coins were not saved";
+    EXPECT_TRUE(paid || SaveFile()["Coins"] == 7);
+    game::SaveData::SetInstance(nullptr);
+    game::GameManager::Instance().Initialized = false;
+  }
+  EXPECT_GT(inside, 0) << "no kill landed inside a write";
+}
+
+TEST_F(DailyPanelTest, AClaimWhoseCoinsCannotBeSavedIsNotRecorded) {
+  SetProgress([](game::SaveData& s) { s.Coins = 7; });
+  Load("MainMenu");
+  Frames(1);
+  ASSERT_TRUE(Active("Canvas/DailyReward"));
+  // The save file turned into a folder: the coin save fails, so the claim must stay open.
+  std::filesystem::remove(dir_.path() / "SavedGame.json");
+  std::filesystem::create_directory(dir_.path() / "SavedGame.json");
+  std::filesystem::create_directory(dir_.path() / "SavedGame.json" / "inside");
+  engine::LogCapture log;
+  Click("Canvas/DailyReward/Window/Claim_Btn");
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "the claim is not recorded, so it can be made again"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "daily_reward.json"));
+  EXPECT_EQ(game::SaveData::Instance()->Coins, 7);
+  std::filesystem::remove_all(dir_.path() / "SavedGame.json");
+  Load("MainMenu");
+  Frames(1);
+  EXPECT_TRUE(Active("Canvas/DailyReward"));
+}
+
 TEST_F(DailyPanelTest, LaterClosesWithoutPayingAndTheOfferComesBack) {
   Load("MainMenu");
   Frames(1);

@@ -30,6 +30,7 @@ TEST_F(MainMenuTest, StartHidesThePanelsShowsTheCoinsAndReportsTheVisit) {
   LoadMenu();
   EXPECT_FALSE(Active("Canvas/HelpScreen"));
   EXPECT_FALSE(Active("Canvas/ExitDialogue"));
+  EXPECT_FALSE(Active("Canvas/ResetDialogue"));
   EXPECT_FALSE(Active("Canvas/DailyReward"));
   EXPECT_EQ(TextAt("Canvas/CoinsBadge/Coins"), "250");
   EXPECT_EQ(EventCount("main_menu_started"), 1);
@@ -59,6 +60,7 @@ TEST_F(MainMenuTest, BackKeyShowsTheExitDialogOncePerPressEvenWhenHeld) {
   EXPECT_TRUE(Active("Canvas/ExitDialogue"));
   Click("Canvas/ExitDialogue/Window/No_Btn");
   EXPECT_FALSE(Active("Canvas/ExitDialogue"));
+  EXPECT_FALSE(Active("Canvas/ResetDialogue"));
   // Held for half a second: the dialog comes once, and closing it while held keeps it closed.
   world().input().QueueKey("Escape", true);
   Frames(2);
@@ -66,6 +68,7 @@ TEST_F(MainMenuTest, BackKeyShowsTheExitDialogOncePerPressEvenWhenHeld) {
   Click("Canvas/ExitDialogue/Window/No_Btn");
   Frames(30);
   EXPECT_FALSE(Active("Canvas/ExitDialogue"));
+  EXPECT_FALSE(Active("Canvas/ResetDialogue"));
   world().input().QueueKey("Escape", false);
   Frames(1);
   EXPECT_FALSE(engine::Application::QuitRequested());
@@ -117,8 +120,20 @@ TEST_F(MainMenuTest, ResetErasesProgressButKeepsTheUnlockPreferences) {
   engine::PlayerPrefs::SetInt(game::Helper::UnlockAllLevels_str, 1);
   LoadMenu();
   log_.Clear();
+  // One click only asks; Cancel keeps everything.
   Click("Canvas/Reset_Btn");
   Frames(1);
+  ASSERT_TRUE(Active("Canvas/ResetDialogue"));
+  EXPECT_EQ(TextAt("Canvas/ResetDialogue/Window/Title"), "Reset all progress and coins?");
+  Click("Canvas/ResetDialogue/Window/Cancel_Btn");
+  Frames(1);
+  EXPECT_FALSE(Active("Canvas/ResetDialogue"));
+  EXPECT_EQ(SaveFile()["Coins"], 900);
+  EXPECT_EQ(TextAt("Canvas/CoinsBadge/Coins"), "900");
+  Click("Canvas/Reset_Btn");
+  Click("Canvas/ResetDialogue/Window/Reset_Btn");
+  Frames(1);
+  EXPECT_FALSE(Active("Canvas/ResetDialogue"));
   EXPECT_EQ(TextAt("Canvas/CoinsBadge/Coins"), "0");
   const Json file = SaveFile();
   EXPECT_EQ(file["CityLevel"], 1);

@@ -31,6 +31,7 @@ inline engine::ads::Settings FastSettings() {
   s.headless = true;
   s.headlessShowSeconds = 2.0;
   s.interstitialCountdownSeconds = 1.0;
+  s.interstitialCapSeconds = 0.0;
   s.rewardedCountdownSeconds = 1.0;
   return s;
 }
