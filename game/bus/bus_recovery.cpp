@@ -23,9 +23,10 @@ namespace {
 constexpr float kClearOfTraffic = 12.0f;  // metres from the recovered bus to the nearest vehicle
 constexpr float kClearOfStop = 14.0f;     // and to the stop it waits for, so the stop does not take it at once
 constexpr float kSearchStep = 5.0f, kSearchReach = 120.0f;
-// A bus this far past the stop it waits for has overshot the bay: it goes back before the stop, so
-// the driver pulls in forwards instead of reversing into it.
-constexpr float kOvershootReach = 40.0f;
+// A bus past the stop it waits for has overshot the bay (the stop is the next to serve, so there is
+// nothing for it further on): it goes back before the stop, so the driver pulls in forwards instead
+// of reversing into it, or being put facing the end of the road after the last stop.
+
 
 float Flat(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -136,7 +137,7 @@ bool RecoverBus(engine::World& world, std::string& why) {
   float from = nearest->along;
   if (engine::GameObject* stop = CurrentStop(world))
     if (const auto bay = NearestLanePoint(*lane, stop->transform().Position());
-        bay && from > bay->along && from - bay->along <= kOvershootReach)
+        bay && from > bay->along)
       from = std::max(0.0f, bay->along - kClearOfStop - 1.0f);
   LanePoint at = PointAlong(pts, from);
   bool found = false;

@@ -49,8 +49,8 @@ TEST_F(LevelTest, RecoverPutsTheBusOnItsLaneAtRestUprightAndClearOfTraffic) {
   }
 }
 
-// Overshot the bay it has to serve: within 40 m past the stop the bus goes back before it, so it
-// pulls in forwards; farther on it goes to the nearest point as ever.
+// Overshot the bay it has to serve, by a little or a lot: the bus goes back before the stop, so it
+// pulls in forwards; short of the stop it goes to the nearest clear point as ever.
 TEST_F(LevelTest, RecoverAfterAnOvershootGoesBackBeforeTheStop) {
   Play(1);
   RunUntil(12);
@@ -73,12 +73,13 @@ TEST_F(LevelTest, RecoverAfterAnOvershootGoesBackBeforeTheStop) {
     EXPECT_GT(glm::dot(bus->transform().Forward(), at->heading), 0.99f);
     return at->along - bay->along;
   };
-  for (float past : {16.0f, 25.0f, 38.0f}) {
+  for (float past : {16.0f, 25.0f, 38.0f, 60.0f, 110.0f}) {
     const float to = recoverFrom(past);
     EXPECT_LT(to, -13.0f) << past << " m past the stop: before it, clear of the bay";
     EXPECT_GT(to, -40.0f) << past << " m past the stop: not far back";
   }
-  EXPECT_GT(recoverFrom(60), 40.0f) << "far past the stop: the nearest point ahead";
+  const float before = recoverFrom(-40);
+  EXPECT_NEAR(before, -40.0f, 5.5f) << "short of the stop: where it was";
 }
 
 }  // namespace
