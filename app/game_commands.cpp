@@ -2,6 +2,7 @@
 #include "app/level_commands.h"
 #include "app/menus_commands.h"
 #include "app/monkey_commands.h"
+#include "app/scale_commands.h"
 #include "app/script.h"
 #include "app/services_commands.h"
 #include "app/vehicle_commands.h"
@@ -14,6 +15,7 @@ void RegisterGameCommands(ScriptCommands& commands) {
   RegisterMenusCommands(commands);
   RegisterVehicleCommands(commands);
   RegisterMonkeyCommands(commands);
+  RegisterScaleCommands(commands);
 }
 
 }  // namespace busway

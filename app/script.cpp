@@ -169,6 +169,14 @@ bool ParseNumber(const std::string& s, double& out) {
 }
 
 
+// The running traffic's density cap, else the scene's TrafficManager's (traffic starts a few
+// seconds into a level), else 0.
+int TrafficCap(engine::World& world) {
+  if (const auto* t = world.GetSystem<engine::TrafficSystem>(); t && t->Running()) return t->settings().maxVehicles;
+  for (const engine::TrafficManager* m : world.FindObjectsOfType<engine::TrafficManager>(true)) return m->settings.maxVehicles;
+  return 0;
+}
+
 nlohmann::ordered_json GameManagerJson() {
   const auto& gm = game::GameManager::Instance();
   nlohmann::ordered_json j;
@@ -286,8 +294,8 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                }});
   c.Register("dump-state", {"dump-state",
                             "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
-                            "traffic (vehicles alive, the nearest one's distance to the bus, those waiting within 30 m behind it "
-                            "and the longest any has waited there) and the bus (position, km/h, engine, "
+                            "traffic (vehicles alive, the nearest one's distance to the bus, those waiting within 30 m behind it, "
+                            "the longest any has waited there, the cap) and the bus (position, km/h, engine, "
                             "kinematic, autopilot, the stop it is parked in) and the game time (s) as one JSON object",
                             false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
@@ -297,13 +305,14 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                               const game::PedestrianCounts people = game::CountPedestrians(ctx.world);
                               j["Pedestrians"] = {{"alive", people.alive}, {"movedInLastSecond", people.movedInLastSecond}};
                               nlohmann::ordered_json traffic = {{"alive", 0}, {"nearestDistance", nullptr},
-                                                                {"waitingBehindBus", 0}, {"longestWaitSeconds", 0}};
+                                                                {"waitingBehindBus", 0}, {"longestWaitSeconds", 0}, {"cap", 0}};
                               if (const auto* t = ctx.world.GetSystem<engine::TrafficSystem>()) {
                                 traffic["alive"] = t->VehicleCount();
                                 if (auto d = t->NearestDistance()) traffic["nearestDistance"] = std::round(double(*d) * 100) / 100;
                                 traffic["waitingBehindBus"] = t->WaitingBehindReference();
                                 traffic["longestWaitSeconds"] = std::round(double(t->LongestWaitSeconds()) * 10) / 10;
                               }
+                              traffic["cap"] = TrafficCap(ctx.world);
                               j["Traffic"] = traffic;
                               j["Bus"] = BusJson(ctx.world);
                               j["time"] = std::round(ctx.world.time().time * 100) / 100;

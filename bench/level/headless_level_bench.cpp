@@ -1,27 +1,46 @@
-// The gameplay scene of city level 1, headless, with the autopilot driving the city bus from the
-// spawn to the first stop (and again from the spawn whenever it has parked), one frame a fixed
-// step (--dt 0.02): the whole frame, physics, vehicle, autopilot, game components, ads and
-// analytics ticks included. Also counts heap allocations per frame. Arg 0 is the whole scene;
-// arg 1 the same drive with the level's pedestrians and traffic switched off, the share of
-// driving alone.
+// City level 1 played headless, one frame a fixed 0.02 s step (--dt 0.02), as a player would: the
+// engine started from the dashboard, the autopilot driving from stop to stop, every list and
+// objective accepted, the level played to its result panel and started afresh (untimed) after
+// it. Every timed frame is a driving frame or a boarding frame (the bus frozen in a bay), timed
+// and reported apart: frames a second, p50 and p99 in microseconds, and heap allocations a frame
+// (this binary replaces the global operator new to count them). The first 7 s of each play
+// (the level built, the traffic out at 5 s, the first second of play) are not timed.
+//
+// The args scale the scene: the traffic cap and the pedestrians (-1: the level's own), and extra
+// trigger boxes along the route.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
 #include <string>
+#include <vector>
 
-#include "app/vehicle_commands.h"
+#include "app/scale_commands.h"
 #include "bench/level_bench_support.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
 #include "engine/traffic/traffic.h"
-#include "engine/vehicle/autopilot.h"
-#include "engine/vehicle/vehicle_controller.h"
-#include "engine/vehicle/vehicle_scene_manager.h"
+#include "game/world/pedistrian_controller.h"
 
+#include <execinfo.h>
+#include <unistd.h>
 namespace {
 std::atomic<long long> gAllocations{0};
+bool gTrace = false;
+thread_local bool gIn = false;
+void Trace() {
+  if (!gTrace || gIn) return;
+  gIn = true;
+  void* b[14];
+  int n = backtrace(b, 14);
+  write(2, "ALLOC\n", 6);
+  backtrace_symbols_fd(b, n, 2);
+  gIn = false;
+}
 }  // namespace
 
 // Counting every allocation of the process: plain malloc and free underneath.
@@ -29,58 +48,192 @@ std::atomic<long long> gAllocations{0};
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
   gAllocations.fetch_add(1, std::memory_order_relaxed);
+  Trace();
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 namespace {
 
-void BM_HeadlessCityLevel1Autopilot(benchmark::State& state) {
+// Twenty static trigger boxes, 10 m apart along the bus's heading from where it stands: what a
+// scene of doors, zones and pickups adds to the broadphase and the overlap pass.
+void AddTriggerBoxes(engine::World& world, int count) {
+  engine::VehicleController* bus = engine::VehicleSceneManager::Of(world).activePlayerVehicle();
+  if (!bus || count <= 0) return;
+  const glm::vec3 at = bus->transform().Position();
+  const glm::vec3 ahead = bus->transform().Forward();
+  for (int i = 0; i < count; ++i) {
+    engine::GameObject& go = world.CreateGameObject("BenchTrigger_" + std::to_string(i));
+    go.transform().SetPosition(at + ahead * (10.0f * float(i + 1)) + glm::vec3(0, 1.5f, 0));
+    auto& box = go.AddComponent<engine::BoxCollider>();
+    box.isTrigger = true;
+    box.size = {4, 3, 4};
+  }
+}
+
+// More than the level's ten cars do not fit its ring round the bus: a wider ring and closer
+// spawns, so a cap of 200 puts 200 cars on the city's lanes.
+void RoomForTraffic(engine::World& world) {
+  for (engine::TrafficManager* m : world.FindObjectsOfType<engine::TrafficManager>(true)) {
+    m->settings.spawnMinDistance = 20;
+    m->settings.spawnMaxDistance = 400;
+    m->settings.removeDistance = 450;
+    m->settings.spawnGap = 9;
+  }
+}
+
+struct Frames {
+  std::vector<double> us;
+  long long allocations = 0, allocating = 0, most = 0;  // allocations; frames with any; the most in one
+  void Report(benchmark::State& state, const char* name) const {
+    if (us.empty()) return;
+    std::vector<double> sorted = us;
+    std::sort(sorted.begin(), sorted.end());
+    double sum = 0;
+    for (double u : us) sum += u;
+    auto pct = [&](double p) { return sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))]; };
+    const std::string n = name;
+    state.counters[n + "_frames"] = double(us.size());
+    state.counters[n + "_fps"] = double(us.size()) / (sum * 1e-6);
+    state.counters[n + "_p50_us"] = pct(0.50);
+    state.counters[n + "_p99_us"] = pct(0.99);
+    state.counters[n + "_allocs"] = double(allocations) / double(us.size());
+    state.counters[n + "_allocating_frames"] = double(allocating);
+    state.counters[n + "_most_allocs"] = double(most);
+  }
+};
+
+void BM_HeadlessCityLevel1Played(benchmark::State& state) {
+  const int traffic = int(state.range(0)), crowd = int(state.range(1)), triggers = int(state.range(2));
   busway_bench::WithFreshProcess(state, "busway-bench-headless-level", [&](const std::filesystem::path& dataFolder) {
-    engine::World world;
-    busway_bench::BootBenchWorld(world, dataFolder, /*houseAdView=*/true);
-    busway_bench::LoadLevel(world, 1, /*player=*/0);
-    for (int i = 0; i < 150; ++i) world.Step(0.02);  // the level built, the bus spawned and settled
-    engine::VehicleController* bus = engine::VehicleSceneManager::Of(world).activePlayerVehicle();
+    busway_bench::PlayedLevel play(dataFolder, 1);
     std::string error;
-    if (!bus || !busway::StartAutopilot(world, 30, error)) {
-      state.SkipWithError(("no autopilot: " + error).c_str());
-      return;
-    }
-    bus->StartEngine();
-    const glm::vec3 spawn = bus->transform().Position();
-    const glm::quat heading = bus->transform().Rotation();
-    auto* pilot = bus->GetComponent<engine::Autopilot>();
-    const bool drivingOnly = state.range(0) == 1;
-    if (drivingOnly) {
-      if (engine::GameObject* people = world.FindPath("Levels/City_01/Pedestrians")) people->SetActive(false);
-    }
-    for (int i = 0; i < 300; ++i) {  // past the traffic's start at 5 s
-      world.Step(0.02);
-      if (pilot->Parked()) bus->PlaceAt(spawn, heading);
-    }
-    if (drivingOnly)
-      if (auto* traffic = world.GetSystem<engine::TrafficSystem>()) traffic->Stop();
-    long long frames = 0, parks = 0;
-    const long long before = gAllocations.load();
+    play.setup = [&](engine::World& world) {
+      if (traffic >= 0 && !busway::SetTrafficCap(world, traffic, error)) return;
+      if (traffic > 10) RoomForTraffic(world);
+      if (crowd >= 0 && !busway::SetCrowdSize(world, crowd, error)) return;
+      AddTriggerBoxes(world, triggers);
+    };
+    if (!play.Start(error) || !error.empty()) return state.SkipWithError(error.c_str());
+    Frames driving, boarding;
+    driving.us.reserve(size_t(state.max_iterations));
+    boarding.us.reserve(size_t(state.max_iterations));
+    long long plays = 0, results = 0;
     for (auto _ : state) {
-      world.Step(0.02);
-      ++frames;
-      if (pilot->Parked()) {  // back to the start for another drive
-        bus->PlaceAt(spawn, heading);
-        ++parks;
+      const long long a0 = gAllocations.load(std::memory_order_relaxed);
+      const auto t0 = std::chrono::steady_clock::now();
+      static long long fr = 0;
+      gTrace = std::getenv("TRACE") && (++fr > 3000 && fr < 3400);
+      play.Step();
+      gTrace = false;
+      const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+      const long long allocations = gAllocations.load(std::memory_order_relaxed) - a0;
+      const busway_bench::PlayedLevel::Outcome outcome = play.AfterFrame();
+      if (outcome != busway_bench::PlayedLevel::Outcome::Playing) {  // the result frame is the worst-frame bench's
+        ++results;
+        state.PauseTiming();
+        if (!play.Start(error)) return state.SkipWithError(error.c_str());
+        ++plays;
+        state.ResumeTiming();
+        continue;
       }
+      Frames& f = play.Boarding() ? boarding : driving;
+      f.us.push_back(us);
+      f.allocations += allocations;
+      f.allocating += allocations > 0;
+      f.most = std::max(f.most, allocations);
     }
-    const long long allocations = gAllocations.load() - before;
-    state.counters["frames_per_s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
-    state.counters["allocs_per_frame"] = double(allocations) / double(std::max(frames, 1LL));
-    state.counters["parks"] = double(parks);
+    driving.Report(state, "drive");
+    boarding.Report(state, "board");
+    state.counters["results"] = double(results);
+    state.counters["cars"] = engine::TrafficSystem::Of(play.world()).VehicleCount();
+    state.counters["walkers"] = game::CountPedestrians(play.world()).alive;
+    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   });
 }
-BENCHMARK(BM_HeadlessCityLevel1Autopilot)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3);
+// {traffic cap, pedestrians, extra triggers}: the level as shipped; no traffic and no walkers (the
+// share of driving alone); cars 10 to 200 and walkers 50 to 1,000 (cost per car and per walker);
+// the busy city; the comparison scene (10 cars, 50 walkers, 20 triggers).
+BENCHMARK(BM_HeadlessCityLevel1Played)
+    ->ArgNames({"traffic", "crowd", "triggers"})
+    ->Args({-1, -1, 0})
+    ->Args({0, 0, 0})
+    ->Args({10, -1, 0})
+    ->Args({50, -1, 0})
+    ->Args({200, -1, 0})
+    ->Args({0, 50, 0})
+    ->Args({0, 250, 0})
+    ->Args({0, 1000, 0})
+    ->Args({200, 1000, 0})
+    ->Args({10, 50, 20})
+    ->Iterations(8000)
+    ->Unit(benchmark::kMicrosecond);
+
+// The worst frame of a played level: city level 1 from its start to the win, and to a loss (the
+// game's own GameLoose, called 20 s in), every frame after the first 7 s timed. Reports the worst
+// frame and the frame of the result panel against the median frame.
+void BM_HeadlessCityLevel1WorstFrame(benchmark::State& state) {
+  const bool lose = state.range(0) == 1;
+  busway_bench::WithFreshProcess(state, "busway-bench-worst-frame", [&](const std::filesystem::path& dataFolder) {
+    busway_bench::PlayedLevel play(dataFolder, 1);
+    std::vector<double> medians, worsts, results, worstAllocs;
+    for (auto _ : state) {
+      std::string error;
+      state.PauseTiming();
+      if (!play.Start(error)) return state.SkipWithError(error.c_str());
+      state.ResumeTiming();
+      std::vector<double> us;
+      us.reserve(60000);
+      double resultUs = 0, worst = 0;
+      long long worstAlloc = 0;
+      for (int frame = 0; frame < 45000; ++frame) {
+        if (lose && frame == 650) game::GameManager::Instance().GameLoose(0);
+        const long long a0 = gAllocations.load(std::memory_order_relaxed);
+        const auto t0 = std::chrono::steady_clock::now();
+        play.Step();
+        const double u = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        us.push_back(u);
+        if (u > worst) {
+          worst = u;
+          worstAlloc = gAllocations.load(std::memory_order_relaxed) - a0;
+        }
+        const auto outcome = play.AfterFrame();
+        if (outcome == busway_bench::PlayedLevel::Outcome::Playing) continue;
+        if ((outcome == busway_bench::PlayedLevel::Outcome::Lost) != lose)
+          return state.SkipWithError(lose ? "won where it should lose" : "lost where it should win");
+        resultUs = u;
+        break;
+      }
+      if (resultUs == 0) return state.SkipWithError("no result panel");
+      std::sort(us.begin(), us.end());
+      medians.push_back(us[us.size() / 2]);
+      worsts.push_back(worst);
+      results.push_back(resultUs);
+      worstAllocs.push_back(double(worstAlloc));
+    }
+    auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["median_frame_us"] = median(medians);
+    state.counters["worst_frame_us"] = median(worsts);
+    state.counters["result_frame_us"] = median(results);
+    state.counters["worst_minus_median_us"] = median(worsts) - median(medians);
+    state.counters["worst_frame_allocs"] = median(worstAllocs);
+    state.SetLabel(lose ? "to a loss" : "to the win");
+  });
+}
+BENCHMARK(BM_HeadlessCityLevel1WorstFrame)->ArgName("lose")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -70,35 +70,32 @@ void BM_LevelFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelFrame)->Arg(1)->Arg(6)->Arg(21)->Arg(41)->Arg(46)->Iterations(600)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// City level 1 as it is played: quality 1, the autopilot driving from the spawn towards the stops
-// (back to the spawn whenever it has parked, so it keeps driving), the traffic and the pedestrians
-// round it. Timed from 8 s in, when the traffic (5 s) and the walkers are up. Argument 1: with the
+// City level 1 as it is played: quality 1, the engine started from the dashboard and the autopilot
+// driving from stop to stop through the traffic and the pedestrians, every list and objective
+// accepted. Timed from 8 s in, when the traffic (5 s) and the walkers are up; the level takes
+// longer than the timed frames, so every one is a driving or a boarding frame. Argument 1: with the
 // rear-view mirror shown (its camera drawing into a texture each frame).
 void BM_CityLevel1Autopilot(benchmark::State& state) {
   const bool mirror = state.range(0) != 0;
   WithWindowWorld(state, BUSWAY_CONTENT_DIR, [&](engine::World& world, engine::WindowBackend& backend) {
     if (game::SaveData* save = game::SaveData::Instance()) save->Quality = 1;  // the level applies the saved one
     busway_bench::LoadLevel(world, 1, /*player=*/0);
-    auto frame = [&] { WindowFrame(world, backend); };
-    for (int i = 0; i < 90; ++i) frame();  // the level built, the bus spawned and settled
-    engine::VehicleController* bus = engine::VehicleSceneManager::Of(world).activePlayerVehicle();
-    std::string error;
-    if (!bus || !busway::StartAutopilot(world, 30, error)) {
-      state.SkipWithError(("no autopilot: " + error).c_str());
+    busway_bench::LevelDriver driver;
+    long long boarding = 0, ended = 0;
+    auto drive = [&] {
+      WindowFrame(world, backend);
+      if (driver.AfterFrame(world) != busway_bench::LevelDriver::Outcome::Playing) ++ended;
+      boarding += busway_bench::LevelDriver::Boarding(world);
+    };
+    for (int i = 0; i < 480; ++i) drive();
+    if (!driver.Piloted()) {
+      state.SkipWithError(("no autopilot: " + driver.Error()).c_str());
     } else {
-      bus->StartEngine();
       if (mirror) {
         game::GamePlayUIHandler* dash = world.FindObjectOfType<game::GamePlayUIHandler>();
         if (dash && !dash->isMirrorOn) dash->ShowBackMirror();
       }
-      auto* pilot = bus->GetComponent<engine::Autopilot>();
-      const glm::vec3 spawn = bus->transform().Position();
-      const glm::quat heading = bus->transform().Rotation();
-      auto drive = [&] {
-        frame();
-        if (pilot->Parked()) bus->PlaceAt(spawn, heading);
-      };
-      for (int i = 0; i < 390; ++i) drive();
+      boarding = ended = 0;
       rusage u{};
       getrusage(RUSAGE_SELF, &u);
       const auto cpuMs = [&u] {
@@ -116,6 +113,8 @@ void BM_CityLevel1Autopilot(benchmark::State& state) {
       state.counters["traffic"] = traffic ? traffic->VehicleCount() : 0;
       state.counters["pedestrians"] = game::CountPedestrians(world).alive;
       state.counters["draw_calls"] = backend.renderer().Stats().drawCalls;
+      state.counters["boarding_frames"] = double(boarding);
+      state.counters["result_frames"] = double(ended);
       // To look at the scene: BUSWAY_BENCH_SCREENSHOT=file.png
       if (const char* shot = std::getenv("BUSWAY_BENCH_SCREENSHOT")) backend.Screenshot(world, shot);
       const glm::ivec2 size = backend.window().DrawableSize();

@@ -1,6 +1,7 @@
 // Frames of the real gameplay scene headless at a 0.02 s step: city levels 1 and 6 with their
-// pedestrians walking and the traffic out (and what else the level runs), after start-up. The
-// headless game aims at 8,500 frames a second (about 118 us a frame) with the bus driving too.
+// pedestrians walking and the traffic out (and what else the level runs), after start-up, the bus
+// standing at its spawn with its engine off: the world round a bus that does not drive. The
+// played frame, the bus driving, is level/busway_bench_headless_level's.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>

@@ -58,6 +58,10 @@ void AudioSource::PlayOneShot(const AssetPath& oneShot, float volumeScale) {
     m->PlayOneShot(id_, m->LoadClip((world().ContentRoot() / oneShot.path).string()), volumeScale);
 }
 
+void AudioSource::Preload(const AssetPath& clipPath) {
+  if (Mixer* m = mixer(); m && !clipPath.empty()) m->LoadClip((world().ContentRoot() / clipPath.path).string());
+}
+
 void AudioSource::PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale) {
   if (Mixer* m = mixer(); m && id_ && oneShot) m->PlayOneShot(id_, std::move(oneShot), volumeScale);
 }

@@ -25,6 +25,8 @@ class AudioSource : public Component {
   void Play();
   void Stop();
   void PlayOneShot(const AssetPath& oneShot, float volumeScale = 1);
+  // Decodes a clip into the mixer's cache now, so playing it later reads no file.
+  void Preload(const AssetPath& clipPath);
   void PlayOneShot(std::shared_ptr<const AudioClip> oneShot, float volumeScale = 1);
   bool isPlaying() const;
   // Seconds of the clip set on this source; 0 with no clip, an unreadable one or no mixer.

@@ -23,6 +23,8 @@ class GameObject : public Object {
 
   const std::string& name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
+  // Writes over the name in place: no allocation while it fits the name's room.
+  void AssignName(std::string_view name) { name_.assign(name.data(), name.size()); }
   const std::string& tag() const { return tag_; }
   void SetTag(std::string tag);
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }

@@ -52,9 +52,20 @@ glm::mat4 Transform::LocalMatrix() const {
   return glm::scale(m, localScale_);
 }
 
-glm::mat4 Transform::LocalToWorldMatrix() const {
-  const Transform* p = parent();
-  return p ? p->LocalToWorldMatrix() * LocalMatrix() : LocalMatrix();
+bool Transform::UnchangedSince(uint64_t tick) const {
+  if (tick == 0) return false;
+  for (const Transform* t = this; t; t = t->parent())
+    if (t->stamp_ > tick) return false;
+  return true;
+}
+
+const glm::mat4& Transform::WorldMatrix() const {
+  if (!UnchangedSince(matrixAt_)) {
+    const Transform* p = parent();
+    worldMatrix_ = p ? p->WorldMatrix() * LocalMatrix() : LocalMatrix();
+    matrixAt_ = clock_;
+  }
+  return worldMatrix_;
 }
 
 glm::vec3 Transform::Position() const {
@@ -64,24 +75,34 @@ glm::vec3 Transform::Position() const {
 
 glm::quat Transform::Rotation() const {
   const Transform* p = parent();
-  return p ? p->Rotation() * localRotation_ : localRotation_;
+  if (!p) return localRotation_;
+  if (!UnchangedSince(rotationAt_)) {
+    worldRotation_ = p->Rotation() * localRotation_;
+    rotationAt_ = clock_;
+  }
+  return worldRotation_;
 }
 
 glm::vec3 Transform::LossyScale() const {
   const Transform* p = parent();
-  return p ? p->LossyScale() * localScale_ : localScale_;
+  if (!p) return localScale_;
+  if (!UnchangedSince(scaleAt_)) {
+    worldScale_ = p->LossyScale() * localScale_;
+    scaleAt_ = clock_;
+  }
+  return worldScale_;
 }
 
 void Transform::SetPosition(const glm::vec3& p) {
   const Transform* par = parent();
   localPosition_ = par ? par->InverseTransformPoint(p) : p;
-  ++changes_;
+  Touch();
 }
 
 void Transform::SetRotation(const glm::quat& q) {
   const Transform* par = parent();
   localRotation_ = glm::normalize(par ? glm::inverse(par->Rotation()) * q : q);
-  ++changes_;
+  Touch();
 }
 
 uint32_t Transform::WorldChanges() const {
@@ -91,7 +112,7 @@ uint32_t Transform::WorldChanges() const {
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
-  return glm::vec3(LocalToWorldMatrix() * glm::vec4(local, 1));
+  return glm::vec3(WorldMatrix() * glm::vec4(local, 1));
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {

@@ -28,15 +28,15 @@ class Transform {
   const glm::vec3& LocalScale() const { return localScale_; }
   void SetLocalPosition(const glm::vec3& p) {
     localPosition_ = p;
-    ++changes_;
+    Touch();
   }
   void SetLocalRotation(const glm::quat& q) {
     localRotation_ = glm::normalize(q);
-    ++changes_;
+    Touch();
   }
   void SetLocalScale(const glm::vec3& s) {
     localScale_ = s;
-    ++changes_;
+    Touch();
   }
   glm::vec3 LocalEulerAngles() const { return EulerFromQuat(localRotation_); }
   void SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(QuatFromEuler(degrees)); }
@@ -64,18 +64,35 @@ class Transform {
   void Rotate(const glm::vec3& eulerDegrees, bool worldSpace = false);
 
   glm::mat4 LocalMatrix() const;
-  glm::mat4 LocalToWorldMatrix() const;
+  glm::mat4 LocalToWorldMatrix() const { return WorldMatrix(); }
   glm::vec3 TransformPoint(const glm::vec3& local) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& world) const;
   glm::vec3 TransformDirection(const glm::vec3& local) const { return Rotation() * local; }
   glm::vec3 InverseTransformDirection(const glm::vec3& world) const { return glm::inverse(Rotation()) * world; }
 
  private:
+  // Every write stamps the transform with the next tick of one clock; a cached world value is
+  // good while no transform up the chain has a later stamp than the cache. The cached values are
+  // the very ones the chain would compute again, so caching changes no result.
+  void Touch() {
+    ++changes_;
+    stamp_ = ++clock_;
+  }
+  bool UnchangedSince(uint64_t tick) const;
+  const glm::mat4& WorldMatrix() const;
+
+  static inline uint64_t clock_ = 0;
+
   GameObject& owner_;
   glm::vec3 localPosition_{0};
   glm::quat localRotation_{1, 0, 0, 0};
   glm::vec3 localScale_{1};
   uint32_t changes_ = 0;
+  uint64_t stamp_ = ++clock_;
+  mutable uint64_t matrixAt_ = 0, rotationAt_ = 0, scaleAt_ = 0;  // 0: not cached
+  mutable glm::mat4 worldMatrix_{1};
+  mutable glm::quat worldRotation_{1, 0, 0, 0};
+  mutable glm::vec3 worldScale_{1};
 };
 
 }  // namespace engine

@@ -203,22 +203,34 @@ void World::SendDisables(GameObject& go) {
   }
 }
 
+void World::MarkActive(GameObject& g, bool parentActive, std::vector<GameObject*>& woke, std::vector<GameObject*>& slept) {
+  const bool now = g.activeSelf_ && parentActive && !g.destroyQueued_;
+  if (now != g.activeInHierarchy_) (now ? woke : slept).push_back(&g);
+  g.activeInHierarchy_ = now;
+  for (const auto& ch : g.children_) MarkActive(*ch, now, woke, slept);
+}
+
 void World::RecomputeActive(GameObject& go, bool parentActive) {
   // Flags first for the whole subtree, callbacks after, so an Awake sees a consistent hierarchy.
-  std::vector<GameObject*> woke, slept;
-  std::function<void(GameObject&, bool)> walk = [&](GameObject& g, bool pa) {
-    const bool now = g.activeSelf_ && pa && !g.destroyQueued_;
-    if (now != g.activeInHierarchy_) (now ? woke : slept).push_back(&g);
-    g.activeInHierarchy_ = now;
-    for (const auto& ch : g.children_) walk(*ch, now);
-  };
-  walk(go, parentActive);
+  // The lists are kept per nesting depth (a callback may switch objects too), so switching an
+  // object on and off in play allocates nothing once they have grown.
+  if (activeScratch_.size() <= size_t(activeDepth_)) activeScratch_.emplace_back();
+  ActiveScratch& lists = activeScratch_[size_t(activeDepth_)];
+  std::vector<GameObject*> woke = std::move(lists.woke), slept = std::move(lists.slept);
+  woke.clear();
+  slept.clear();
+  MarkActive(go, parentActive, woke, slept);
+  ++activeDepth_;
   const ObjectId rootId = go.Id();
   for (GameObject* g : slept) SendDisables(*g);
   for (GameObject* g : woke) {
     if (!Object::Resolve(rootId)) break;
     for (size_t i = 0; i < g->components_.size(); ++i) Wake(*g->components_[i]);
   }
+  --activeDepth_;
+  ActiveScratch& back = activeScratch_[size_t(activeDepth_)];
+  back.woke = std::move(woke);
+  back.slept = std::move(slept);
 }
 
 void World::OnActiveChanged(GameObject& go) {

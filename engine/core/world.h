@@ -268,6 +268,12 @@ class World {
 
   void Wake(Component& c);
   void RecomputeActive(GameObject& go, bool parentActive);
+  static void MarkActive(GameObject& g, bool parentActive, std::vector<GameObject*>& woke, std::vector<GameObject*>& slept);
+  struct ActiveScratch {
+    std::vector<GameObject*> woke, slept;
+  };
+  std::vector<ActiveScratch> activeScratch_;  // one pair of lists per nesting depth of RecomputeActive
+  int activeDepth_ = 0;
   // Stops each component's routines and sends OnDisable to those that had OnEnable.
   void SendDisables(GameObject& go);
   void SetToldEnabled(Component& c, bool on);  // enabledCalled_ and the enabled index together

@@ -31,6 +31,10 @@ constexpr float kTargetExtents[3] = {2.0f, 4.0f, 2.0f};
 constexpr int kMaxPath = 256;
 constexpr int kMinCrowd = 64;
 constexpr float kMaxAgentRadius = 1.0f;
+constexpr float kMinCrowdRadius = 0.1f;
+// Agents further than NavWorld::kFocusRadius from the focus move one frame in this many, a frame
+// for each of the frames they missed, spread so that each frame moves the same share of them.
+constexpr int kFarEvery = 8;
 
 const float* F(const glm::vec3& v) { return &v.x; }
 glm::vec3 V(const float* f) { return {f[0], f[1], f[2]}; }
@@ -177,6 +181,7 @@ struct NavWorld::Detour {
   dtNavMeshQuery* query = nullptr;
   dtCrowd* crowd = nullptr;
   int crowdCapacity = 0;
+  float crowdRadius = 0;  // the largest agent radius the crowd was set up for
   dtQueryFilter all;
 
   Detour() { all.setIncludeFlags(0xffff); }
@@ -185,6 +190,7 @@ struct NavWorld::Detour {
     dtFreeCrowd(crowd);
     crowd = nullptr;
     crowdCapacity = 0;
+    crowdRadius = 0;
   }
   void Free() {
     FreeCrowd();
@@ -208,6 +214,7 @@ struct NavWorld::AgentRecord {
   glm::vec3 failedAt{0};
   dtCrowdAgentParams pushed{};  // what the crowd holds, to push only changes
   bool pushedValid = false;
+  enum class Lod { Near, FarNow, FarLater } lod = Lod::Near;  // this frame's update
 };
 
 NavWorld::NavWorld() : dt_(std::make_unique<Detour>()) { areas_ = {kWalkableName, kNotWalkableName}; }
@@ -439,17 +446,21 @@ bool NavWorld::SamplePosition(const glm::vec3& source, NavMeshHit& hit, float ma
 bool NavWorld::EnsureCrowd() {
   if (!HasMesh()) return false;
   const int need = int(agents_.size());
-  if (!dt_->crowd || dt_->crowdCapacity < need) {
+  // The crowd's neighbour grid has cells three radii wide: set up for the agents there are, not
+  // for the largest any could be, so walkers only look at walkers near them.
+  const float radius = std::max(kMinCrowdRadius, std::min(agentRadius_, kMaxAgentRadius));
+  if (!dt_->crowd || dt_->crowdCapacity < need || dt_->crowdRadius < radius) {
     int capacity = std::max(kMinCrowd, dt_->crowdCapacity);
     while (capacity < need) capacity *= 2;
     dt_->FreeCrowd();
     dt_->crowd = dtAllocCrowd();
-    if (!dt_->crowd || !dt_->crowd->init(capacity, kMaxAgentRadius, dt_->mesh)) {
+    if (!dt_->crowd || !dt_->crowd->init(capacity, radius, dt_->mesh)) {
       Log::Error("The navigation crowd could not be set up for " + std::to_string(capacity) + " agents");
       dt_->FreeCrowd();
       return false;
     }
     dt_->crowdCapacity = capacity;
+    dt_->crowdRadius = radius;
     dt_->crowd->getEditableFilter(0)->setIncludeFlags(0xffff);
     dtObstacleAvoidanceParams oa;
     std::memcpy(&oa, dt_->crowd->getObstacleAvoidanceParams(0), sizeof oa);
@@ -476,7 +487,9 @@ dtCrowdAgentParams ParamsOf(const NavMeshAgent& a, bool hold) {
   p.height = std::max(a.height, 0.01f);
   p.maxAcceleration = std::max(a.acceleration, 0.0f);
   p.maxSpeed = hold ? 0.0f : std::max(a.speed, 0.0f);
-  p.collisionQueryRange = p.radius * 8;
+  // Neighbours and walls within four radii: twice what two walkers touching span, and the crowd's
+  // grid (cells of three radii) looks at a few cells a walker instead of dozens.
+  p.collisionQueryRange = p.radius * 4;
   p.pathOptimizationRange = p.radius * 30;
   p.separationWeight = 1;
   // Avoidance sampling and separation are the costly parts of a crowd update; walkers spread over
@@ -610,29 +623,64 @@ void NavWorld::WriteTransform(AgentRecord& r, float dt) {
   }
 }
 
+void NavWorld::SetFocus(const GameObject* focus) { focus_ = focus; }
+
 void NavWorld::Step(float dt) {
   if (agents_.empty() || !(dt > 0)) return;
   if (!EnsureBuilt() || !EnsureCrowd()) return;
   const auto start = std::chrono::steady_clock::now();
-  for (auto& rp : agents_) {
-    AgentRecord& r = *rp;
+  // Near the focus (the player's bus) every agent moves every frame; further away, an eighth of
+  // them a frame, each by eight frames' time, in a second crowd update of their own.
+  const GameObject* focus = focus_.Get();
+  const glm::vec3 centre = focus ? focus->transform().Position() : glm::vec3(0);
+  const float near2 = kFocusRadius * kFocusRadius;
+  const int phase = int(farPhase_++ % kFarEvery);
+  bool anyFar = false, anyNear = false;
+  for (size_t i = 0; i < agents_.size(); ++i) {
+    AgentRecord& r = *agents_[i];
     if (r.crowd < 0) {
       AddToCrowd(r);  // it may have been moved onto the mesh
       if (r.crowd < 0) continue;
     }
     const NavMeshAgent& a = *r.agent;
+    r.lod = AgentRecord::Lod::Near;
+    if (focus) {
+      const glm::vec3 d = r.written - centre;
+      if (d.x * d.x + d.z * d.z > near2)
+        r.lod = int(i % kFarEvery) == phase ? AgentRecord::Lod::FarNow : AgentRecord::Lod::FarLater;
+    }
+    if (r.lod == AgentRecord::Lod::FarLater) continue;
     // Game code moved the object: the agent goes with it.
     if (a.updatePosition && glm::distance(a.transform().Position(), r.written) > 1e-3f) {
       Warp(*r.agent, a.transform().Position());
       if (r.crowd < 0) continue;
     }
     PushParams(r, false);
+    (r.lod == AgentRecord::Lod::Near ? anyNear : anyFar) = true;
   }
-  dt_->crowd->update(dt, nullptr);
+  // Agents left out of an update are switched off in the crowd for it, and on again after.
+  auto only = [&](AgentRecord::Lod lod) {
+    for (auto& rp : agents_)
+      if (rp->crowd >= 0) dt_->crowd->getEditableAgent(rp->crowd)->active = rp->lod == lod;
+  };
+  if (!focus) {
+    dt_->crowd->update(dt, nullptr);
+  } else {
+    if (anyNear) {
+      only(AgentRecord::Lod::Near);
+      dt_->crowd->update(dt, nullptr);
+    }
+    if (anyFar) {
+      only(AgentRecord::Lod::FarNow);
+      dt_->crowd->update(dt * kFarEvery, nullptr);
+    }
+    for (auto& rp : agents_)
+      if (rp->crowd >= 0) dt_->crowd->getEditableAgent(rp->crowd)->active = true;
+  }
   for (auto& rp : agents_) {
     AgentRecord& r = *rp;
-    if (r.crowd < 0) continue;
-    WriteTransform(r, dt);
+    if (r.crowd < 0 || r.lod == AgentRecord::Lod::FarLater) continue;
+    WriteTransform(r, r.lod == AgentRecord::Lod::FarNow ? dt * kFarEvery : dt);
     // The crowd found these corners this update, before it moved the agent: close enough.
     if (r.hasPath) r.remaining = CornerDistance(*dt_->crowd->getAgent(r.crowd), r.target);
   }
@@ -656,6 +704,7 @@ void NavWorld::AddAgent(NavMeshAgent& agent) {
   r->written = agent.transform().Position();
   agent.slot_ = int(agents_.size());
   agents_.push_back(std::move(r));
+  agentRadius_ = std::max(agentRadius_, agent.radius);
   // Placed on the mesh at once when there is one, so a Start right after can send it off.
   if (!dirty_ && HasMesh()) EnsureCrowd();
 }

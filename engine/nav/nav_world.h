@@ -20,10 +20,12 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/log.h"
+#include "engine/core/object.h"
 #include "engine/core/system.h"
 
 namespace engine {
 
+class GameObject;
 class NavMeshSurface;
 class NavMeshAgent;
 
@@ -88,6 +90,11 @@ class NavWorld final : public System {
 
   // ---- agents ----
   int AgentCount() const { return int(agents_.size()); }
+  // Agents within kFocusRadius (m, across the ground) of `focus` move every frame; those further
+  // away one frame in eight, by the time of all eight. No focus (the default): every agent every
+  // frame. The game focuses on the player's bus, so what the player sees is never thinned.
+  static constexpr float kFocusRadius = 60;
+  void SetFocus(const GameObject* focus);
   // Microseconds the last crowd update took (the benchmark reads it).
   double LastCrowdMicroseconds() const { return lastCrowdMicros_; }
 
@@ -136,6 +143,9 @@ class NavWorld final : public System {
   bool dirty_ = true;
   NavMeshStats stats_;
   double lastCrowdMicros_ = 0;
+  Ref<const GameObject> focus_;
+  unsigned farPhase_ = 0;
+  float agentRadius_ = 0;  // the largest radius of the agents added
   mutable std::set<std::string, std::less<>> logged_;
 };
 

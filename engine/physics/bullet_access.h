@@ -98,6 +98,7 @@ struct PhysicsWorld::Impl {
   std::vector<int> wheels;             // built wheel slots
   std::vector<int> pendingColliders;  // registered, not yet built, in registration order
   std::vector<int> pendingBodies;
+  std::vector<int> scratchParts;
   std::vector<Pair> overlaps, scratchPairs;  // this step's trigger overlaps, sorted
   std::vector<Event> events, dispatching;
   std::vector<StepListener*> listeners;
@@ -120,7 +121,11 @@ struct PhysicsWorld::Impl {
   void ApplyKinematic(BodyRec& b, bool kinematic);
   void ApplyMaterial(BodyRec& b);
   void WriteBack(BodyRec& b);
-  void Teleport(BodyRec& b, const glm::vec3& pos, const glm::quat& rot);
+  // `updateBounds` false leaves the broadphase bounds to the next step (a body the step updates).
+  void Teleport(BodyRec& b, const glm::vec3& pos, const glm::quat& rot, bool updateBounds = true);
+  // Into the dynamics world with the collision group and mask of what it is.
+  void AddToDynamics(BodyRec& b);
+  void Readd(BodyRec& b);
   // The root pose of a body from Bullet's centre-of-mass pose.
   void RootPose(const BodyRec& b, glm::vec3& pos, glm::quat& rot) const;
   Collider* ColliderOf(const btCollisionObject* object, int childIndex) const;

@@ -15,7 +15,8 @@ namespace engine {
 
 namespace {
 
-constexpr int kBodyMask = kGroupBody | kGroupStatic | kGroupTrigger;
+constexpr int kBodyMask = kGroupBody | kGroupStatic | kGroupTrigger | kGroupTraffic;
+constexpr int kTrafficMask = kGroupBody | kGroupTrigger;
 constexpr unsigned kRayFlags = kBulletRayFlags;
 
 int GroupOf(ColliderRole role) {
@@ -29,7 +30,7 @@ int GroupOf(ColliderRole role) {
 
 int MaskOf(ColliderRole role) {
   switch (role) {
-    case ColliderRole::Trigger: return kGroupBody | kGroupWheel;
+    case ColliderRole::Trigger: return kGroupBody | kGroupWheel | kGroupTraffic;
     case ColliderRole::Wheel: return kGroupTrigger;
     case ColliderRole::Solid: break;
   }
@@ -150,13 +151,25 @@ void PhysicsWorld::Impl::RootPose(const BodyRec& b, glm::vec3& pos, glm::quat& r
   pos = ToGlm(t.getOrigin()) - rot * b.com;
 }
 
-void PhysicsWorld::Impl::Teleport(BodyRec& b, const glm::vec3& pos, const glm::quat& rot) {
+void PhysicsWorld::Impl::Teleport(BodyRec& b, const glm::vec3& pos, const glm::quat& rot, bool updateBounds) {
   const btTransform t = ToBt(pos + rot * b.com, rot);
   b.body->setWorldTransform(t);
   b.body->setInterpolationWorldTransform(t);
-  if (b.inWorld) dynamics.updateSingleAabb(b.body.get());
+  if (b.inWorld && updateBounds) dynamics.updateSingleAabb(b.body.get());
   b.prevPos = b.curPos = pos;
   b.prevRot = b.curRot = rot;
+}
+
+void PhysicsWorld::Impl::AddToDynamics(BodyRec& b) {
+  const bool traffic = b.rb && b.rb->trafficGroup();
+  dynamics.addRigidBody(b.body.get(), traffic ? kGroupTraffic : kGroupBody, traffic ? kTrafficMask : kBodyMask);
+  b.inWorld = true;
+}
+
+void PhysicsWorld::Impl::Readd(BodyRec& b) {
+  if (!b.inWorld) return;
+  dynamics.removeRigidBody(b.body.get());
+  AddToDynamics(b);
 }
 
 void PhysicsWorld::Impl::ApplyMaterial(BodyRec& b) {
@@ -203,8 +216,7 @@ void PhysicsWorld::Impl::ApplyKinematic(BodyRec& b, bool kinematic) {
   b.body->clearForces();
   b.body->setActivationState(DISABLE_DEACTIVATION);
   ApplyMaterial(b);
-  dynamics.addRigidBody(b.body.get(), kGroupBody, kBodyMask);
-  b.inWorld = true;
+  AddToDynamics(b);
   if (!kinematic) b.body->setGravity(b.gravity ? dynamics.getGravity() : btVector3(0, 0, 0));
 }
 
@@ -219,7 +231,8 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
   std::unique_ptr<btCompoundShape> old = std::move(b.compound);
   b.com = rb.centerOfMass;
   b.compound = std::make_unique<btCompoundShape>(true, int(b.parts.size()));
-  std::vector<int> parts;
+  std::vector<int>& parts = scratchParts;  // kept, so a vehicle switched on again allocates no list
+  parts.clear();
   for (int ps : b.parts) {
     ColliderRec& c = colliders[size_t(ps)];
     if (!c.collider) continue;
@@ -234,7 +247,7 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     b.compound->addChildShape(ToBt(offset, relRot), c.shape.get());
     parts.push_back(ps);
   }
-  b.parts = std::move(parts);
+  b.parts.swap(parts);
   const Transform& t = rb.transform();
   b.curPos = b.prevPos = t.Position();
   b.curRot = b.prevRot = t.Rotation();
@@ -261,8 +274,7 @@ void PhysicsWorld::Impl::BuildBody(int slot) {
     ApplyKinematic(b, rb.isKinematic);  // adds it to the world
   } else {
     ApplyMaterial(b);
-    dynamics.addRigidBody(b.body.get(), kGroupBody, kBodyMask);
-    b.inWorld = true;
+    AddToDynamics(b);
   }
   if (!b.kinematic) {
     b.body->setLinearVelocity(lin);
@@ -733,9 +745,15 @@ void PhysicsWorld::Dispatch() {
       Collider* other = live(otherId);
       if (!other || !live(self)) return;
       const char* name = enter ? "OnTriggerEnter" : "OnTriggerExit";
-      world().SafeCall(comp, name, [comp, other, enter] {
-        if (enter) comp->OnTriggerEnter(*other);
-        else comp->OnTriggerExit(*other);
+      // One pointer captured: std::function keeps it inline, so an overlap allocates nothing.
+      struct Call {
+        Component* comp;
+        Collider* other;
+        bool enter;
+      } call{comp, other, enter};
+      world().SafeCall(comp, name, [c = &call] {
+        if (c->enter) c->comp->OnTriggerEnter(*c->other);
+        else c->comp->OnTriggerExit(*c->other);
       });
       if (!Object::Resolve(goId)) return;
     }
@@ -781,6 +799,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
   btCollisionWorld::ClosestRayResultCallback cb(from, to);
   cb.m_collisionFilterGroup = kGroupBody;
   cb.m_collisionFilterMask = mask & (kGroupBody | kGroupStatic);
+  if (mask & kGroupBody) cb.m_collisionFilterMask |= kGroupTraffic;  // traffic is bodies to a ray
   cb.m_flags = kRayFlags;
   impl_->dynamics.rayTest(from, to, cb);
   if (!cb.hasHit()) return false;

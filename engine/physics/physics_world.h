@@ -46,6 +46,7 @@ enum CollisionGroup : int {
   kGroupStatic = 2,   // scenery: roads, kerbs, buildings
   kGroupTrigger = 4,  // trigger colliders, static or moving
   kGroupWheel = 8,    // vehicle wheels, as far as triggers are concerned
+  kGroupTraffic = 16, // kinematic traffic: meets bodies and triggers, not its own kind nor the scenery
 };
 
 struct RaycastHit {

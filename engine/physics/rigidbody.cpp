@@ -51,7 +51,8 @@ void Rigidbody::MoveTo(const glm::vec3& position, const glm::quat& rotation) {
   t.SetPosition(position);
   t.SetRotation(rotation);
   if (auto* b = Rec(*this, slot_)) {
-    PhysicsWorld::Of(world()).impl().Teleport(*b, position, rotation);
+    // Its bounds follow in the step, with every other moving body's, not in a search of its own.
+    PhysicsWorld::Of(world()).impl().Teleport(*b, position, rotation, /*updateBounds=*/false);
     b->changes = t.WorldChanges();
     b->poseWritten = false;
   }
@@ -88,6 +89,12 @@ void Rigidbody::SetKinematic(bool kinematic) {
   pendingVelocity_ = pendingAngular_ = glm::vec3(0);
   if (auto* b = Rec(*this, slot_); b && b->kinematic != kinematic)
     PhysicsWorld::Of(world()).impl().ApplyKinematic(*b, kinematic);
+}
+
+void Rigidbody::SetTrafficGroup(bool traffic) {
+  if (traffic_ == traffic) return;
+  traffic_ = traffic;
+  if (auto* b = Rec(*this, slot_); b && b->inWorld) PhysicsWorld::Of(world()).impl().Readd(*b);
 }
 
 void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {

@@ -46,6 +46,10 @@ class Rigidbody : public Component {
   void SetVelocity(const glm::vec3& v);
   void SetAngularVelocity(const glm::vec3& w);
   void SetKinematic(bool kinematic);
+  // Traffic: a body moved along lanes that meets other bodies and triggers but never another
+  // traffic body nor the scenery, so those pairs cost no contacts.
+  void SetTrafficGroup(bool traffic);
+  bool trafficGroup() const { return traffic_; }
   void AddForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
   void AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint);
   void AddTorque(const glm::vec3& torque);
@@ -62,6 +66,7 @@ class Rigidbody : public Component {
  private:
   friend class PhysicsWorld;
   int slot_ = -1;  // index into the physics world's body table; -1 while not registered
+  bool traffic_ = false;
   // What was asked for before the body existed; applied when it is made.
   glm::vec3 pendingVelocity_{0}, pendingAngular_{0};
 };

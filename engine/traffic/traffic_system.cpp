@@ -2,6 +2,7 @@
 #include "engine/traffic/traffic_system.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -122,6 +123,7 @@ void TrafficSystem::Start(const TrafficSettings& settings, std::vector<Ref<GameO
   LoadModels(templates);
   lanesDirty_ = true;
   Rebuild();
+  FillPool();
   if (lanes_.empty() || models_.empty())
     Log::Warning("Traffic started with " + std::to_string(lanes_.size()) + " lanes and " +
                  std::to_string(models_.size()) + " vehicle models: no vehicles will come");
@@ -204,9 +206,60 @@ void TrafficSystem::LoadModels(const std::vector<Ref<GameObject>>& templates) {
     model.centreZ = box->center.z;
     model.yMin = box->center.y - size.y * 0.5f;
     model.yMax = box->center.y + size.y * 0.5f;
+    model.name = m->name();
     models_.push_back(model);
   }
   pool_.assign(models_.size(), {});
+}
+
+int TrafficSystem::PooledCount() const {
+  int n = 0;
+  for (const auto& models : pool_) n += int(models.size());
+  return n;
+}
+
+void TrafficSystem::FillPool() {
+  if (models_.empty()) return;
+  const int models = int(models_.size());
+  // A fair share of the cap for each model, and one more, so the random pick seldom finds its
+  // model out; when it does, Create takes the next model that has one.
+  const int share = (settings_.maxVehicles + models - 1) / models + 1;
+  std::vector<int> have(size_t(models), 0);
+  for (const Vehicle& v : vehicles_)
+    if (v.object) ++have[size_t(v.model)];
+  vehicles_.reserve(size_t(settings_.maxVehicles) + 1);
+  for (int m = 0; m < models; ++m) {
+    auto& spare = pool_[size_t(m)];
+    std::erase_if(spare, [](const Ref<GameObject>& r) { return !r; });
+    spare.reserve(size_t(share) + size_t(settings_.maxVehicles));
+    for (int n = have[size_t(m)] + int(spare.size()); n < share; ++n) {
+      const GameObject& prefab = *models_[size_t(m)].prefab;
+      GameObject* go = world().Instantiate(prefab, prefab.transform().Position(), prefab.transform().Rotation());
+      if (!go) return;
+      go->SetActive(false);
+      std::string name = go->name();
+      name.reserve(name.size() + 12);  // room for any number Create gives it, so renaming allocates nothing
+      go->SetName(std::move(name));
+      spare.emplace_back(go);
+    }
+  }
+  order_.resize(lanes_.size());
+  for (auto& list : order_) list.reserve(size_t(settings_.maxVehicles));
+  size_t places = 0;  // every place a vehicle could appear at, so the search never grows its list
+  for (const LaneEntry& lane : lanes_) places += size_t(lane.path.length() / kSpawnStep) + 1;
+  spots_.reserve(places);
+  moves_.reserve(size_t(settings_.maxVehicles) + 1);
+}
+
+void TrafficSystem::SetMaxVehicles(int maxVehicles) {
+  settings_.maxVehicles = std::max(0, maxVehicles);
+  if (!running_) return;
+  Prune();
+  while (int(vehicles_.size()) > settings_.maxVehicles) {  // the newest go first
+    Retire(vehicles_.back());
+    vehicles_.pop_back();
+  }
+  FillPool();
 }
 
 void TrafficSystem::Rebuild() {
@@ -671,9 +724,10 @@ void TrafficSystem::Retire(Vehicle& v) {
   // Kept switched off for the next vehicle of its model: a vehicle that comes and goes costs no
   // copying of a template.
   if (GameObject* go = v.object.Get()) {
-    size_t pooled = 0;
-    for (const auto& models : pool_) pooled += models.size();
-    if (size_t(v.model) < pool_.size() && int(pooled) < settings_.maxVehicles) {
+    // Every vehicle made goes back to the pool; only a pool far over the cap (the cap lowered)
+    // lets some go.
+    const int most = 2 * settings_.maxVehicles + 2 * int(models_.size());
+    if (size_t(v.model) < pool_.size() && PooledCount() < most) {
       go->SetActive(false);
       pool_[size_t(v.model)].emplace_back(go);
     } else {
@@ -689,16 +743,24 @@ GameObject* TrafficSystem::Create(int lane, float s, float speed, int model) {
   const glm::vec3 at = path.Point(s, hint);
   const glm::quat rot = LookRotation(path.SmoothDirection(s, 1.5f, hint));
   GameObject* go = nullptr;
-  if (size_t(model) < pool_.size()) {
-    auto& spare = pool_[size_t(model)];
+  // From the pool: the model picked, or the next one that has a vehicle spare.
+  for (int k = 0; !go && k < int(pool_.size()); ++k) {
+    const int m = (model + k) % int(pool_.size());
+    auto& spare = pool_[size_t(m)];
     while (!go && !spare.empty()) {
       go = spare.back().Get();
       spare.pop_back();
     }
+    if (go) model = m;
   }
   if (go) {
     go->transform().SetPosition(at);
     go->transform().SetRotation(rot);
+    // A new vehicle to whoever watches: a new number, written over the old name in place.
+    char number[16];
+    const auto end = std::to_chars(number, number + sizeof number, ++spawned_).ptr;
+    nameScratch_.assign(models_[size_t(model)].name).append("_").append(number, end);
+    go->AssignName(nameScratch_);
   } else {
     go = world().Instantiate(*models_[size_t(model)].prefab, at, rot);
     if (!go) return nullptr;
@@ -708,7 +770,10 @@ GameObject* TrafficSystem::Create(int lane, float s, float speed, int model) {
   Vehicle v;
   v.object = go;
   v.body = go->GetComponent<Rigidbody>();
-  if (Rigidbody* rb = v.body.Get(); rb && !rb->isKinematic) rb->SetKinematic(true);  // lanes move it, not forces
+  if (Rigidbody* rb = v.body.Get()) {
+    if (!rb->isKinematic) rb->SetKinematic(true);  // lanes move it, not forces
+    rb->SetTrafficGroup(true);  // cars on their lanes never meet one another nor the road
+  }
   v.lane = lane;
   v.hint = hint;
   v.model = model;

@@ -21,6 +21,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -100,6 +101,11 @@ class TrafficSystem final : public System {
   void Start(const TrafficSettings& settings, std::vector<Ref<GameObject>> templates, GameObject& reference);
   // Removes every vehicle; traffic stays off until the next Start.
   void Stop();
+  // Changes the density cap while running (or for the next Start): vehicles over it leave, and the
+  // pool grows to the new cap at once, so a busier road costs no copying in play.
+  void SetMaxVehicles(int maxVehicles);
+  // Vehicles kept switched off for reuse, all models together.
+  int PooledCount() const;
   bool Running() const { return running_; }
   const TrafficSettings& settings() const { return settings_; }
   GameObject* reference() const { return reference_.Get(); }
@@ -132,6 +138,7 @@ class TrafficSystem final : public System {
     glm::vec2 half{1, 2.3f};  // footprint half width, half length
     float centreZ = 0;        // the footprint's centre along the model's forward axis
     float yMin = 0, yMax = 1.5f;
+    std::string name;         // the prefab's name; each vehicle that comes is "<name>_<number>"
   };
   struct Spot {  // a free place on a lane where a vehicle may appear
     int lane;
@@ -163,6 +170,9 @@ class TrafficSystem final : public System {
   // Takes a vehicle off the road: switched off and kept for reuse, or destroyed when enough are kept.
   void Retire(Vehicle& v);
   void Prune();
+  // Makes vehicles up front, switched off, so that every model has its share of the cap spare: a
+  // vehicle that comes in play is taken from here, not copied from its template.
+  void FillPool();
 
   TrafficSettings settings_;
   std::vector<Ref<TrafficLane>> laneComponents_;
@@ -173,6 +183,7 @@ class TrafficSystem final : public System {
   std::vector<std::vector<int>> order_;  // per lane, vehicle indices by distance
   std::vector<float> moves_;             // this frame's move of each vehicle
   std::vector<Spot> spots_;              // kept between spawns, so looking for a place allocates nothing
+  std::string nameScratch_;              // a reused vehicle's new name is built here
   Ref<GameObject> reference_;
   Ref<BoxCollider> referenceBox_;
   glm::vec2 referenceAt_{0}, referenceVelocity_{0};  // where it was drawn last frame, and how it moves

@@ -57,15 +57,20 @@ float TextContrast(const Text& text) {
 }
 
 Color BackgroundUnder(const Text& text) {
-  std::vector<Color> layers;
+  // The layers from the text down to the first opaque one, blended back to front; kept on the
+  // stack, since the cab's buttons ask this every frame.
+  constexpr int kMostLayers = 32;
+  Color layers[kMostLayers];
+  int n = 0;
   for (const GameObject* go = &text.gameObject(); go; go = go->parent()) {
     const Image* image = go->GetComponent<Image>();
     if (!image || !image->enabled() || image->color.a <= 0.0f) continue;
-    layers.push_back(image->color);
+    if (n == kMostLayers) break;  // deeper than any interface: the nearest layers decide
+    layers[n++] = image->color;
     if (image->color.a >= kOpaque) break;
   }
   Color back{0, 0, 0, 1};
-  for (auto it = layers.rbegin(); it != layers.rend(); ++it) back = Over(*it, back);
+  while (n > 0) back = Over(layers[--n], back);
   return back;
 }
 
@@ -75,7 +80,10 @@ Color ReadableTextOn(Color background) {
 }
 
 void MakeTextsReadable(GameObject& root) {
-  for (Text* text : root.GetComponentsInChildren<Text>(true)) text->color = ReadableTextOn(BackgroundUnder(*text));
+  // Walked in place, inactive children too, so a frame that calls it makes no list.
+  for (const auto& c : root.components())
+    if (auto* text = dynamic_cast<Text*>(c.get())) text->color = ReadableTextOn(BackgroundUnder(*text));
+  for (size_t i = 0; i < root.childCount(); ++i) MakeTextsReadable(*root.GetChild(i));
 }
 
 int CheckTextContrast(const Scene& scene, const std::function<void(const std::string&)>& report) {

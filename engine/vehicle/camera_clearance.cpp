@@ -11,8 +11,9 @@
 namespace engine {
 
 const BoxCollider* HullOf(const GameObject& body) {
-  for (const BoxCollider* box : body.GetComponents<BoxCollider>())
-    if (!box->isTrigger) return box;
+  // Looked through in place: the cameras ask this every frame.
+  for (const auto& c : body.components())
+    if (const auto* box = dynamic_cast<const BoxCollider*>(c.get()); box && !box->isTrigger) return box;
   return nullptr;
 }
 

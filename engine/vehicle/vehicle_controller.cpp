@@ -44,7 +44,7 @@ class OwnRaycaster : public btVehicleRaycaster {
     Closest cb(from, to);
     cb.self = self_;
     cb.m_collisionFilterGroup = kGroupBody;
-    cb.m_collisionFilterMask = kGroupBody | kGroupStatic;
+    cb.m_collisionFilterMask = kGroupBody | kGroupStatic | kGroupTraffic;  // wheels ride on traffic too
     cb.m_flags = kBulletRayFlags;
     world_.rayTest(from, to, cb);
     if (!cb.hasHit()) return nullptr;

@@ -94,7 +94,10 @@ engine::GameObject* CurrentStop(engine::World& world) {
 }
 
 std::optional<LanePoint> NearestLanePoint(const engine::GameObject& lane, const glm::vec3& p) {
-  const std::vector<glm::vec3> pts = Points(lane);
+  // Every frame (the off-route check): the points go into a list kept between calls.
+  static std::vector<glm::vec3> pts;
+  pts.clear();
+  for (const auto& w : lane.children()) pts.push_back(w->transform().Position());
   std::optional<LanePoint> best;
   float s = 0;
   for (size_t i = 0; i + 1 < pts.size(); ++i) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
@@ -100,17 +101,27 @@ void SettingsUIHandler::Start() {
 
   SaveData& save = Record();
   // A value outside the three steps (an edited file) would leave the panel with no usable arrow.
-  if (ClampStep(save.Quality) != save.Quality || ClampStep(save.Controls) != save.Controls) {
+  const bool clamped = ClampStep(save.Quality) != save.Quality || ClampStep(save.Controls) != save.Controls;
+  if (clamped) {
     engine::Log::Warning("Settings out of range (Quality " + std::to_string(save.Quality) + ", Controls " +
                          std::to_string(save.Controls) + "), clamped to 0..2");
     save.Quality = ClampStep(save.Quality);
     save.Controls = ClampStep(save.Controls);
   }
+  // Showing and applying the stored values changes nothing worth a write: saved once, only when
+  // the clamp above changed the record or there is no file yet.
+  starting_ = true;
   SoundsButtonClick(save.Sounds);
   MusicsButtonClick(save.Musics);
   QualityScrollState(save.Quality);
   ControlsScrollState(save.Controls);
-  ZRK_SaveLoad::SaveProgress();
+  starting_ = false;
+  std::error_code ec;
+  if (clamped || !std::filesystem::exists(ZRK_SaveLoad::GetSavePath(), ec)) ZRK_SaveLoad::SaveProgress();
+}
+
+void SettingsUIHandler::Save() {
+  if (!starting_) ZRK_SaveLoad::SaveProgress();
 }
 
 void SettingsUIHandler::SoundsButtonClick(bool temp) {
@@ -118,34 +129,34 @@ void SettingsUIHandler::SoundsButtonClick(bool temp) {
   Record().Sounds = temp;
   for (const auto& source : EffectSources)
     if (engine::AudioSource* s = source.Get()) s->SetMute(temp);
-  ZRK_SaveLoad::SaveProgress();
+  Save();
 }
 
 void SettingsUIHandler::MusicsButtonClick(bool temp) {
   ShowOnOff(MusicsRight_Btn, MusicsLeft_Btn, MusicsState_Text, temp);
   Record().Musics = temp;
   engine::AudioListener::SetPause(temp);
-  ZRK_SaveLoad::SaveProgress();
+  Save();
 }
 
 void SettingsUIHandler::QualityStateHandler(bool temp) {
   SaveData& save = Record();
   save.Quality = ClampStep(save.Quality + (temp ? 1 : -1));
   QualityScrollState(save.Quality);
-  ZRK_SaveLoad::SaveProgress();
+  Save();
 }
 
 void SettingsUIHandler::QualityScrollState(int index) {
   ShowStep(index, kQualityNames, QualityRight_Btn, QualityLeft_Btn, QualityState_Text);
   engine::QualitySettings::SetQualityLevel(Record().Quality);
-  ZRK_SaveLoad::SaveProgress();
+  Save();
 }
 
 void SettingsUIHandler::ControlsStateHandler(bool temp) {
   SaveData& save = Record();
   save.Controls = ClampStep(save.Controls + (temp ? 1 : -1));
   ControlsScrollState(save.Controls);
-  ZRK_SaveLoad::SaveProgress();
+  Save();
 }
 
 void SettingsUIHandler::ControlsScrollState(int index) {
@@ -153,7 +164,7 @@ void SettingsUIHandler::ControlsScrollState(int index) {
   const int stored = Record().Controls;
   if (stored >= 0 && stored <= 2)
     engine::VehicleSettings::Of(world()).SetMobileController(kMobileControllerOf[size_t(stored)]);
-  ZRK_SaveLoad::SaveProgress();
+  Save();
 }
 
 void ApplyStoredMusic() {

@@ -36,6 +36,10 @@ class SettingsUIHandler : public engine::Component {
   void ControlsScrollState(int index);
 
   static void Describe(engine::TypeBuilder<SettingsUIHandler>& t);
+
+ private:
+  void Save();           // a player's change: written at once; while starting, nothing
+  bool starting_ = false;
 };
 
 // The listener's pause as the stored music setting says: resuming a paused level calls this

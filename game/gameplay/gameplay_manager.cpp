@@ -3,6 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_world.h"
 #include "engine/traffic/traffic.h"
 #include "engine/tween/tween.h"
 #include "game/core/game_manager.h"
@@ -90,6 +91,8 @@ void GamePlayManager::Start() {
 }
 
 void GamePlayManager::StartTraffic() {
+  // The walkers round the bus move every frame; those far off, seen by no one, less often.
+  if (engine::VehicleController* bus = CurrentPlayerBus.Get()) engine::NavWorld::Of(world()).SetFocus(&bus->gameObject());
   engine::TrafficManager* traffic = world().FindObjectOfType<engine::TrafficManager>();
   if (!traffic) return;  // a scene without traffic
   engine::VehicleController* bus = CurrentPlayerBus.Get();

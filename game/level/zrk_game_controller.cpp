@@ -219,6 +219,18 @@ void ZRK_GameController::ShowInstruction() {
 void ZRK_GameController::Start() {
   if (levelMissing_) return;
   SpawnPlayer();
+  PreloadSounds();
+}
+
+void ZRK_GameController::PreloadSounds() {
+  // The result's sound decoded on the result's frame was a hitch; every clip the scene holds is
+  // decoded now instead.
+  engine::GameObject* fx = FX_AudioSource.Get();
+  if (auto* source = fx ? fx->GetComponent<engine::AudioSource>() : nullptr) {
+    source->Preload(SFX_Elements.LevelCompleteSFX);
+    source->Preload(SFX_Elements.LevelFailedSFX);
+  }
+  for (engine::AudioSource* s : world().FindObjectsOfType<engine::AudioSource>(true)) s->Preload(s->clip);
 }
 
 void ZRK_GameController::SpawnPlayer() {

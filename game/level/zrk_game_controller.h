@@ -45,6 +45,7 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   void Start() override;
 
   void SpawnPlayer();
+  void PreloadSounds();
   void ShowInstruction();
 
   // ILevelController, reached through GameManager's relays.

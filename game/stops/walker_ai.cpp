@@ -64,11 +64,12 @@ bool WalkerAI::SomeoneAhead(const glm::vec3& position, const glm::vec3& dir) con
     const float dist = glm::length(d);
     return dist < kSpacing && dist > 1e-4f && glm::dot(d, glm::vec3(dir.x, 0, dir.z)) > 0.3f * dist;
   };
-  for (const WalkerAI* w : world().FindObjectsOfType<WalkerAI>())
-    if (w != this && w->isActiveAndEnabled() && inTheWay(w->gameObject())) return true;
-  for (const PedistrianController* p : world().FindObjectsOfType<PedistrianController>())
-    if (p->isActiveAndEnabled() && inTheWay(p->gameObject())) return true;
-  return false;
+  // Walked in place (no list made): this runs for every walker every step.
+  bool ahead = false;
+  world().ForEachEnabled<WalkerAI>([&](const WalkerAI& w) { ahead = ahead || (&w != this && inTheWay(w.gameObject())); });
+  if (!ahead)
+    world().ForEachEnabled<PedistrianController>([&](const PedistrianController& p) { ahead = ahead || inTheWay(p.gameObject()); });
+  return ahead;
 }
 
 void WalkerAI::GotoNextPoint() {

@@ -77,3 +77,74 @@ TEST(Transform, LookAtPointsForwardAtTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// The world values straight from the local ones up the chain, as an uncached transform gives them.
+struct Fresh {
+  glm::mat4 matrix;
+  glm::quat rotation;
+  glm::vec3 scale, position;
+};
+Fresh FreshOf(const Transform& t) {
+  const Transform* p = t.parent();
+  if (!p) return {t.LocalMatrix(), t.LocalRotation(), t.LocalScale(), t.LocalPosition()};
+  const Fresh up = FreshOf(*p);
+  return {up.matrix * t.LocalMatrix(), up.rotation * t.LocalRotation(), up.scale * t.LocalScale(),
+          glm::vec3(up.matrix * glm::vec4(t.LocalPosition(), 1))};
+}
+
+}  // namespace
+
+// World values are cached: each is read once before a change (so a cache is filled), the change
+// is made somewhere up the chain, and every value must be exactly what the chain computes anew.
+TEST(Transform, CachedWorldValuesFollowEveryChangeUpTheChain) {
+  struct Case {
+    const char* name;
+    void (*change)(GameObject& grand, GameObject& parent, GameObject& child, GameObject& other);
+  };
+  const Case cases[] = {
+      {"grandparent moved", [](GameObject& g, GameObject&, GameObject&, GameObject&) { g.transform().SetPosition({5, 1, -2}); }},
+      {"grandparent turned", [](GameObject& g, GameObject&, GameObject&, GameObject&) { g.transform().SetEulerAngles({0, 70, 0}); }},
+      {"parent scaled", [](GameObject&, GameObject& p, GameObject&, GameObject&) { p.transform().SetLocalScale({2, 1, 3}); }},
+      {"child moved locally", [](GameObject&, GameObject&, GameObject& c, GameObject&) { c.transform().SetLocalPosition({0, 0, 4}); }},
+      {"child turned in the world", [](GameObject&, GameObject&, GameObject& c, GameObject&) { c.transform().SetRotation(QuatFromEuler({10, 20, 30})); }},
+      {"parent moved to another", [](GameObject&, GameObject& p, GameObject&, GameObject& o) { p.SetParent(&o, false); }},
+      {"child moved to the root", [](GameObject&, GameObject&, GameObject& c, GameObject&) { c.SetParent(nullptr, true); }},
+      {"new parent moved after", [](GameObject&, GameObject& p, GameObject&, GameObject& o) {
+         p.SetParent(&o, true);
+         (void)p.transform().Position();
+         o.transform().Translate({0, 3, 0});
+       }},
+  };
+  for (const Case& c : cases) {
+    World w;
+    auto& grand = w.CreateGameObject("G");
+    auto& parent = w.CreateGameObject("P", &grand);
+    auto& child = w.CreateGameObject("C", &parent);
+    auto& other = w.CreateGameObject("O");
+    grand.transform().SetPosition({1, 2, 3});
+    grand.transform().SetEulerAngles({0, 30, 0});
+    parent.transform().SetLocalPosition({0, 1, 2});
+    parent.transform().SetLocalScale({1, 2, 1});
+    child.transform().SetLocalPosition({3, 0, 0});
+    child.transform().SetLocalEulerAngles({0, 0, 45});
+    other.transform().SetPosition({-7, 0, 9});
+    other.transform().SetEulerAngles({0, -120, 0});
+    for (GameObject* g : {&grand, &parent, &child}) {  // fill the caches
+      (void)g->transform().Position();
+      (void)g->transform().Rotation();
+      (void)g->transform().LossyScale();
+      (void)g->transform().LocalToWorldMatrix();
+    }
+    c.change(grand, parent, child, other);
+    for (GameObject* g : {&grand, &parent, &child}) {
+      const Transform& t = g->transform();
+      const Fresh f = FreshOf(t);
+      EXPECT_EQ(t.LocalToWorldMatrix(), f.matrix) << c.name << ": " << g->name();
+      EXPECT_EQ(t.Rotation(), f.rotation) << c.name << ": " << g->name();
+      EXPECT_EQ(t.LossyScale(), f.scale) << c.name << ": " << g->name();
+      EXPECT_EQ(t.Position(), f.position) << c.name << ": " << g->name();
+    }
+  }
+}

@@ -266,3 +266,36 @@ TEST_F(Nav, TheSameSetUpWalksTheSameWay) {
 }
 
 }  // namespace
+
+// With a focus, walkers near it move every frame and those far off every eighth frame by eight
+// frames' time: both walk at their speed, and only the far ones' positions jump.
+TEST_F(Nav, FarFromTheFocusAgentsMoveLessOftenAtTheSameSpeed) {
+  Slab("Ground", {0, 0, 0}, {400, 0, 40});
+  GameObject& focus = world.CreateGameObject("Bus");
+  focus.transform().SetPosition({-150, 0, 0});
+  NavMeshAgent& nearby = Walker("Near", {-160, 0.1f, 0}, 1.5f);
+  NavMeshAgent& far = Walker("Far", {100, 0.1f, 0}, 1.5f);
+  ASSERT_TRUE(nearby.SetDestination({-160, 0.1f, 15}));
+  ASSERT_TRUE(far.SetDestination({100, 0.1f, 15}));
+  nav().SetFocus(&focus);
+  int nearMoves = 0, farMoves = 0;
+  for (int i = 0; i < 200; ++i) {  // 3.3 s at 1.5 m/s: 5 m
+    const float nz = nearby.transform().Position().z, fz = far.transform().Position().z;
+    world.Step(kDt);
+    nearMoves += nearby.transform().Position().z != nz;
+    farMoves += far.transform().Position().z != fz;
+  }
+  EXPECT_EQ(nearMoves, 200) << "near the focus: every frame";
+  EXPECT_NEAR(farMoves, 200 / 8, 1) << "far off: one frame in eight";
+  EXPECT_NEAR(nearby.transform().Position().z, 5, 0.3f);
+  EXPECT_NEAR(far.transform().Position().z, 5, 0.3f) << "the same walk, in larger steps";
+
+  nav().SetFocus(nullptr);
+  farMoves = 0;
+  for (int i = 0; i < 16; ++i) {
+    const float fz = far.transform().Position().z;
+    world.Step(kDt);
+    farMoves += far.transform().Position().z != fz;
+  }
+  EXPECT_EQ(farMoves, 16) << "no focus: everyone every frame";
+}

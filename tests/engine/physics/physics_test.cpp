@@ -4,6 +4,7 @@
 
 #include "engine/geometry/shapes.h"
 #include "engine/render_components/scene_components.h"
+#include "engine/physics/bullet_access.h"
 #include "physics_test_support.h"
 
 using namespace engine;
@@ -291,3 +292,42 @@ TEST_F(Physics, TheSameSceneStepsTheSameWay) {
 }
 
 }  // namespace
+
+// Traffic bodies meet the bodies and triggers of the world and rays, never one another nor the
+// scenery: two cars overlapping on the road make no contact at all.
+TEST_F(Physics, TrafficMeetsBodiesTriggersAndRaysButNotItsOwnKindNorTheScenery) {
+  Ground();
+  auto car = [&](const char* name, glm::vec3 at) -> Rigidbody& {
+    GameObject& g = Body(name, at, 1000, {2, 1.5f, 4});
+    auto& rb = *g.GetComponent<Rigidbody>();
+    rb.isKinematic = true;
+    rb.SetTrafficGroup(true);
+    return rb;
+  };
+  Rigidbody& a = car("CarA", {0, 0.7f, 0});  // sunk into the road a little
+  Rigidbody& b = car("CarB", {0.5f, 0.7f, 1});  // and into car A
+  GameObject& box = Body("Box", {0, 4, 0}, 10, glm::vec3(0.5f));
+  Trigger("Zone", {0, 1, 0}, {6, 3, 8});
+  Seconds(2);
+  EXPECT_NEAR(box.transform().Position().y, 0.7f + 0.75f + 0.25f, 0.05f) << "a body rests on a car";
+  EXPECT_GT(PhysicsWorld::Of(world).stats().overlaps, 0) << "the trigger sees the cars";
+  RaycastHit hit;
+  ASSERT_TRUE(PhysicsWorld::Of(world).Raycast({-5, 0.7f, 0}, {1, 0, 0}, 10, &hit));
+  EXPECT_EQ(&hit.collider->gameObject(), &a.gameObject()) << "a ray meets a car";
+  EXPECT_FALSE(PhysicsWorld::Of(world).Raycast({-5, 0.7f, 0}, {1, 0, 0}, 10, &hit, kGroupStatic));
+
+  // The contacts Bullet made: none between the cars, none between a car and the ground.
+  const btCollisionObject* cars[] = {BulletBodyOf(a), BulletBodyOf(b)};
+  auto isCar = [&](const btCollisionObject* o) { return o == cars[0] || o == cars[1]; };
+  auto isScenery = [](const btCollisionObject* o) {
+    return o->isStaticObject() && !(o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  };
+  int carContacts = 0;
+  btCollisionDispatcher& d = PhysicsWorld::Of(world).impl().dispatcher;
+  for (int i = 0; i < d.getNumManifolds(); ++i) {
+    const btPersistentManifold* m = d.getManifoldByIndexInternal(i);
+    const btCollisionObject *o0 = m->getBody0(), *o1 = m->getBody1();
+    if (m->getNumContacts() > 0 && ((isCar(o0) && (isCar(o1) || isScenery(o1))) || (isCar(o1) && isScenery(o0)))) ++carContacts;
+  }
+  EXPECT_EQ(carContacts, 0);
+}

@@ -76,6 +76,34 @@ TEST_F(TrafficFixture, StartsFiveSecondsInAndKeepsItsVehiclesInTheRing) {
   }
 }
 
+// Every vehicle is made when the traffic starts (or its cap grows): one that comes in play is a
+// kept one switched on again, never a copy of its template; a lower cap sends the extra ones off.
+TEST_F(TrafficFixture, VehiclesComeFromAPoolMadeAtTheStart) {
+  Loop(1200);
+  GameObject& bus = BoxBus({0, 0, 600});
+  TrafficSettings c;
+  c.maxVehicles = 6;
+  StartNow(bus, c);
+  auto bodies = [&] { return world.FindObjectsOfType<Rigidbody>(true).size(); };
+  const size_t made = bodies();
+  EXPECT_GE(traffic().PooledCount() + traffic().VehicleCount(), c.maxVehicles) << "the cap's worth made up front";
+  std::set<std::string> seen;
+  SecondsChecking(60, [&] {
+    ASSERT_EQ(bodies(), made) << "a vehicle was copied in play";
+    for (const auto& v : traffic().Vehicles()) seen.insert(v.object->name());
+  });
+  EXPECT_GT(seen.size(), size_t(c.maxVehicles)) << "each vehicle that comes has a name of its own";
+
+  traffic().SetMaxVehicles(2);
+  EXPECT_LE(traffic().VehicleCount(), 2);
+  EXPECT_EQ(traffic().settings().maxVehicles, 2);
+  traffic().SetMaxVehicles(20);
+  const size_t grown = bodies();
+  EXPECT_GE(traffic().PooledCount() + traffic().VehicleCount(), 20);
+  SecondsChecking(20, [&] { ASSERT_EQ(bodies(), grown) << "a vehicle was copied after the cap grew"; });
+  EXPECT_GT(traffic().VehicleCount(), 6) << "the new cap fills";
+}
+
 TEST_F(TrafficFixture, VehiclesLeaveAtAnOpenLanesEndAndAllGoWithTheReference) {
   auto& lane = world.CreateGameObject("Open").AddComponent<TrafficLane>();
   lane.points = {{3, 0, 0}, {3, 0, 300}};  // open: no turn at the end

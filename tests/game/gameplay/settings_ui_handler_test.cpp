@@ -2,7 +2,11 @@
 // and applied to the listener's pause, the quality level, the control scheme and the effect sounds.
 #include "game/cab/settings_ui_handler.h"
 
+#include <chrono>
+#include <filesystem>
+
 #include "engine/vehicle/vehicle_settings.h"
+#include "game/core/zrk_save_load.h"
 #include "tests/game/gameplay/cab_fixture.h"
 
 namespace cab_test {
@@ -71,6 +75,21 @@ TEST_F(SettingsTest, AFreshSaveShowsBothSoundsOnMediumQualityAndButtonsAndSetsTh
   EXPECT_FALSE(engine::AudioListener::Paused());
   EXPECT_FALSE(horn_->mute);
   EXPECT_EQ(SaveFile()["Controls"], 0) << "the start writes the file";
+}
+
+// Showing the stored settings is no change: a level's start leaves an existing file alone, and
+// the first change the player makes is written.
+TEST_F(SettingsTest, AStartWithNothingToChangeWritesNothing) {
+  game::InitializeGame();
+  ASSERT_TRUE(game::ZRK_SaveLoad::SaveProgress());
+  const std::string path = game::ZRK_SaveLoad::GetSavePath();
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  std::filesystem::last_write_time(path, old);
+  Open();
+  EXPECT_EQ(std::filesystem::last_write_time(path), old) << "the start wrote the file";
+  ASSERT_TRUE(Press(*controls_.right));
+  EXPECT_NE(std::filesystem::last_write_time(path), old) << "the player's change was not written";
+  EXPECT_EQ(SaveFile()["Controls"], 1);
 }
 
 TEST_F(SettingsTest, ControlsRightTwiceShowTiltStoreTwoAndSetTheGyroScheme) {
