@@ -40,21 +40,17 @@ void WalkerAI::FixedUpdate() {
 }
 
 void WalkerAI::ShelterParts(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
-  for (const PassengersTriggerHandler* stop : world.FindObjectsOfType<PassengersTriggerHandler>()) {
-    const engine::GameObject& go = stop->gameObject();
-    if (!go.activeInHierarchy()) continue;
+  world.ForEachEnabled<PassengersTriggerHandler>([&](const PassengersTriggerHandler& stop) {
+    const engine::GameObject& go = stop.gameObject();
     const glm::vec3 p = go.transform().Position();
-    if (glm::length(glm::vec2(p.x - at.x, p.z - at.z)) > reach + 20) continue;
-    for (const engine::BoxCollider* box : go.GetComponentsInChildren<engine::BoxCollider>()) {
-      if (box->isTrigger || !box->enabled()) continue;
-      out.push_back(SolidBox::Of(*box));
-    }
-  }
+    if (glm::length(glm::vec2(p.x - at.x, p.z - at.z)) <= reach + 20) AddSolidBoxes(go, true, at, reach, out);
+  });
 }
 
 void WalkerAI::PassengersWalking(engine::World& world, std::vector<glm::vec3>& out) {
-  for (const WalkerAI* w : world.FindObjectsOfType<WalkerAI>())
-    if (w->isActiveAndEnabled() && !w->isReach) out.push_back(w->transform().Position());
+  world.ForEachEnabled<WalkerAI>([&](const WalkerAI& w) {
+    if (!w.isReach) out.push_back(w.transform().Position());
+  });
 }
 
 bool WalkerAI::SomeoneAhead(const glm::vec3& position, const glm::vec3& dir) const {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/vehicle/vehicle_controller.h"
@@ -77,16 +78,23 @@ glm::vec3 KeepOut(const std::vector<SolidBox>& boxes, const glm::vec3& at, const
   return out;
 }
 
+void AddSolidBoxes(const engine::GameObject& go, bool children, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
+  // Walked in place (no lists made): pedestrians ask every frame.
+  if (!go.activeInHierarchy()) return;
+  for (const auto& c : go.components()) {
+    const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
+    if (!box || box->isTrigger || !box->enabled()) continue;
+    const SolidBox b = SolidBox::Of(*box);
+    if (glm::length(Flat(at) - b.centre) < reach + glm::length(b.half)) out.push_back(b);
+  }
+  if (children)
+    for (const auto& ch : go.children()) AddSolidBoxes(*ch, true, at, reach, out);
+}
+
 void WalkerObstacles(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
   out.clear();
-  for (const engine::VehicleController* v : world.FindObjectsOfType<engine::VehicleController>()) {
-    if (!v->gameObject().activeInHierarchy()) continue;
-    for (const engine::BoxCollider* box : v->gameObject().GetComponents<engine::BoxCollider>()) {
-      if (box->isTrigger || !box->enabled()) continue;
-      const SolidBox b = SolidBox::Of(*box);
-      if (glm::length(Flat(at) - b.centre) < reach + glm::length(b.half)) out.push_back(b);
-    }
-  }
+  world.ForEachEnabled<engine::VehicleController>(
+      [&](const engine::VehicleController& v) { AddSolidBoxes(v.gameObject(), false, at, reach, out); });
   if (WalkerSpaceHooks::shelters) WalkerSpaceHooks::shelters(world, at, reach, out);
 }
 

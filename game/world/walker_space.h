@@ -9,6 +9,7 @@
 
 namespace engine {
 class BoxCollider;
+class GameObject;
 class World;
 }  // namespace engine
 
@@ -37,6 +38,9 @@ glm::vec3 KeepOut(const std::vector<SolidBox>& boxes, const glm::vec3& at, const
 // The boxes near `at` (within `reach` m) a walker keeps out of: every bus body (the solid boxes on a
 // vehicle controller's object) and, through `shelters`, the stops' solid parts.
 void WalkerObstacles(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out);
+
+// Adds the solid boxes of `go` (and, with `children`, of everything under it) near `at` to `out`.
+void AddSolidBoxes(const engine::GameObject& go, bool children, const glm::vec3& at, float reach, std::vector<SolidBox>& out);
 
 // Filled in by the stops layer, which knows its shelters and passengers.
 struct WalkerSpaceHooks {
