@@ -86,6 +86,7 @@ bool WaitUntil(ScriptContext& ctx, const Args& a, std::string& e) {
   if (!ParseFinite(a[0], seconds) || seconds < 0) return (e = "not a duration: " + a[0], false);
   if (seconds > kMaxWaitSeconds)
     return (e = "wait-until waits at most " + Number(kMaxWaitSeconds) + " s of game time, not " + a[0], false);
+  if (!ctx.WaitFits("wait-until " + a[0], seconds, e)) return false;
   if (!a[1].starts_with("expect-")) return (e = "wait-until repeats an expect-* command, not " + a[1], false);
   const ScriptCommand* cmd = ctx.runner.commands().Find(a[1]);
   if (!cmd) return (e = "unknown command " + a[1] + " (see busway --help)", false);
@@ -95,7 +96,7 @@ bool WaitUntil(ScriptContext& ctx, const Args& a, std::string& e) {
   const double start = time.time, realStart = time.unscaledTime;
   // At time scale 0 game time never gets there; real time bounds the wait as it does for `wait`.
   const double realLimit = std::max(seconds * 100, 10.0);
-  for (;;) {
+  for (int frames = 0;; ++frames) {
     ScriptContext check{ctx.world, ctx.out, ctx.runner, ctx.line, ctx.text};
     std::string last;
     if (cmd->run(check, args, last)) return true;
@@ -106,6 +107,8 @@ bool WaitUntil(ScriptContext& ctx, const Args& a, std::string& e) {
       return (e = "game time stood still (time scale " + Number(time.timeScale) + ") for " + Number(realLimit) +
                   " s of real time; still failing: " + last,
               false);
+    if (frames >= kMaxScriptFrames)
+      return (e = "still failing after " + std::to_string(kMaxScriptFrames) + " frames: " + last, false);
     if (!ctx.runner.RunFrames(1)) return (e = "the game quit while waiting; still failing: " + last, false);
   }
 }

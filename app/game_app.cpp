@@ -1,6 +1,8 @@
 // Runs the game: headless with the fixed clock, or in a window; scripts, demo and validator.
 #include "app/game_app.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@
 
 #include "app/content_dir.h"
 #include "app/script.h"
+#include "app/whole_value.h"
 #include "app/window_frontend.h"
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
@@ -28,7 +31,9 @@
 #include "engine/ui/widgets.h"
 #include "game/boot.h"
 #include "game/bus/fuel_handler.h"
+#include "game/level/checks/bounds_check.h"
 #include "game/level/checks/fuel_route_check.h"
+#include "game/level/checks/reference_check.h"
 #include "game/level/checks/route_check.h"
 #include "game/level/checks/stop_chain_check.h"
 #include "game/level/zrk_game_controller.h"
@@ -75,14 +80,6 @@ class HeadlessFrontend : public Frontend {
   double dt_;
 };
 
-bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string l;
-  while (std::getline(in, l)) lines.push_back(l);
-  return true;
-}
-
 bool HasDisplay() {
   const char* d = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -118,21 +115,24 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       else if (a == "--screenshot") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.screenshot = v; }
       else if (a == "--dt") {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
-        o.dt = std::stod(v);
-        if (!(o.dt > 0 && o.dt <= 1)) return (error = "--dt wants seconds in (0, 1]", std::nullopt);
+        if (!ParseWholeNumber(v, o.dt) || o.dt < kMinDt || o.dt > kMaxDt)
+          return (error = "--dt wants seconds from " + std::string(kMinDtText) + " to 1, not " + v, std::nullopt);
       } else if (a == "--frames") {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
-        o.frames = std::stoll(v);
-        if (o.frames < 0 || o.frames > std::numeric_limits<int>::max())
-          return (error = "--frames wants a count from 0 to " + std::to_string(std::numeric_limits<int>::max()),
+        if (!ParseWholeInteger<long long>(v, 0, std::numeric_limits<int>::max(), o.frames))
+          return (error = "--frames wants a count from 0 to " + std::to_string(std::numeric_limits<int>::max()) +
+                          ", not " + v,
                   std::nullopt);
       } else if (a == "--memory-mb") {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
-        o.memoryMB = std::stoi(v);
-        if (o.memoryMB <= 0) return (error = "--memory-mb wants a size in MiB", std::nullopt);
+        if (!ParseWholeInteger(v, 1, std::numeric_limits<int>::max(), o.memoryMB))
+          return (error = "--memory-mb wants a size in MiB, not " + v, std::nullopt);
       } else if (a == "--seed") {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
-        o.seed = std::stoull(v);
+        if (!ParseWholeInteger<unsigned long long>(v, 0, std::numeric_limits<unsigned long long>::max(), o.seed))
+          return (error = "--seed wants a whole number from 0 to " +
+                          std::to_string(std::numeric_limits<unsigned long long>::max()) + ", not " + v,
+                  std::nullopt);
       } else if (a.rfind("--ads-", 0) == 0) {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
         o.adsFlags[a.substr(6)] = v;
@@ -146,6 +146,45 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     }
   }
   return o;
+}
+
+bool ReadScriptFile(const std::string& path, std::vector<std::string>& lines, std::string& error) {
+  // Non-blocking, so that opening a FIFO with no writer returns at once; fstat then refuses it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return (error = "cannot be read: " + std::string(std::strerror(errno)), false);
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return (error = "cannot be read: " + std::string(std::strerror(errno)), false);
+  if (S_ISDIR(st.st_mode)) return (error = "is a folder, not a script file", false);
+  if (!S_ISREG(st.st_mode)) return (error = "is not a regular file (a FIFO, a device or a socket)", false);
+  if (st.st_size > kMaxScriptBytes)
+    return (error = "is " + std::to_string(st.st_size) + " bytes, more than a script's " +
+                    std::to_string(kMaxScriptBytes),
+            false);
+  // Read at most one byte past the cap: a file that grows meanwhile is still bounded.
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return (error = "cannot be read: " + std::string(std::strerror(errno)), false);
+    if (n == 0) break;
+    text.append(buf, size_t(n));
+    if (text.size() > size_t(kMaxScriptBytes))
+      return (error = "grew past a script's " + std::to_string(kMaxScriptBytes) + " bytes while read", false);
+  }
+  lines.clear();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return true;
 }
 
 namespace {
@@ -184,10 +223,9 @@ bool CheckOptions(const Options& o, std::string& error) {
   // The validator never opens the data folder; the report only reads it.
   if (o.dataDir && !o.validate && !CheckDataDir(*o.dataDir, !o.analyticsReport, error)) return false;
   if (o.script) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(*o.script, ec))
-      return (error = "--script " + *o.script + " is a folder, not a script file", false);
-    if (!std::ifstream(*o.script)) return (error = "--script " + *o.script + " cannot be read: " + std::strerror(errno), false);
+    std::vector<std::string> lines;
+    std::string why;
+    if (!ReadScriptFile(*o.script, lines, why)) return (error = "--script " + *o.script + " " + why, false);
   }
   engine::ads::Settings settings;
   for (const auto& [key, value] : o.adsFlags) {
@@ -209,7 +247,7 @@ void PrintHelp(std::ostream& out) {
          "  --scene NAME           the first scene (default "
       << kFirstScene
       << ")\n"
-         "  --dt S                 seconds per headless frame (default 1/60)\n"
+         "  --dt S                 seconds per headless frame, from 0.0001 to 1 (default 1/60)\n"
          "  --frames N             run N frames, then stop\n"
          "  --script FILE          play a script (commands below); exit 1 at the first failed line\n"
          "  --seed N               the random seed (default 1)\n"
@@ -260,6 +298,10 @@ int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::p
     for (const auto& root : scratch.roots())
       for (const auto* controller : root->GetComponentsInChildren<game::ZRK_GameController>(true)) {
         auto report = [&](const std::string& what) { std::cerr << file.stem().string() << ": " << what << "\n"; };
+        const int refs = game::CheckControllerReferences(*controller, 0, report);
+        std::cout << file.stem().string() << ": references the level controller follows "
+                  << (refs ? std::to_string(refs) + " fault(s)" : "ok") << "\n";
+        faults += refs;
         const int n = game::CheckStopChains(*controller, report);
         std::cout << file.stem().string() << ": stops and walkers " << (n ? std::to_string(n) + " fault(s)" : "ok")
                   << "\n";
@@ -307,16 +349,18 @@ int RunValidate(const Options& o) {
     return 1;
   }
   std::sort(scenes.begin(), scenes.end());
+  // Every sound, texture and sprite a scene names must be there.
+  world.SetCheckAssets(true);
   int total = 0;
   for (const auto& s : scenes) {
-    int warnings = 0, unreadable = 0;
+    int warnings = 0, unreadable = 0, bounds = 0;
     int errors = engine::ValidateSceneFile(world, s, [&](const engine::Scene& built) {
       warnings += game::WarnAboutIntros(built, s.stem().string());
-      unreadable = engine::CheckTextContrast(built, [&](const std::string& what) {
-        std::cerr << s.stem().string() << ": " << what << "\n";
-      });
+      auto report = [&](const std::string& what) { std::cerr << s.stem().string() << ": " << what << "\n"; };
+      unreadable = engine::CheckTextContrast(built, report);
+      bounds = game::CheckSceneBounds(built, report);
     });
-    errors += unreadable;
+    errors += unreadable + bounds;
     total += errors;
     std::cout << s.stem().string() << ": " << (errors ? std::to_string(errors) + " authoring error(s)" : "ok")
               << (warnings ? ", " + std::to_string(warnings) + " warning(s)" : "") << "\n";
@@ -407,8 +451,9 @@ int RunGame(const Options& o) {
   if (o.script || (!windowed && o.frames < 0)) {
     std::string path = o.script.value_or((std::filesystem::path(content) / "demo.script").string());
     std::vector<std::string> lines;
-    if (!ReadLines(path, lines)) {
-      std::cerr << "busway: cannot read the script " << path << "\n";
+    std::string why;
+    if (!ReadScriptFile(path, lines, why)) {
+      std::cerr << "busway: the script " << path << " " << why << "\n";
       return 1;
     }
     ScriptRunner runner(world, *frontend, commands, std::cout, std::cerr);

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace busway {
 
@@ -26,12 +27,23 @@ struct Options {
 };
 
 // Parses argv; on a bad flag returns nullopt with `error` set.
+// --dt's range: below a tenth of a millisecond a wait of seconds is millions of frames; above a
+// second the physics steps past what it can resolve.
+inline constexpr double kMinDt = 1e-4;
+inline constexpr const char* kMinDtText = "0.0001";
+inline constexpr double kMaxDt = 1;
+// A script is a few kilobytes of text; this much is a wrong file (a device, a log), not a script.
+inline constexpr long long kMaxScriptBytes = 1 << 20;
+
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 // What parsing cannot see: the data folder is a writable folder (when the game will run),
 // the script is a readable file, every --ads-KEY value is one the ad network takes. False
 // with `error` set; the caller exits 2, as for a bad flag.
 bool CheckOptions(const Options& options, std::string& error);
 void PrintHelp(std::ostream& out);
+// A script's lines, read only from a regular file of at most kMaxScriptBytes (a FIFO or a device
+// would block or never end); false with `error` saying why.
+bool ReadScriptFile(const std::string& path, std::vector<std::string>& lines, std::string& error);
 // The game's version, from the build's project version.
 const char* Version();
 

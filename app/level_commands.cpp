@@ -14,6 +14,10 @@
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
 
+#include <limits>
+
+#include "app/whole_value.h"
+
 namespace busway {
 
 namespace {
@@ -21,13 +25,7 @@ namespace {
 using Args = std::vector<std::string>;
 
 bool ParseInt(const std::string& s, int& out) {
-  try {
-    size_t used = 0;
-    out = std::stoi(s, &used);
-    return used == s.size();
-  } catch (...) {
-    return false;
-  }
+  return ParseWholeInteger(s, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), out);
 }
 
 int* GameManagerField(const std::string& name) {

@@ -9,19 +9,17 @@
 #include "engine/platform/player_prefs.h"
 #include "game/core/game_manager.h"
 
+#include <limits>
+
+#include "app/whole_value.h"
+
 namespace busway {
 namespace {
 
 using Args = std::vector<std::string>;
 
 bool ParsePrefValue(const std::string& s, int& out) {
-  try {
-    size_t used = 0;
-    out = std::stoi(s, &used);
-    return used == s.size();
-  } catch (...) {
-    return false;
-  }
+  return ParseWholeInteger(s, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), out);
 }
 
 std::string Describe(engine::daily::TimePoint t) {

@@ -11,6 +11,8 @@
 #include "engine/render/window_backend.h"
 #include "engine/ui/widgets.h"
 
+#include "app/whole_value.h"
+
 namespace busway {
 namespace {
 
@@ -45,13 +47,10 @@ void Press(ScriptContext& ctx, glm::vec2 at, bool down) {
 }
 
 bool ParseFloat(const std::string& s, float& out) {
-  try {
-    size_t used = 0;
-    out = std::stof(s, &used);
-    return used == s.size() && std::isfinite(out) && std::fabs(out) <= 100000;
-  } catch (...) {
-    return false;
-  }
+  double v = 0;
+  if (!ParseWholeNumber(s, v) || std::fabs(v) > 100000) return false;
+  out = float(v);
+  return true;
 }
 
 bool ParseCount(const std::string& s, unsigned long long limit, unsigned long long& out) {

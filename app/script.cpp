@@ -9,6 +9,9 @@
 #include <iostream>
 #include <sstream>
 
+#include <SDL.h>
+
+#include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/traffic/traffic.h"
@@ -91,10 +94,32 @@ void ScriptContext::RunSeconds(double seconds) {
   const double start = world.time().time;
   const double realStart = world.time().unscaledTime;
   const double realLimit = std::max(seconds * 100, 10.0);
-  while (world.time().time - start + 1e-9 < seconds) {
+  for (int frames = 0; world.time().time - start + 1e-9 < seconds && frames < kMaxScriptFrames; ++frames) {
     if (world.time().unscaledTime - realStart > realLimit) break;
     if (!runner.RunFrames(1)) break;
   }
+}
+
+bool ScriptContext::WaitFits(const std::string& what, double seconds, std::string& error) {
+  const double step = runner.frontend().FrameSeconds();
+  if (!(step > 0) || seconds / step <= kMaxScriptFrames) return true;
+  std::ostringstream msg;
+  msg << what << " at " << step << " s a frame is " << std::llround(seconds / step)
+      << " frames, more than the most frames one line runs, " << kMaxScriptFrames;
+  error = msg.str();
+  return false;
+}
+
+bool IsKnownKeyName(const std::string& name) {
+  static constexpr const char* kPadButtons[] = {
+      "GamepadA", "GamepadB", "GamepadX", "GamepadY", "GamepadBack", "GamepadGuide", "GamepadStart",
+      "GamepadLeftStick", "GamepadRightStick", "GamepadLeftShoulder", "GamepadRightShoulder",
+      "GamepadDpadUp", "GamepadDpadDown", "GamepadDpadLeft", "GamepadDpadRight"};
+  const std::string key = engine::NormalizeKeyName(name);
+  for (const char* b : kPadButtons)
+    if (engine::NormalizeKeyName(b) == key) return true;
+  // SDL's own table, the names the window's keyboard sends; it needs no SDL_Init.
+  return !name.empty() && SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
 }
 
 ScriptRunner::ScriptRunner(engine::World& world, Frontend& frontend, const ScriptCommands& commands,
@@ -203,6 +228,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                           return (e = "wait " + a[0] + " is longer than the longest wait, " +
                                       std::to_string(int(kMaxWaitSeconds)) + " seconds",
                                   false);
+                        if (!ctx.WaitFits("wait " + a[0], s, e)) return false;
                         ctx.RunSeconds(s);
                         return true;
                       }});
@@ -233,9 +259,13 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                     if (!NeedArgs(a, 1, "expect-clickable PATH", e)) return false;
                                     return ClickableButton(ctx, a[0], e) != nullptr;
                                   }});
-  c.Register("key", {"key NAME down|up|tap", "press or release a key (tap: down, a frame, up, a frame)", false,
+  c.Register("key", {"key NAME down|up|tap",
+                     "press or release a key by SDL's name (Space, Return, A, F1) or a gamepad button (GamepadA); "
+                     "tap: down, a frame, up, a frame",
+                     false,
                      [](ScriptContext& ctx, const auto& a, std::string& e) {
                        if (!NeedArgs(a, 2, "key NAME down|up|tap", e)) return false;
+                       if (!IsKnownKeyName(a[0])) return (e = "unknown key name " + a[0] + " (SDL's key names: Escape, Space, Return, Up, A, F1, ...; or GamepadA ...)", false);
                        auto& in = ctx.world.input();
                        if (a[1] == "down") in.QueueKey(a[0], true);
                        else if (a[1] == "up") in.QueueKey(a[0], false);

@@ -29,7 +29,11 @@ struct ScriptContext {
   bool noRetry = false;
 
   void RunFrames(int frames);     // steps the game; stops early when it quits
-  void RunSeconds(double seconds);  // game time; at time scale 0 it gives up after the same real time x 100
+  // Game time; at time scale 0 it gives up after the same real time x 100, and after
+  // kMaxScriptFrames frames whatever the clock says (a tiny step or time scale).
+  void RunSeconds(double seconds);
+  // False with `error` set when `seconds` at the frontend's step is more frames than one line runs.
+  bool WaitFits(const std::string& what, double seconds, std::string& error);
 };
 
 struct ScriptCommand {
@@ -58,6 +62,9 @@ class ScriptCommands {
 // second. A longer line is almost surely a typo (1e9) and would hang the runner.
 inline constexpr double kMaxWaitSeconds = 3600;
 inline constexpr int kMaxScriptFrames = 1000000;
+
+// A key name a player's device can send: one SDL knows, or a gamepad button ("GamepadA").
+bool IsKnownKeyName(const std::string& name);
 
 // True when a command got exactly `count` arguments; else `error` says "usage: USAGE".
 bool NeedArgs(const std::vector<std::string>& args, size_t count, const std::string& usage, std::string& error);

@@ -24,6 +24,23 @@ bool IsContentPath(std::string_view p) {
   return !p.empty() && p[0] != '/' && p.find("..") == std::string_view::npos;
 }
 
+void FieldCodec<AssetPath>::Read(const Json& v, AssetPath& out, LoadContext& ctx) {
+  if (v.is_null()) {
+    out.path.clear();
+  } else if (!v.is_string()) {
+    ctx.Error("expected an asset path string");
+  } else if (const std::string& p = v.get_ref<const std::string&>(); p.empty() || IsContentPath(p)) {
+    out.path = p;
+    std::error_code ec;
+    if (!p.empty() && ctx.mode == LoadContext::Mode::SceneFile && ctx.world && ctx.world->ChecksAssets() &&
+        !std::filesystem::is_regular_file(ctx.world->ContentRoot() / p, ec))
+      ctx.Error("no asset " + p + " under content/");
+  } else {
+    out.path.clear();  // refused: a scene file does not reach outside content/
+    ctx.Error("asset path must be relative to content/: " + p);
+  }
+}
+
 const char* ArgKindName(ArgKind kind) {
   switch (kind) {
     case ArgKind::None: return "no argument";

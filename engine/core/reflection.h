@@ -319,18 +319,8 @@ bool IsContentPath(std::string_view path);
 template <>
 struct FieldCodec<AssetPath> {
   static const char* TypeName() { return "asset"; }
-  static void Read(const Json& v, AssetPath& out, LoadContext& ctx) {
-    if (v.is_null()) {
-      out.path.clear();
-    } else if (!v.is_string()) {
-      ctx.Error("expected an asset path string");
-    } else if (const std::string& p = v.get_ref<const std::string&>(); p.empty() || IsContentPath(p)) {
-      out.path = p;
-    } else {
-      out.path.clear();  // refused: a scene file does not reach outside content/
-      ctx.Error("asset path must be relative to content/: " + p);
-    }
-  }
+  // Also names an asset that is not there, where the world checks them (World::SetCheckAssets).
+  static void Read(const Json& v, AssetPath& out, LoadContext& ctx);
   static Json Write(const AssetPath& v, const SaveContext&) { return v.path; }
 };
 

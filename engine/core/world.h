@@ -215,6 +215,10 @@ class World {
   bool SafeCall(const Object* target, std::string_view callback, const std::function<void()>& fn);
 
   int AuthoringErrors() const { return authoringErrors_; }
+  // Scene builds also report asset paths (sounds, textures, sprites) naming no file under the
+  // content root: the validator's stricter reading.
+  void SetCheckAssets(bool on) { checkAssets_ = on; }
+  bool ChecksAssets() const { return checkAssets_; }
   void ReportAuthoringError(const std::string& message);
 
   // ---- engine-internal (component plumbing) ----
@@ -351,6 +355,7 @@ class World {
   std::chrono::steady_clock::time_point lastLoadEnded_{};
   bool appPaused_ = false;
   int authoringErrors_ = 0;
+  bool checkAssets_ = false;
 };
 
 template <class T, class... Args>

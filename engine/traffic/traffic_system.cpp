@@ -1,6 +1,8 @@
 // The traffic system: lanes, the ring of vehicles round the reference, following and gaps.
 #include "engine/traffic/traffic_system.h"
 
+#include "engine/core/world_bounds.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -278,6 +280,13 @@ void TrafficSystem::Rebuild() {
       Log::Warning("Traffic: lane " + c->gameObject().Path() + " needs at least two points apart; it is left out");
       continue;
     }
+    const std::vector<glm::vec3> points = c->WorldPoints();
+    if (!std::all_of(points.begin(), points.end(), InWorldBounds) || !(path.length() <= kMaxPathLength)) {
+      Log::Error("Traffic: lane " + c->gameObject().Path() + " reaches past the world's bounds (" +
+                 std::to_string(int(kMaxWorldCoordinate / 1000)) + " km from the origin, " +
+                 std::to_string(int(kMaxPathLength / 1000)) + " km long); it is left out");
+      continue;
+    }
     lanes_.push_back({Ref<TrafficLane>(c), std::move(path)});
   }
   // Vehicles keep their lane by component; those whose lane went are removed.
@@ -315,7 +324,10 @@ void TrafficSystem::Rebuild() {
         from = -1;
       };
       const float reach = zone.Radius() + glm::length(half) + kSideMargin + 1;
-      for (float s = 0; s <= p.length(); s += 0.5f) {
+      // Whole steps: a float sum stops advancing once the half metre is below its precision.
+      const long steps = long(p.length() / 0.5f);
+      for (long step = 0; step <= steps; ++step) {
+        const float s = float(step) * 0.5f;
         const glm::vec3 at = p.Point(s, hint);
         bool hit = false;
         if (glm::distance(Flat(at), zone.centre) <= reach) {
@@ -672,7 +684,9 @@ bool TrafficSystem::SpawnOne(const Footprint& ref) {
   for (size_t li = 0; li < lanes_.size(); ++li) {
     const LanePath& path = lanes_[li].path;
     int hint = 0;
-    for (float s = 0; s < path.length(); s += kSpawnStep) {
+    const long steps = long(std::ceil(path.length() / kSpawnStep));
+    for (long step = 0; step < steps; ++step) {
+      const float s = float(step) * kSpawnStep;
       const glm::vec3 at = path.Point(s, hint);
       const glm::vec2 d = Flat(at) - ref.centre;
       const float d2 = glm::dot(d, d);

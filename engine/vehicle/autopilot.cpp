@@ -8,6 +8,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/world_bounds.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
@@ -240,6 +241,7 @@ void Autopilot::PlanLeg(const glm::vec3& from, const glm::vec3& heading) {
   if (GameObject* r = route.Get())
     for (const auto& ch : r->children()) {
       glm::vec3 p = ch->transform().Position();
+      if (!InWorldBounds(p)) continue;  // far outside the level (the validator names it): not driven to
       p.y = from.y;
       pts.push_back(p);
     }
@@ -279,7 +281,9 @@ void Autopilot::PlanLeg(const glm::vec3& from, const glm::vec3& heading) {
   for (size_t i = 1; i < raw.size(); ++i) {
     const glm::vec3 a = raw[i - 1], b = raw[i];
     const float len = glm::distance(a, b);
-    const int n = std::max(1, int(std::ceil(len / kSpacing)));
+    if (!std::isfinite(len)) continue;
+    // A stop far outside the world still makes a leg of bounded size.
+    const int n = std::max(1, int(std::ceil(std::min(len, kMaxPathLength) / kSpacing)));
     for (int q = 1; q <= n; ++q) {
       leg_.push_back(a + (b - a) * (float(q) / float(n)));
       legS_.push_back(s + len * float(q) / float(n));

@@ -16,7 +16,10 @@ const engine::Json* FindController(const engine::Json& object) {
   if (!object.is_object()) return nullptr;
   if (auto it = object.find("components"); it != object.end() && it->is_array())
     for (const auto& c : *it)
-      if (c.is_object() && c.value("type", "") == "ZRK_GameController") return &c;
+      // A "type" that is not a string is the scene build's authoring error to report, not ours.
+      if (c.is_object())
+        if (auto type = c.find("type"); type != c.end() && type->is_string() && *type == "ZRK_GameController")
+          return &c;
   if (auto it = object.find("children"); it != object.end() && it->is_array())
     for (const auto& ch : *it)
       if (const engine::Json* found = FindController(ch)) return found;

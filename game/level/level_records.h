@@ -60,6 +60,10 @@ struct GameOver {
   }
 };
 
+// The longest clock a level may have: a day. Past it (or with a negative part) the level is played
+// untimed and the limit reported; Minutes * 60 past an int is no clock at all.
+inline constexpr long long kMaxTimeLimitSeconds = 24 * 60 * 60;
+
 struct Level_Data {
   engine::Ref<engine::GameObject> LevelObject;       // the level's scenery, route and finish points
   engine::Ref<engine::GameObject> playerSpawnPoint;  // position and rotation of the spawned bus
@@ -70,6 +74,13 @@ struct Level_Data {
   int Seconds = 0;
   bool GiveReward = false;
   std::vector<Reward_Data> RewardLevels;
+
+  // Seconds + 60 x Minutes, without overflow; -1 when a part is negative or the sum is past a day.
+  long long TimeLimitSeconds() const {
+    if (Minutes < 0 || Seconds < 0) return -1;
+    const long long t = 60LL * Minutes + Seconds;
+    return t <= kMaxTimeLimitSeconds ? t : -1;
+  }
 
   static void Describe(engine::RecordBuilder<Level_Data>& r) {
     r.Field("LevelObject", &Level_Data::LevelObject)

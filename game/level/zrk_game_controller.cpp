@@ -20,6 +20,7 @@
 #include "game/core/zrk_save_load.h"
 #include "game/bus/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/level/checks/reference_check.h"
 #include "game/world/start_cam_follow.h"
 #include "game/cab/settings_ui_handler.h"
 #include "game/services/analytics_reporter.h"
@@ -34,7 +35,17 @@ std::string TwoDigits(int n) {
   return buf;
 }
 
-int TimeLimit(const Level_Data& level) { return level.Seconds + 60 * level.Minutes; }
+// A limit out of bounds counts as none (reported at the start; a timed level is then untimed).
+int TimeLimit(const Level_Data& level) { return int(std::max(level.TimeLimitSeconds(), 0LL)); }
+
+// The panels, labels and players a scene may leave unset: the level start reports each one
+// (CheckControllerReferences) and the level plays on without it.
+void Show(const engine::Ref<engine::GameObject>& object, bool on) {
+  if (engine::GameObject* go = object.Get()) go->SetActive(on);
+}
+void SetText(const engine::Ref<engine::Text>& label, const std::string& text) {
+  if (engine::Text* t = label.Get()) t->text = text;
+}
 
 const char* ModeName(int gameMode) {
   static constexpr const char* kNames[] = {"city", "highway", "off-road"};
@@ -78,9 +89,10 @@ void ZRK_GameController::Awake() {
   gm.GameStatus.reset();
   world().time().timeScale = 1;
   engine::AudioListener::SetPause(false);
+  CheckControllerReferences(*this, gm.CurrentLevel, [this](const std::string& m) { world().ReportAuthoringError(m); });
   Init();
   if (levelMissing_) return;
-  FadeImage->SetActive(true);
+  Show(FadeImage, true);
   AnalyticsReporter::SendLevelEvent(LevelEvent::StartLevel);
   engine::Log::Info("Level " + std::to_string(currentLevel) + " started: " + ModeName(gm.GameMode) + " " +
                     std::to_string(LevelNumberInMode(currentLevel, gm.GameMode)) + ", bus " +
@@ -122,10 +134,15 @@ bool ZRK_GameController::HasNextLevel() const {
 
 void ZRK_GameController::InitializeAudio(const std::string& name) {
   AudioSource_Parent = world().Find("SFXController");
-  engine::GameObject& parent = *AudioSource_Parent;
-  engine::GameObject& fx = world().CreateGameObject(name, &parent);
-  fx.transform().SetPosition(parent.transform().Position());
-  fx.transform().SetRotation(parent.transform().Rotation());
+  engine::GameObject* parent = AudioSource_Parent.Get();
+  if (!parent)
+    world().ReportAuthoringError("Scene authoring error: the gameplay scene has no object named SFXController; "
+                                 "the level's sounds play from the scene's origin");
+  engine::GameObject& fx = world().CreateGameObject(name, parent);
+  if (parent) {
+    fx.transform().SetPosition(parent->transform().Position());
+    fx.transform().SetRotation(parent->transform().Rotation());
+  }
   fx.AddComponent<engine::AudioSource>().priority = 128;
   FX_AudioSource = &fx;
 }
@@ -136,8 +153,8 @@ void ZRK_GameController::InitializeLevel() {
   for (auto* panel : {&Game_Elements.LevelComplete, &Game_Elements.FinalComplete, &Game_Elements.LevelFailed,
                       &Game_Elements.GameExit, &Game_Elements.LoadingScreen, &Game_Elements.PauseMenu,
                       &Game_Elements.HelpScreen})
-    (*panel)->SetActive(false);
-  Game_Elements.CurrentLevel_Text->text = "Level " + std::to_string(currentLevel);
+    Show(*panel, false);
+  SetText(Game_Elements.CurrentLevel_Text, "Level " + std::to_string(currentLevel));
 
   if (!level.Objectives.empty()) {
     for (size_t i = 0; i < level.Objectives.size(); ++i) {
@@ -158,6 +175,7 @@ void ZRK_GameController::InitializeLevel() {
 }
 
 void ZRK_GameController::SetItemPosition(const ItemSpawner& item) {
+  if (!item.Item || !item.SpawnPoint) return;  // reported with the references at the start
   item.Item->transform().SetPosition(item.SpawnPoint->transform().Position());
   item.Item->transform().SetRotation(item.SpawnPoint->transform().Rotation());
 }
@@ -184,13 +202,14 @@ void ZRK_GameController::LevelSpecificDecisions() {
   if (!level.Objectives.empty()) ActivateFinishPoint();
   isTimerEnabled = level.isTimeBased;
   if (isTimerEnabled && TimeLimit(level) <= 0) {
+    // (A limit of more than a day, or with a negative part, is one the clock cannot show either.)
     // A clock that starts at zero shows "00:-1" and never runs out: play the level untimed.
     world().ReportAuthoringError("Scene authoring error: level " + std::to_string(currentLevel) +
                                  " is timed but its time limit is " + std::to_string(level.Minutes) + ":" +
                                  TwoDigits(level.Seconds) + "; it is played untimed");
     isTimerEnabled = false;
   }
-  Game_Elements.Timer->SetActive(isTimerEnabled);
+  Show(Game_Elements.Timer, isTimerEnabled);
   if (isTimerEnabled) InvokeRepeating("GameTimer", [this] { GameTimer(); }, 0, 1);
 }
 
@@ -212,7 +231,7 @@ void ZRK_GameController::ShowInstruction() {
   if (!HasLevel(currentLevel)) return;
   auto& objectives = L().Objectives;
   if (FinishCount < 0 || size_t(FinishCount) >= objectives.size()) return;
-  Game_Elements.InstructionText->text = objectives[size_t(FinishCount)].Instruction;
+  SetText(Game_Elements.InstructionText, objectives[size_t(FinishCount)].Instruction);
   ++FinishCount;
 }
 
@@ -235,17 +254,27 @@ void ZRK_GameController::PreloadSounds() {
 
 void ZRK_GameController::SpawnPlayer() {
   if (!HasLevel(currentLevel)) return;
-  const engine::Transform& spawn = L().playerSpawnPoint->transform();
+  // Without a spawn point the bus starts where the level's scenery does (reported at the start).
+  const engine::GameObject* spawnAt = L().playerSpawnPoint ? L().playerSpawnPoint.Get() : L().LevelObject.Get();
+  const glm::vec3 position = spawnAt ? spawnAt->transform().Position() : glm::vec3(0);
+  const glm::quat rotation = spawnAt ? spawnAt->transform().Rotation() : glm::quat(1, 0, 0, 0);
   const int player = GameManager::Instance().CurrentPlayer;
-  if (player < 0 || size_t(player) >= allPlayers.size()) {
+  if (player < 0 || size_t(player) >= allPlayers.size() || !allPlayers[size_t(player)]) {
     engine::Log::Error("No bus template for CurrentPlayer " + std::to_string(player) + " !");
     return;
   }
-  engine::GameObject* bus = world().Instantiate(*allPlayers[size_t(player)], spawn.Position(), spawn.Rotation());
+  engine::GameObject* bus = world().Instantiate(*allPlayers[size_t(player)], position, rotation);
   auto* vehicle = bus->GetComponent<engine::VehicleController>();
-  GamePlayManager::gameplaymanager->CurrentPlayerBus = vehicle;
+  if (!vehicle) {
+    engine::Log::Error("The bus template for CurrentPlayer " + std::to_string(player) +
+                       " has no VehicleController: no bus to drive !");
+    return;
+  }
+  if (GamePlayManager::gameplaymanager) GamePlayManager::gameplaymanager->CurrentPlayerBus = vehicle;
+  else engine::Log::Error("The gameplay scene has no GamePlayManager: the bus is not handed on !");
   engine::VehicleSceneManager::Of(world()).RegisterPlayerVehicle(vehicle);
-  MiniMap->GetComponent<engine::MiniMap>()->target = bus;
+  if (engine::GameObject* map = MiniMap.Get())
+    if (auto* minimap = map->GetComponent<engine::MiniMap>()) minimap->target = bus;
   if (auto* cam = world().FindObjectOfType<engine::VehicleCamera>()) {  // the driving view
     if (const auto* rig = bus->GetComponent<BusHandler>()) rig->ApplyViews(*cam);
     cam->SetTarget(bus);
@@ -267,13 +296,13 @@ void ZRK_GameController::GameTimer() {
   const int s = int(LevelTime);
   seconds = s % 60;
   minutes = s / 60;
-  Game_Elements.Timer_txt->text = TwoDigits(minutes) + ":" + TwoDigits(seconds);
+  SetText(Game_Elements.Timer_txt, TwoDigits(minutes) + ":" + TwoDigits(seconds));
   if (LevelTime > 0 && LevelTime <= 15) {
-    Game_Elements.Timer_txt->color = kClockWarning;
-    SFX_Elements.CountDown->SetActive(true);
-    if (gm.Objectives <= 0) SFX_Elements.CountDown->SetActive(false);
+    if (engine::Text* clock = Game_Elements.Timer_txt.Get()) clock->color = kClockWarning;
+    Show(SFX_Elements.CountDown, true);
+    if (gm.Objectives <= 0) Show(SFX_Elements.CountDown, false);
   } else if (LevelTime == 0 && !lost && gm.Objectives > 0) {
-    SFX_Elements.CountDown->SetActive(false);
+    Show(SFX_Elements.CountDown, false);
     clockRanOut_ = true;
     gm.GameLoose(0);
   }
@@ -309,7 +338,8 @@ void ZRK_GameController::OnLevelCheck(int reasonIndex) {
     DisableAudio();
     clip = SFX_Elements.LevelCompleteSFX;
   }
-  FX_AudioSource->GetComponent<engine::AudioSource>()->PlayOneShot(clip);
+  if (engine::GameObject* fx = FX_AudioSource.Get())
+    if (auto* source = fx->GetComponent<engine::AudioSource>()) source->PlayOneShot(clip);
   StartCoroutine(OnLevelStatus());
 }
 
@@ -319,14 +349,14 @@ void ZRK_GameController::AdvanceObjective() {
 }
 
 void ZRK_GameController::DisableAudio() {
-  for (auto& music : SFX_Elements.BGMusicLoops) music->SetActive(false);
+  for (auto& music : SFX_Elements.BGMusicLoops) Show(music, false);
 }
 
 void ZRK_GameController::SetGameOverReason(int reasonIndex) {
   if (!States.empty() && reasonIndex >= 0 && size_t(reasonIndex) < States.size()) {
-    Game_Elements.ReasonObject->SetActive(true);
-    Game_Elements.GameOverLogo->sprite = States[size_t(reasonIndex)].Icon;
-    Game_Elements.GameOverText->text = States[size_t(reasonIndex)].Reason;
+    Show(Game_Elements.ReasonObject, true);
+    if (engine::Image* logo = Game_Elements.GameOverLogo.Get()) logo->sprite = States[size_t(reasonIndex)].Icon;
+    SetText(Game_Elements.GameOverText, States[size_t(reasonIndex)].Reason);
   } else {
     engine::Log::Error("Game over reason for index " + std::to_string(reasonIndex) + " does not exist !");
   }
@@ -360,10 +390,10 @@ std::string ZRK_GameController::ClockText() const {
 engine::Routine ZRK_GameController::OnLevelStatus() {
   CancelInvoke();
   GameManager::Instance().PauseTimer();
-  SFX_Elements.CountDown->SetActive(false);
+  Show(SFX_Elements.CountDown, false);
   if (GameManager::Instance().GameStatus == GameManager::kLoose) {
     co_await engine::WaitForSeconds{GameLooseDelay};
-    Game_Elements.LevelFailed->SetActive(true);
+    Show(Game_Elements.LevelFailed, true);
     AnalyticsReporter::SendLevelEvent(LevelEvent::Failed);
   } else {
     bool changed = UpdateLevel();
@@ -384,9 +414,9 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
     if (changed) ZRK_SaveLoad::SaveProgress();
     co_await engine::WaitForSeconds{GameWinDelay};
     if (!final && !HasNextLevel()) HideWaysToANextLevel();
-    (final ? Game_Elements.FinalComplete : Game_Elements.LevelComplete)->SetActive(true);
-    Game_Elements.CurrentLevelReward_Text->text = std::to_string(Level_Reward);
-    Game_Elements.TotalReward_Text->text = std::to_string(SaveData::Instance()->Coins);
+    Show(final ? Game_Elements.FinalComplete : Game_Elements.LevelComplete, true);
+    SetText(Game_Elements.CurrentLevelReward_Text, std::to_string(Level_Reward));
+    SetText(Game_Elements.TotalReward_Text, std::to_string(SaveData::Instance()->Coins));
     engine::Log::Info("Level " + std::to_string(currentLevel) + " paid " + std::to_string(Level_Reward) +
                       " coins; " + std::to_string(SaveData::Instance()->Coins) + " in all");
   }
@@ -462,7 +492,7 @@ void ZRK_GameController::ResumeGame() {
 
 void ZRK_GameController::RetryLevel() {
   AnalyticsReporter::SendLevelEvent(LevelEvent::Replay);
-  Game_Elements.LoadingScreen->SetActive(true);
+  Show(Game_Elements.LoadingScreen, true);
   world().ReloadActiveScene();
 }
 
@@ -481,19 +511,19 @@ void ZRK_GameController::NextLevel() {
   }
   AnalyticsReporter::SendLevelEvent(LevelEvent::NextLevel);  // the number of the level just played
   gm.CurrentLevel += 1;
-  Game_Elements.LoadingScreen->SetActive(true);
+  Show(Game_Elements.LoadingScreen, true);
   world().LoadScene(NameOf(NextScene));
 }
 
 void ZRK_GameController::MainMenu() {
   AnalyticsReporter::SendLevelEvent(LevelEvent::MainMenu);
-  Game_Elements.LoadingScreen->SetActive(true);
+  Show(Game_Elements.LoadingScreen, true);
   world().LoadScene(NameOf(PreviousScene));
 }
 
 void ZRK_GameController::ShowUnlockEverythingPopup() {
   if (CheckEverythingUnlocked()) NextLevel();
-  else Game_Elements.unlockEverythingDialog->SetActive(true);
+  else Show(Game_Elements.unlockEverythingDialog, true);
 }
 
 void ZRK_GameController::UnlockEverything() {

@@ -17,16 +17,17 @@ namespace {
 class StepFrontend : public Frontend {
  public:
   bool Frame(engine::World& world) override {
-    world.Step(1.0 / 60);
+    world.Step(dt);
     ++frames;
     return true;
   }
-  double FrameSeconds() const override { return 1.0 / 60; }
+  double FrameSeconds() const override { return dt; }
   bool Screenshot(engine::World&, const std::string&, std::string& error) override {
     error = "no screenshots here";
     return false;
   }
   long frames = 0;
+  double dt = 1.0 / 60;
 };
 
 class ScriptRunnerTest : public ::testing::Test {
@@ -85,6 +86,35 @@ TEST_F(ScriptRunnerTest, WaitsAndFrameCountsPastTheirBoundsFailWithAClearError) 
   // Within the bounds they run.
   EXPECT_EQ(Run({"frames 3", "wait 0.5"}), 0) << err_.str();
   EXPECT_EQ(frontend_.frames, 3 + 30);
+}
+
+// A wait is bounded in frames as well as in seconds: at the smallest step an hour is 36 million.
+TEST_F(ScriptRunnerTest, WaitsThatWouldRunTooManyFramesAtTheStepFailBeforeAnyFrame) {
+  frontend_.dt = 1e-4;
+  for (const char* line : {"wait 3600", "wait 101", "wait-until 3600 expect-scene Nowhere"}) {
+    SCOPED_TRACE(line);
+    frontend_.frames = 0;
+    EXPECT_EQ(Run({line}), 1);
+    EXPECT_NE(err_.str().find("at 0.0001 s a frame is"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("frames, more than the most frames one line runs, 1000000"), std::string::npos);
+    EXPECT_EQ(frontend_.frames, 0);
+  }
+  frontend_.frames = 0;
+  EXPECT_EQ(Run({"wait 0.01"}), 0) << err_.str();
+  EXPECT_EQ(frontend_.frames, 100);
+}
+
+TEST_F(ScriptRunnerTest, KeyNamesNoDeviceSendsAndNumbersWithAnythingLeftOverAreRefused) {
+  for (const char* line : {"key NoSuchKey tap", "key \"\" down", "key Spacebar up", "key GamepadZ tap"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Run({line}), 1);
+    EXPECT_NE(err_.str().find("unknown key name"), std::string::npos) << err_.str();
+  }
+  for (const char* line : {"click-at \" 10\" 10", "click-at 10 0x10", "click-at +10 10"}) EXPECT_EQ(Run({line}), 1) << line;
+  EXPECT_EQ(Run({"key Space tap", "key e tap", "key F11 down", "key Return up", "key GamepadY tap", "key 8 tap",
+                 "key \"Left Shift\" tap", "key Tab tap"}),
+            0)
+      << err_.str();
 }
 
 TEST_F(ScriptRunnerTest, ClickAtPressesWhatIsOnTopAtThatPoint) {

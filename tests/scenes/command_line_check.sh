@@ -35,6 +35,14 @@ expect_exit 2 "--ads-fillRate: bad value for the ad network setting \"fillRate\"
 expect_exit 2 "--ads-fillRate: bad value" -- "${H[@]}" --data-dir "$tmp/d" --ads-fillRate 2
 expect_exit 2 "unknown ad network setting \"fillRat\"" -- "${H[@]}" --data-dir "$tmp/d" --ads-fillRat 0
 expect_exit 2 "--frames wants a count from 0 to 2147483647" -- --headless --data-dir "$tmp/d" --frames 10000000000
+# Values are read whole and bounded; the script only from a regular file.
+expect_exit 2 "--frames wants a count from 0 to 2147483647, not 1e6" -- --headless --data-dir "$tmp/d" --frames 1e6
+expect_exit 2 "--dt wants seconds from 0.0001 to 1, not 1/30" -- "${H[@]}" --data-dir "$tmp/d" --dt 1/30
+expect_exit 2 "--dt wants seconds from 0.0001 to 1, not 1e-9" -- "${H[@]}" --data-dir "$tmp/d" --dt 1e-9
+expect_exit 2 "--seed wants a whole number" -- "${H[@]}" --data-dir "$tmp/d" --seed -1
+mkfifo "$tmp/fifo"
+expect_exit 2 "--script $tmp/fifo is not a regular file" -- --headless --data-dir "$tmp/d" --script "$tmp/fifo"
+expect_exit 2 "--script /dev/zero is not a regular file" -- --headless --data-dir "$tmp/d" --script /dev/zero
 # Good values still run.
 expect_exit 0 "" -- "${H[@]}" --data-dir "$tmp/d" --ads-fillRate 0.5
 expect_exit 0 "6 scenes" -- --validate --data-dir "$tmp/file"

@@ -356,7 +356,7 @@ int CheckRouteClocks(const ZRK_GameController& controller, const Report& report)
                              : StopSeconds(int(Kind::isPassengerPick), 0);
     }
     const float metres = stops.empty() ? 0 : path.s[stops.back()];
-    const float limit = float(data.Minutes * 60 + data.Seconds);
+    const float limit = float(std::max(data.TimeLimitSeconds(), 0LL));
     const float needed = DriveSeconds(path, stops) + stopSeconds;
     if (needed > limit * kMaxRouteShareOfClock) {
       char line[320];
