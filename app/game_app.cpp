@@ -30,6 +30,7 @@
 #include "engine/ui/contrast.h"
 #include "engine/ui/widgets.h"
 #include "game/boot.h"
+#include "game/replay/replay_system.h"
 #include "game/bus/fuel_handler.h"
 #include "game/level/checks/bounds_check.h"
 #include "game/level/checks/fuel_route_check.h"
@@ -37,6 +38,8 @@
 #include "game/level/checks/route_check.h"
 #include "game/level/checks/stop_chain_check.h"
 #include "game/level/zrk_game_controller.h"
+#include "game/score/score_check.h"
+#include "game/score/score_meter.h"
 #include "game/services/services.h"
 #include "game/world/start_cam_follow.h"
 
@@ -112,6 +115,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       else if (a == "--content") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.contentDir = v; }
       else if (a == "--scene") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.scene = v; }
       else if (a == "--script") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.script = v; }
+      else if (a == "--replay") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.replay = v; }
       else if (a == "--screenshot") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.screenshot = v; }
       else if (a == "--dt") {
         if (!NeedValue(i, argc, argv, v, error)) return std::nullopt;
@@ -253,6 +257,8 @@ void PrintHelp(std::ostream& out) {
          "  --seed N               the random seed (default 1)\n"
          "  --memory-mb N          the device's memory in MiB, for the quality default (else $BUSWAY_MEMORY_MB,\n"
          "                         else /proc/meminfo)\n"
+"  --replay FILE          play a recorded run (replays/ in the data folder) again; with --headless, check that\n"
+         "                         it ends in the recorded state (exit 0), else name the frame where it parts (exit 1)\n"
          "  --screenshot FILE      after the frames, save a PNG of the window\n"
          "  --ads-KEY VALUE        ad network setting (fillRate, loadLatencySeconds, headlessShowSeconds, ...)\n"
          "  --validate             load every scene under content/ and exit 1 on any authoring error\n"
@@ -270,6 +276,11 @@ void PrintHelp(std::ostream& out) {
 }
 
 const char* Version() { return BUSWAY_VERSION; }
+
+game::ReplaySystem::Identity ReplayIdentity(const Options& o) {
+  static const std::string digest = game::ReplaySystem::ContentDigest(ContentDir(o));
+  return {Version(), digest, o.seed};
+}
 
 std::string ContentDir(const Options& o) {
   if (o.contentDir) return *o.contentDir;
@@ -319,6 +330,16 @@ int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::p
         std::cout << file.stem().string() << ": every level closed by its edge "
                   << (edges ? std::to_string(edges) + " fault(s)" : "ok") << "\n";
         faults += clocks + bays + approaches + edges;
+        // The driving score's data, where the scene scores its levels.
+        bool scored = false;
+        for (const auto& other : scratch.roots())
+          if (!other->GetComponentsInChildren<game::ScoreMeter>(true).empty()) scored = true;
+        if (scored) {
+          const int s = game::CheckScoreRules(*controller, world.ContentRoot(), report);
+          std::cout << file.stem().string() << ": score rules for every level " << (s ? std::to_string(s) + " fault(s)" : "ok")
+                    << "\n";
+          faults += s;
+        }
         for (const auto& other : scratch.roots())
           for (const auto* fuel : other->GetComponentsInChildren<game::FuelHandler>(true)) {
             const int f = game::CheckFuelRoutes(*controller, *fuel, report);
@@ -442,6 +463,7 @@ int RunGame(const Options& o) {
   boot.adsFlags = o.adsFlags;
   game::BootWorld(world, boot);
   if (o.memoryMB > 0) engine::Application::SetSystemMemoryOverrideMB(o.memoryMB);
+  auto& replays = world.AddSystem<game::ReplaySystem>(game::ReplaySystem::Mode::Record, ReplayIdentity(o));
 
   // Headless, pointer input comes only from scripts' clicks; the window frontend feeds the pointer.
   const ScriptCommands commands = AllCommands();
@@ -459,6 +481,12 @@ int RunGame(const Options& o) {
     ScriptRunner runner(world, *frontend, commands, std::cout, std::cerr);
     code = runner.Run(path, lines, startScene);
     if (code == 0 && o.frames > 0) runner.RunFrames(int(o.frames));
+    // A failed script keeps the level it was in as a replay, named in the log beside its failure.
+    if (code != 0) {
+      replays.FlushRun("script-failed");
+      if (replays.lastWritten())
+        std::cerr << "busway: the run's replay is kept: " << replays.lastWritten()->string() << "\n";
+    }
   } else {
     if (!world.LoadSceneNow(startScene)) return 1;
     ScriptRunner runner(world, *frontend, commands, std::cout, std::cerr);
@@ -474,6 +502,7 @@ int RunGame(const Options& o) {
       code = 1;
     }
   }
+  replays.FlushRun("quit");
   engine::PlayerPrefs::Save();
   return code;
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/replay/replay_system.h"
+
 namespace busway {
 
 struct Options {
@@ -19,6 +21,7 @@ struct Options {
   std::optional<std::string> scene;
   std::optional<std::string> script;
   std::optional<std::string> screenshot;
+  std::optional<std::string> replay;  // --replay FILE: play a recorded run again
   double dt = 1.0 / 60;
   long long frames = -1;
   unsigned long long seed = 1;
@@ -48,10 +51,14 @@ bool ReadScriptFile(const std::string& path, std::vector<std::string>& lines, st
 const char* Version();
 
 int RunGame(const Options& options);
+// --replay: 0 when the run ends in the recorded state, 1 where it parts, 2 for a file it refuses.
+int RunReplay(const Options& options);
 int RunValidate(const Options& options);
 int RunAnalyticsReport(const Options& options);
 
 std::string ContentDir(const Options& options);
+// What a replay of this build names in its header: the version, the content's digest, the seed.
+game::ReplaySystem::Identity ReplayIdentity(const Options& options);
 
 constexpr const char* kFirstScene = "Consent";
 

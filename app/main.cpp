@@ -20,5 +20,6 @@ int main(int argc, char** argv) {
   }
   if (options->validate) return busway::RunValidate(*options);
   if (options->analyticsReport) return busway::RunAnalyticsReport(*options);
+  if (options->replay) return busway::RunReplay(*options);
   return busway::RunGame(*options);
 }

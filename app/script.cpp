@@ -16,8 +16,10 @@
 #include "engine/core/world.h"
 #include "engine/traffic/traffic.h"
 #include "engine/ui/widgets.h"
+#include "game/score/score_meter.h"
 #include "game/core/game_manager.h"
 #include "game/core/save_data.h"
+#include "game/replay/replay_system.h"
 #include "game/world/pedistrian_controller.h"
 
 namespace busway {
@@ -250,6 +252,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                          if (!NeedArgs(a, 1, "click PATH", e)) return false;
                          engine::Button* b = ClickableButton(ctx, a[0], e);
                          if (!b) return false;
+                         game::ReplaySystem::NoteAction(ctx.world, game::ReplayAction::Click, a[0]);
                          b->Click();
                          return true;
                        }});
@@ -326,7 +329,7 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                             "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
                             "traffic (vehicles alive, the nearest one's distance to the bus, those waiting within 30 m behind it, "
                             "the longest any has waited there, the cap) and the bus (position, km/h, engine, "
-                            "kinematic, autopilot, the stop it is parked in) and the game time (s) as one JSON object",
+                            "kinematic, autopilot, the stop it is parked in), the driving score (score, stars, points lost per part, the moments) and the game time (s) as one JSON object",
                             false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
                               j["GameManager"] = GameManagerJson();
@@ -345,6 +348,8 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                               traffic["cap"] = TrafficCap(ctx.world);
                               j["Traffic"] = traffic;
                               j["Bus"] = BusJson(ctx.world);
+                              const game::ScoreMeter* meter = game::ScoreMeter::Current();
+                              j["Score"] = meter ? meter->ToJson() : nlohmann::ordered_json(nullptr);
                               j["time"] = std::round(ctx.world.time().time * 100) / 100;
                               ctx.out << j.dump() << std::endl;
                               return true;

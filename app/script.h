@@ -88,6 +88,15 @@ class Frontend {
   // The size, in the pixels pointer positions are given in, of what the player sees: the
   // window's, or headless the canvas's reference size.
   virtual glm::vec2 ScreenSize() const { return {1280, 720}; }
+  // A frame whose world steps are the caller's (a replay's viewer): events in, `step` with the
+  // real seconds since the last such frame, drawing out. False once the game should stop.
+  virtual bool DriveFrame(engine::World& world, const std::function<void(double)>& step) {
+    (void)world;
+    step(FrameSeconds());
+    return true;
+  }
+  // A line for the window's title bar (the viewer's clock and speed); headless, nothing.
+  virtual void SetCaption(const std::string& caption) { (void)caption; }
 };
 
 class ScriptRunner {

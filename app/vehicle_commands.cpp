@@ -14,11 +14,13 @@
 #include "engine/render_components/scene_components.h"
 #include "engine/vehicle/camera_clearance.h"
 #include "engine/vehicle/vehicle_camera.h"
+#include "engine/ui/widgets.h"
 #include "engine/vehicle/autopilot.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/bus/bus_recovery.h"
 #include "game/level/zrk_game_controller.h"
+#include "game/replay/replay_system.h"
 
 namespace busway {
 
@@ -79,6 +81,7 @@ bool AutopilotCommand(ScriptContext& ctx, const Args& a, std::string& e) {
   auto* pilot = bus->GetComponent<engine::Autopilot>();
   if (a[0] == "off") {
     if (pilot) pilot->SetEnabled(false);
+    game::ReplaySystem::NoteAction(ctx.world, game::ReplayAction::AutopilotOff);
     return true;
   }
   const bool sloppy = a[0] == "sloppy";
@@ -218,7 +221,33 @@ bool StartAutopilot(engine::World& world, float kmh, std::string& e, std::option
   pilot->finishPoints.clear();
   for (const auto& o : level->Objectives) pilot->finishPoints.push_back(o.FinishPoint);
   pilot->SetEnabled(true);
+  // A replay takes the autopilot up again where the run did: its speed exactly, its seed.
+  char arg[64];
+  std::snprintf(arg, sizeof arg, "%a %llu %d", double(kmh), (unsigned long long)sloppySeed.value_or(0), int(sloppySeed.has_value()));
+  game::ReplaySystem::NoteAction(world, game::ReplayAction::Autopilot, arg);
   return true;
+}
+
+bool TakeReplayAction(engine::World& world, const engine::replay::Action& a) {
+  if (a.id == uint8_t(game::ReplayAction::AutopilotOff)) {
+    if (engine::VehicleController* bus = Bus(world))
+      if (auto* pilot = bus->GetComponent<engine::Autopilot>()) pilot->SetEnabled(false);
+    return true;
+  }
+  if (a.id == uint8_t(game::ReplayAction::Click)) {
+    engine::GameObject* go = world.FindPath(a.arg);
+    engine::Button* b = go ? go->GetComponent<engine::Button>() : nullptr;
+    if (!b) return false;
+    b->Click();
+    return true;
+  }
+  if (a.id != uint8_t(game::ReplayAction::Autopilot)) return false;
+  double kmh = 0;
+  unsigned long long seed = 0;
+  int sloppy = 0;
+  if (std::sscanf(a.arg.c_str(), "%la %llu %d", &kmh, &seed, &sloppy) != 3 || !(kmh > 0 && kmh <= 200)) return false;
+  std::string e;
+  return StartAutopilot(world, float(kmh), e, sloppy ? std::optional<uint64_t>(seed) : std::nullopt);
 }
 
 nlohmann::ordered_json BusJson(engine::World& world) {

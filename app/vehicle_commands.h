@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/script.h"
+#include "engine/replay/replay_stream.h"
 
 namespace engine {
 class World;
@@ -22,6 +23,8 @@ void RegisterVehicleCommands(ScriptCommands& commands);
 // `error` when it cannot.
 bool StartAutopilot(engine::World& world, float kmh, std::string& error,
                     std::optional<uint64_t> sloppySeed = std::nullopt);
+// A game action a replay carries (the autopilot switched on or off), taken again; false: not one.
+bool TakeReplayAction(engine::World& world, const engine::replay::Action& action);
 // The player's bus as dump-state shows it; null before a bus is spawned.
 nlohmann::ordered_json BusJson(engine::World& world);
 

@@ -1,6 +1,10 @@
 // The window frontend over the engine's window backend: real time, real input, drawn frames.
 #include "app/window_frontend.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 #include "engine/platform/application.h"
@@ -21,6 +25,18 @@ class WindowFrontend : public Frontend {
     return backend_.Frame(world) && !engine::Application::QuitRequested();
   }
   double FrameSeconds() const override { return backend_.LastFrameSeconds(); }
+  bool DriveFrame(engine::World& world, const std::function<void(double)>& step) override {
+    const auto now = std::chrono::steady_clock::now();
+    const double dt = started_ ? std::chrono::duration<double>(now - last_).count() : 1.0 / 60;
+    last_ = now;
+    started_ = true;
+    if (!backend_.PumpEvents(world)) return false;
+    step(std::min(dt, 0.25));
+    backend_.RenderWorld(world);
+    backend_.Present();
+    return !engine::Application::QuitRequested();
+  }
+  void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(backend_.window().Handle(), caption.c_str()); }
   glm::vec2 ScreenSize() const override { return glm::vec2(backend_.window().Size()); }
   bool Screenshot(engine::World& world, const std::string& path, std::string& error) override {
     if (backend_.Screenshot(world, path)) return true;
@@ -30,6 +46,8 @@ class WindowFrontend : public Frontend {
 
  private:
   engine::WindowBackendConfig config_;
+  std::chrono::steady_clock::time_point last_{};
+  bool started_ = false;
   engine::WindowBackend backend_;
 };
 

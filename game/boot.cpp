@@ -34,6 +34,8 @@
 #include "game/level/level_build_plan.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/menus.h"
+#include "game/score/score_meter.h"
+#include "game/score/score_records.h"
 #include "game/services/house_ad_view.h"
 #include "game/services/my_ads_manager.h"
 #include "game/services/services.h"
@@ -60,6 +62,7 @@ void RegisterAllTypes() {
   RegisterGameplayTypes();
   RegisterLevelTypes();
   RegisterWorldTypes();
+  RegisterScoreTypes();
 }
 
 // content/config.json: settings that ship with the game (the package identifier).
@@ -133,6 +136,7 @@ void ResetProcessState() {
   GameManager::ResetForTests();
   SaveData::SetInstance(nullptr);
   ZRK_SaveLoad::ResetForTests();
+  ScoreRecords::ResetForTests();
   MyAdsManager::Instance.Reset();
   MyAdsManager::onRewardedVideoCompleteEvent = nullptr;
   GamePlayManager::gameplaymanager.Reset();

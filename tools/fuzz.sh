@@ -16,7 +16,7 @@ tools/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target fuzz_targets
 
-targets=(save scene script prefs ads_settings daily_reward analytics_store argv level)
+targets=(save scene script prefs ads_settings daily_reward analytics_store argv level replay)
 each=$(( total / ${#targets[@]} ))
 [ "$each" -ge 1 ] || each=1
 

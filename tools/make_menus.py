@@ -350,7 +350,9 @@ def level_button(number, pos):
     return {"name": str(number), "components": [
         rect(CENTER, pos, (150, 130)), {"type": "Image", "color": [0.13, 0.27, 0.5, 1]}, {"type": "Button"}],
         "children": [text("Number", str(number), (0, -18), (140, 70), 52, WHITE),
-                     text("Status", "LOCKED", (0, 38), (140, 30), 20, GOLD)]}
+                     text("Status", "LOCKED", (0, 38), (140, 30), 20, GOLD),
+                     # The level's best driving score and stars, under the button (empty until played).
+                     text("Stars", "", (0, 80), (170, 26), 20, GOLD)]}
 
 
 def level_selection_scene(data, counts):

@@ -1,6 +1,8 @@
 // Input state.
 #include "engine/core/input.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -50,7 +52,71 @@ void Input::ReleaseAll() {
     if (mouseHeld_[b]) pendingMouse_.push_back({b, false, mousePosition_});
 }
 
+void Input::ClearQueued() {
+  pendingKeys_.clear();
+  pendingMouse_.clear();
+  mouseMoved_ = false;
+  pendingTouches_.clear();
+  touchesDirty_ = false;
+}
+
+Input::HeldState Input::Held() const {
+  HeldState s;
+  s.keys.assign(held_.begin(), held_.end());
+  std::sort(s.keys.begin(), s.keys.end());
+  s.mousePosition = mousePosition_;
+  for (int b = 0; b < 3; ++b) s.mouseHeld[b] = mouseHeld_[b];
+  s.axes.assign(gamepadAxes_.begin(), gamepadAxes_.end());
+  std::sort(s.axes.begin(), s.axes.end());
+  s.acceleration = acceleration_;
+  s.hasTilt = hasTilt_;
+  s.screenSize = screenSize_;
+  return s;
+}
+
+void Input::RestoreHeld(const HeldState& s) {
+  ClearQueued();
+  pressed_.clear();
+  released_.clear();
+  held_ = {s.keys.begin(), s.keys.end()};
+  mousePosition_ = s.mousePosition;
+  for (int b = 0; b < 3; ++b) {
+    mouseHeld_[b] = s.mouseHeld[b];
+    mousePressed_[b] = mouseReleased_[b] = false;
+  }
+  gamepadAxes_ = {s.axes.begin(), s.axes.end()};
+  acceleration_ = s.acceleration;
+  hasTilt_ = s.hasTilt;
+  screenSize_ = s.screenSize;
+  touches_.clear();
+}
+
+uint64_t Input::StateHash() const {
+  // Order-free over the held keys (an unordered set), exact over the numbers.
+  auto mix = [](uint64_t h, uint64_t v) { return (h ^ v) * 1099511628211ull; };
+  auto bits = [](float f) { uint32_t u; std::memcpy(&u, &f, 4); return uint64_t(u); };
+  uint64_t keys = 0;
+  for (const auto& k : held_) keys += std::hash<std::string>{}(k) * 0x9E3779B97F4A7C15ull;
+  // This frame's presses and releases are state too: a tap is down and up within one frame.
+  for (const auto& k : pressed_) keys += std::hash<std::string>{}(k) * 0xC2B2AE3D27D4EB4Full;
+  for (const auto& k : released_) keys += std::hash<std::string>{}(k) * 0x165667B19E3779F9ull;
+  uint64_t axes = 0;
+  for (const auto& [name, v] : gamepadAxes_) axes += std::hash<std::string>{}(name) ^ (bits(v) * 0x9E3779B97F4A7C15ull);
+  uint64_t h = 1469598103934665603ull;
+  h = mix(h, keys);
+  h = mix(h, axes);
+  for (int b = 0; b < 3; ++b)
+    h = mix(h, uint64_t(mouseHeld_[b]) | uint64_t(mousePressed_[b]) << 1 | uint64_t(mouseReleased_[b]) << 2);
+  h = mix(h, bits(mousePosition_.x) << 32 | bits(mousePosition_.y));
+  h = mix(h, bits(acceleration_.x) << 32 | bits(acceleration_.y));
+  h = mix(h, bits(acceleration_.z) << 1 | uint64_t(hasTilt_));
+  h = mix(h, uint64_t(touches_.size()));
+  for (const auto& t : touches_) h = mix(h, bits(t.position.x) << 32 | bits(t.position.y));
+  return h;
+}
+
 void Input::BeginFrame() {
+  if (tap_) tap_(*this);
   pressed_.clear();
   released_.clear();
   for (int b = 0; b < 3; ++b) mousePressed_[b] = mouseReleased_[b] = false;

@@ -6,6 +6,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,7 +62,7 @@ class Input {
   // Called by the frame loop first thing in a frame.
   void BeginFrame();
 
- private:
+  // --- replays: what the next BeginFrame will apply, seen (a recording) or replaced (a replay) ---
   struct KeyEvent {
     std::string key;
     bool down;
@@ -70,6 +72,33 @@ class Input {
     bool down;
     glm::vec2 position;
   };
+  // Called first thing in BeginFrame, before the queued events are applied; empty for none.
+  void SetFrameTap(std::function<void(Input&)> tap) { tap_ = std::move(tap); }
+  const std::vector<KeyEvent>& QueuedKeys() const { return pendingKeys_; }
+  const std::vector<MouseEvent>& QueuedMouse() const { return pendingMouse_; }
+  const glm::vec2* QueuedMouseMove() const { return mouseMoved_ ? &pendingMousePosition_ : nullptr; }
+  const std::vector<Touch>* QueuedTouches() const { return touchesDirty_ ? &pendingTouches_ : nullptr; }
+  const std::unordered_map<std::string, float>& GamepadAxes() const { return gamepadAxes_; }
+  void ClearQueued();  // drops the queued events: a replay feeds its own
+  void ClearGamepadAxes() { gamepadAxes_.clear(); }
+  // What is held now, without this frame's presses and releases: where a replay starts from.
+  struct HeldState {
+    std::vector<std::string> keys;  // sorted
+    glm::vec2 mousePosition{0.0f};
+    bool mouseHeld[3] = {false, false, false};
+    std::vector<std::pair<std::string, float>> axes;  // sorted by name
+    glm::vec3 acceleration{0.0f};
+    bool hasTilt = false;
+    glm::vec2 screenSize{1280.0f, 720.0f};
+  };
+  HeldState Held() const;
+  void RestoreHeld(const HeldState& state);  // also drops anything queued
+  // A hash of the input state now (held, pressed and released keys and buttons, pointer, axes,
+  // tilt): the same input state, the same hash.
+  uint64_t StateHash() const;
+
+ private:
+  std::function<void(Input&)> tap_;
 
   std::vector<KeyEvent> pendingKeys_;
   std::vector<MouseEvent> pendingMouse_;

@@ -265,6 +265,7 @@ void World::ForgetFreed(GameObject& go) {
 }
 
 void World::ActivateScene(Scene& scene) {
+  if (sceneWakeHook_) sceneWakeHook_(scene);
   // Scene load: every Awake/OnEnable before any Start, by execution order then file order.
   scene.live_ = true;
   scene.started_ = false;

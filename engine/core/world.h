@@ -150,6 +150,19 @@ class World {
   // A scene made by code, for tests and tools; it wins over a file of the same name.
   void RegisterScene(std::string name, SceneBuilder builder);
   void SetBuildPlanner(BuildPlanner planner) { buildPlanner_ = std::move(planner); }
+  // Called as a built scene is about to wake (before any Awake), for a replay to note or set the
+  // clock and the random state the scene starts from. Empty for none.
+  using SceneWakeHook = std::function<void(Scene&)>;
+  void SetSceneWakeHook(SceneWakeHook hook) { sceneWakeHook_ = std::move(hook); }
+  // The clock as a scene sees it: the time record and how far into the next fixed step it is.
+  struct ClockState {
+    Time time;
+    double fixedAccumulator = 0;
+  };
+  ClockState clockState() const { return {time_, fixedAccumulator_}; }
+  void RestoreClockState(const ClockState& c) { time_ = c.time; fixedAccumulator_ = c.fixedAccumulator; }
+  // A scene switch asked for this frame (LoadScene), done at its end.
+  bool SceneSwitchPending() const { return pendingSceneSet_; }
   bool SceneExists(std::string_view name) const;
   // Replaces the active scene at the end of this frame. False (and logged) if there is no such scene.
   bool LoadScene(std::string_view name);
@@ -325,6 +338,7 @@ class World {
   std::filesystem::path contentRoot_;
   std::map<std::string, SceneBuilder, std::less<>> codeScenes_;
   BuildPlanner buildPlanner_;
+  SceneWakeHook sceneWakeHook_;
 
   std::unique_ptr<Scene> activeScene_;
   Scene* buildTarget_ = nullptr;  // new objects go here while a scene is being built

@@ -1,6 +1,9 @@
 // The window backend: ImGui set-up, the per-frame drawing order and pacing.
 #include "engine/render/window_backend.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <epoxy/gl.h>
 
 #include <backends/imgui_impl_opengl3.h>
@@ -174,7 +177,11 @@ bool WindowBackend::Screenshot(World& world, const std::filesystem::path& path) 
 }
 
 bool WindowBackend::Frame(World& world) {
-  lastFrameSeconds_ = clock_.Tick(world);  // a scene load's duration is not replayed
+  // A scene load's duration is not replayed. Whole quarter-milliseconds, the rest carried to the
+  // next frame: a replay stores each frame's time in a byte.
+  const double raw = clock_.Tick(world) + dtCarry_;
+  lastFrameSeconds_ = std::max(0.00025, std::round(raw * 4000.0) / 4000.0);
+  dtCarry_ = raw - lastFrameSeconds_;
   if (!PumpEvents(world)) return false;
   world.Step(lastFrameSeconds_);
   overlay_.RecordFrame(lastFrameSeconds_);

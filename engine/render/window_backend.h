@@ -95,6 +95,7 @@ class WindowBackend {
   World* hookedWorld_ = nullptr;
   FrameClock clock_;
   double lastFrameSeconds_ = 1.0 / 60.0;
+  double dtCarry_ = 0;  // what rounding the frame times to quarter-milliseconds left over
 };
 
 }  // namespace engine

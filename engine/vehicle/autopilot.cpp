@@ -11,6 +11,7 @@
 #include "engine/core/world_bounds.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/vehicle/vehicle_controller.h"
 
@@ -20,6 +21,34 @@ namespace {
 
 constexpr float kKmh = 3.6f;
 constexpr float kSpacing = 3;      // metres between the leg's points
+constexpr float kLookForTraffic = 30;  // m ahead of the nose it watches for a vehicle in its way
+constexpr float kTrafficGap = 4;       // m it stops short of one
+
+// Metres from `nose` along `fwd` to the nearest body (a car) in the bus's path, beyond the bus's own
+// colliders; kLookForTraffic when there is none that near. Three rays: the middle and either side.
+// (Straight ahead only: a car round a bend or over a crest shows late.)
+float GapAhead(const glm::vec3& nose, const glm::vec3& fwd, const Rigidbody& own) {
+  const glm::vec3 side = glm::normalize(glm::cross(glm::vec3(0, 1, 0), fwd));
+  float best = kLookForTraffic;
+  PhysicsWorld& physics = PhysicsWorld::Of(own.world());
+  for (float off : {-1.0f, 0.0f, 1.0f}) {
+    glm::vec3 from = nose + side * off + glm::vec3(0, 1.0f, 0);
+    float travelled = 0;
+    for (int tries = 0; tries < 8; ++tries) {
+      RaycastHit hit;
+      if (!physics.Raycast(from, fwd, kLookForTraffic - travelled, &hit, kGroupBody)) break;
+      if (hit.collider && hit.collider->attachedRigidbody() == &own) {  // its own body: look past it
+        travelled += hit.distance + 0.05f;
+        from += fwd * (hit.distance + 0.05f);
+        continue;
+      }
+      best = std::min(best, travelled + hit.distance);
+      break;
+    }
+  }
+  return best;
+}
+
 constexpr float kPastStop = 30;    // the leg runs on past the stop, so the look-ahead has somewhere to look
 constexpr float kCreepKmh = 3.5f;  // the last metres into the bay
 
@@ -565,6 +594,12 @@ void Autopilot::FixedUpdate() {
   const float d = std::max(goal - 0.25f, 0.0f);
   const float stopping = goal > 0.35f ? std::max(std::sqrt(2 * late * d) * kKmh, kCreepKmh) : 0.0f;
   target = std::min(target, stopping);
+  // A vehicle standing or slower in the way: hold back to stop a few metres short of it, as a
+  // driver would, rather than run into it.
+  if (const float gap = GapAhead(pos + fwd * (front + 0.5f), fwd, *rb); gap < kLookForTraffic) {
+    const float room = std::max(gap - kTrafficGap, 0.0f);
+    target = std::min(target, room > 0.2f ? std::sqrt(2 * deceleration * 1.5f * room) * kKmh : 0.0f);
+  }
   if (sloppy && pauseAt_ >= 0) {
     const float toPause = std::max(pauseAt_ - sCentre, 0.0f);
     target = std::min(target, std::max(std::sqrt(2 * late * toPause) * kKmh, kCreepKmh));

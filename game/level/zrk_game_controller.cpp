@@ -17,6 +17,7 @@
 #include "game/core/helper.h"
 #include "game/core/initialize_game.h"
 #include "game/core/save_data.h"
+#include "game/replay/replay_system.h"
 #include "game/core/zrk_save_load.h"
 #include "game/bus/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
@@ -388,6 +389,7 @@ std::string ZRK_GameController::ClockText() const {
 // The outcome
 
 engine::Routine ZRK_GameController::OnLevelStatus() {
+  ReplaySystem::NoteLevelEnded(world(), GameManager::Instance().GameStatus != GameManager::kLoose);
   CancelInvoke();
   GameManager::Instance().PauseTimer();
   Show(SFX_Elements.CountDown, false);

@@ -1,4 +1,5 @@
 // ZRK_LevelSelection: modes, level grids, the level load and the way back to the garage.
+#include "game/score/score_records.h"
 #include "game/menus/zrk_level_selection.h"
 
 #include <algorithm>
@@ -193,6 +194,17 @@ void ZRK_LevelSelection::CacheButtons(int mode) {
   }
 }
 
+// The best driving score and stars from the records file, under the level's button.
+static void ShowBest(engine::GameObject& button, int level) {
+  engine::GameObject* stars = button.FindChild("Stars");
+  auto* text = stars ? stars->GetComponent<engine::Text>() : nullptr;
+  if (!text) return;
+  const LevelRecordBest* best = ScoreRecords::Instance().Best(level);
+  text->text = best ? std::to_string(best->score) + "  " + std::string(size_t(best->stars), '*') +
+                          std::string(size_t(3 - std::min(best->stars, 3)), '-')
+                    : "";
+}
+
 void ZRK_LevelSelection::LevelsInit(int mode) {
   const ModeProgress progress = ProgressOf(mode);
   const auto& list = modes_[size_t(mode)].buttons;
@@ -205,6 +217,7 @@ void ZRK_LevelSelection::LevelsInit(int mode) {
     engine::GameObject* statusObject = go.GetChild(1);
     engine::Text* status = statusObject ? statusObject->GetComponentInChildren<engine::Text>(true) : nullptr;
     SetText(number, std::to_string(n));
+    ShowBest(go, GlobalLevelNumber(mode, n));
     if (!Locked) {
       b->interactable = n <= PlayableLevels;
       SetText(status, n <= PlayableLevels ? "AVAILABLE" : "LOCKED");

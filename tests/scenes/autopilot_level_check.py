@@ -107,6 +107,10 @@ def main():
         run = subprocess.run([a.busway, "--headless", "--content", CONTENT, "--data-dir", os.path.join(data, "save"),
                               "--dt", a.dt, "--script", script], capture_output=True, text=True)
         wall = time.monotonic() - t0
+        # The run was recorded: its replay, played back headless, ends in the recorded state.
+        best = os.path.join(data, "save", "replays", "best-level-%d.bwr" % a.level)
+        back = subprocess.run([a.busway, "--headless", "--content", CONTENT, "--replay", best],
+                              capture_output=True, text=True) if os.path.isfile(best) else None
     out = run.stdout + run.stderr
     if run.returncode != 0:
         print(text + out)
@@ -122,6 +126,9 @@ def main():
         print(text + out)
         sys.exit("level %d (%s): won with %.0f s of %d s left, under the %.0f s margin" % (
             a.level, name, left, limit, a.margin))
+    if back is None or back.returncode != 0 or "replay matches" not in back.stdout:
+        print(back.stdout[-3000:] + back.stderr[-2000:] if back else "no replay of the win was kept")
+        sys.exit("level %d (%s): the replay of the run by %s did not play back to its recorded state" % (a.level, name, who))
     clock = "%.0f s of %d s left" % (left, limit) if definition["isTimeBased"] else "untimed"
     dumps = [json.loads(l) for l in run.stdout.splitlines() if l.startswith('{"GameManager"')]
     fuel = [float(l) for l in run.stdout.splitlines() if re.fullmatch(r"-?[0-9.]+", l.strip())]
@@ -134,9 +141,18 @@ def main():
     if waited > a.max_wait:
         print(text + out)
         sys.exit("level %d (%s): a car waited %.1f s behind the bus, over %.0f s" % (a.level, name, waited, a.max_wait))
+    # The driving score: the autopilot drives as the score asks, so it earns every star; each part's
+    # worst moment is printed for the figures.
+    score = dumps[-1].get("Score") or {}
+    if not score.get("finished") or (a.sloppy is None and score.get("stars") != 3) or score.get("stars", 0) < 1:
+        print(text + out)
+        sys.exit("level %d (%s): %s scored %s" % (a.level, name, who, json.dumps(score)))
     print("level %d (%s): won by %s, %d stops, %s, %.0f s driven, %.1f of %.0f fuel used (%.0f%%), "
-          "longest wait behind the bus %.1f s, %.2f s wall time at --dt %s" % (
+          "longest wait behind the bus %.1f s, %.2f s wall time at --dt %s; its replay matches" % (
               a.level, name, who, len(stops), clock, seconds, used, fuel[1], 100 * used / fuel[1], waited, wall, a.dt))
+    print("score %d, %d stars, lost %s" % (score["score"], score["stars"], json.dumps(score["lost"])))
+    for line in re.findall(r"Score ((?:Comfort|Rules|Precision|Time)[^\n]*)", out):
+        print("  " + line)
 
 
 if __name__ == "__main__":

@@ -11,9 +11,12 @@ usage:
                                                          menu's unlock, lost to its clock at a crawl
   from_boot.py BUSWAY CONTENT --fuel-loss                city level 1 driven up and down its first street
                                                          by the keys until the tank is dry
-  --print-script: print the script instead of playing it; --dt S: seconds per frame.
+  --print-script: print the script instead of playing it; --dt S: seconds per frame;
+  --check-replay: the run's replay must play back headless to the recorded final state.
 
-Each run gets a fresh temporary data folder. Exit 0 when the run ends as it should.
+Each run gets a fresh temporary data folder. Exit 0 when the run ends as it should (and, with
+--check-replay, its recorded replay, the level's best win or the lost run, plays back headless to
+the recorded final state).
 """
 import json
 import os
@@ -284,6 +287,28 @@ def main(argv):
         if want and want not in run.stdout:
             print(f"from_boot: output lacks {want!r}", file=sys.stderr)
             return 1
+        # The run was recorded: played back headless from its replay, it ends in the same state.
+        if "--check-replay" not in rest:
+            return 0
+        folder = os.path.join(data_dir, "replays")
+        if what == "--win":
+            best = os.path.join(folder, "best-level-%d.bwr" % level)
+        else:
+            lost = sorted(f for f in os.listdir(folder) if f.startswith("run-") and f.endswith("-lost.bwr")) \
+                if os.path.isdir(folder) else []
+            best = os.path.join(folder, lost[-1]) if lost else os.path.join(folder, "(no lost run)")
+            level = int(best.split("-level-")[1].split("-")[0]) if lost else 0
+        if True:
+            if not os.path.isfile(best):
+                print(f"from_boot: no replay of the run at {best}", file=sys.stderr)
+                return 1
+            back = subprocess.run([busway, "--headless", "--content", content_dir, "--replay", best],
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+            if back.returncode != 0 or "replay matches" not in back.stdout:
+                sys.stdout.write(back.stdout[-3000:])
+                print(f"from_boot: the replay of level {level} exited {back.returncode}", file=sys.stderr)
+                return 1
+            print("level %d: replay matches (%s)" % (level, back.stdout.strip().splitlines()[-2]))
     return 0
 
 

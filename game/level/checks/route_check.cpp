@@ -299,7 +299,45 @@ WheelSpan SpanOf(const ZRK_GameController& controller) {
   return span;
 }
 
+struct RouteTiming {
+  bool ok = false;
+  float metres = 0, driveSeconds = 0, stopSeconds = 0;
+};
+
+// Along the path to each stop in turn, then the stop's own time.
+RouteTiming TimeRoute(const Level_Data& data) {
+  RouteTiming t;
+  const engine::GameObject* object = data.LevelObject.Get();
+  if (!object) return t;
+  const Samples path(WaypointPath(*object, SpawnOf(data)));
+  if (path.points.empty()) return t;
+  std::vector<size_t> stops;
+  size_t at = 0;
+  for (const auto& objective : data.Objectives) {
+    const engine::GameObject* stop = objective.FinishPoint.Get();
+    const std::optional<Box> bay = stop ? BayOf(*stop) : std::nullopt;
+    if (!bay) continue;  // the bay check reports it
+    const size_t entry = EntryInto(path, *bay, at);
+    if (entry == std::string::npos) continue;  // the bay check reports it
+    at = CentreOf(path, *bay, entry);
+    stops.push_back(at);
+    const auto* handler = stop->GetComponent<PassengersTriggerHandler>();
+    t.stopSeconds += handler ? StopSeconds(int(handler->currentPassengerPoint), int(handler->Passengers.size()))
+                             : StopSeconds(int(Kind::isPassengerPick), 0);
+  }
+  t.ok = true;
+  t.metres = stops.empty() ? 0 : path.s[stops.back()];
+  t.driveSeconds = DriveSeconds(path, stops);
+  return t;
+}
+
 }  // namespace
+
+float RouteEstimateSeconds(const Level_Data& data) {
+  const RouteTiming t = TimeRoute(data);
+  return t.ok ? t.driveSeconds + t.stopSeconds : -1.0f;
+}
+
 
 float StopSeconds(int kind, int passengers) {
   // From the park: 0.2 s to the stop camera, doors at 2.3 s, walkers out 2 s later; then their walks.
@@ -333,31 +371,15 @@ int CheckRouteClocks(const ZRK_GameController& controller, const Report& report)
     const Level_Data& data = controller.Levels[size_t(level - 1)];
     const engine::GameObject* object = data.LevelObject.Get();
     if (!object || !data.isTimeBased) continue;
-    const Samples path(WaypointPath(*object, SpawnOf(data)));
-    if (path.points.empty()) {
+    const RouteTiming timing = TimeRoute(data);
+    if (!timing.ok) {
       report(Name(level, *object) + ": no SpawnPoint and Route/Waypoints to time the route against its clock");
       ++faults;
       continue;
     }
-    // Along the path to each stop in turn, then the stop's own time.
-    std::vector<size_t> stops;
-    float stopSeconds = 0;
-    size_t at = 0;
-    for (const auto& objective : data.Objectives) {
-      const engine::GameObject* stop = objective.FinishPoint.Get();
-      const std::optional<Box> bay = stop ? BayOf(*stop) : std::nullopt;
-      if (!bay) continue;  // the bay check reports it
-      const size_t entry = EntryInto(path, *bay, at);
-      if (entry == std::string::npos) continue;  // the bay check reports it
-      at = CentreOf(path, *bay, entry);
-      stops.push_back(at);
-      const auto* handler = stop->GetComponent<PassengersTriggerHandler>();
-      stopSeconds += handler ? StopSeconds(int(handler->currentPassengerPoint), int(handler->Passengers.size()))
-                             : StopSeconds(int(Kind::isPassengerPick), 0);
-    }
-    const float metres = stops.empty() ? 0 : path.s[stops.back()];
+    const float metres = timing.metres, stopSeconds = timing.stopSeconds;
     const float limit = float(std::max(data.TimeLimitSeconds(), 0LL));
-    const float needed = DriveSeconds(path, stops) + stopSeconds;
+    const float needed = timing.driveSeconds + stopSeconds;
     if (needed > limit * kMaxRouteShareOfClock) {
       char line[320];
       std::snprintf(line, sizeof line,

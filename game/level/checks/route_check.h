@@ -38,6 +38,7 @@ class GameObject;
 namespace game {
 
 class ZRK_GameController;
+struct Level_Data;
 
 // The clock is checked against the autopilot's own careful drive (its default cruise, its grip in
 // bends, its braking) and the bus's pull-away; a player at normal speeds has more in hand.
@@ -62,6 +63,9 @@ float StopSeconds(int passengerPointKind, int passengers);
 // has no spawn point or fewer than two waypoints.
 std::vector<glm::vec3> WaypointPath(const engine::GameObject& levelObject, const engine::GameObject* spawn);
 float PathLength(const std::vector<glm::vec3>& path);
+// Seconds the level's route takes as the clock check drives it, with each stop's own time; below
+// zero when the level has no spawn point and waypoints to time.
+float RouteEstimateSeconds(const Level_Data& data);
 
 // Each check reports every fault with the level's number and name; returns how many.
 int CheckRouteClocks(const ZRK_GameController& controller, const std::function<void(const std::string&)>& report);

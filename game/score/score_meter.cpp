@@ -1,0 +1,300 @@
+// The score meter: one reading of the simulation per fixed step.
+#include "game/score/score_meter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/traffic/traffic_system.h"
+#include "engine/vehicle/vehicle_controller.h"
+#include "game/bus/bus_handler.h"
+#include "game/core/game_manager.h"
+#include "game/gameplay/gameplay_manager.h"
+#include "game/level/checks/route_check.h"
+#include "game/level/zrk_game_controller.h"
+#include "game/score/score_records.h"
+#include "game/stops/passengers_trigger_handler.h"
+
+namespace game {
+
+namespace {
+engine::Ref<ScoreMeter>& CurrentRef() {
+  static engine::Ref<ScoreMeter> current;
+  return current;
+}
+
+// Accelerations are smoothed over about this long: a wheel dropping off a kerb is no hard braking.
+constexpr float kSmoothSeconds = 0.25f;
+// m/s the bus must be moving into what it touches for the collision to be its driver's.
+constexpr float kMinClosingSpeed = 1.0f;
+
+uint64_t Key(engine::ObjectId id) { return (uint64_t(id.generation) << 32) | id.index; }
+
+void SetText(engine::GameObject* card, const char* child, const std::string& text) {
+  engine::GameObject* o = card ? card->FindChild(child) : nullptr;
+  if (auto* t = o ? o->GetComponent<engine::Text>() : nullptr) t->text = text;
+}
+}  // namespace
+
+ScoreMeter* ScoreMeter::Current() { return CurrentRef().Get(); }
+
+void ScoreMeter::Describe(engine::TypeBuilder<ScoreMeter>& t) {
+  t.Field("Cards", &ScoreMeter::Cards)
+      .Field("Feedback", &ScoreMeter::Feedback)
+      .Field("FeedbackSeconds", &ScoreMeter::FeedbackSeconds)
+      .Field("FeedbackGapSeconds", &ScoreMeter::FeedbackGapSeconds);
+}
+
+void ScoreMeter::Awake() { CurrentRef() = this; }
+
+void ScoreMeter::OnDestroy() {
+  if (CurrentRef().Get() == this) CurrentRef() = nullptr;
+}
+
+void ScoreMeter::Start() {
+  if (Feedback) Feedback->gameObject().SetActive(false);
+  auto* controller = world().FindObjectOfType<ZRK_GameController>();
+  level_ = controller ? controller->currentLevelNumber() : 0;
+  if (controller && controller->HasLevel(level_))
+    totalStops_ = int(controller->Levels[size_t(level_ - 1)].Objectives.size());
+  const ScoreRulesTable table = LoadScoreRules(world().ContentRoot() / kScoreRulesFile);
+  if (!table.error.empty()) engine::Log::Error("Score rules: " + table.error + "; the defaults apply");
+  if (const ScoreLevelRules* r = table.Of(level_)) rules_ = *r;
+  else if (level_ > 0 && table.error.empty())
+    engine::Log::Warning("Score rules: level " + std::to_string(level_) + " has none; the defaults apply");
+  drivingSince_ = world().time().time;
+}
+
+std::string ScoreMeter::StopName(int index) const {
+  if (index >= 0 && size_t(index) < rules_.stops.size()) return rules_.stops[size_t(index)];
+  return "stop " + std::to_string(index + 1);
+}
+
+// Kept between steps so a step that costs nothing builds no text.
+const std::string& ScoreMeter::Place() {
+  const int next = std::clamp(totalStops_ - GameManager::Instance().Objectives, 0, std::max(0, totalStops_ - 1));
+  if (next != placeIndex_) {
+    placeIndex_ = next;
+    before_ = "before " + StopName(next);
+    onTheWay_ = "on the way to " + StopName(next);
+  }
+  return before_;
+}
+
+void ScoreMeter::FixedUpdate() {
+  if (finished_) return;
+  const GameManager& gm = GameManager::Instance();
+  if (!armed_) {
+    if (gm.Objectives <= 0) return;
+    armed_ = true;
+  }
+  if (GamePlayManager::LevelDecided()) {
+    if (gm.GameStatus != GameManager::kLoose) Finish();
+    finished_ = true;
+    return;
+  }
+  Measure(float(world().time().fixedDeltaTime));
+}
+
+void ScoreMeter::Measure(float dt) {
+  GamePlayManager* gpm = GamePlayManager::gameplaymanager.Get();
+  engine::VehicleController* bus = gpm ? gpm->CurrentPlayerBus.Get() : nullptr;
+  engine::Rigidbody* rb = bus ? bus->GetComponent<engine::Rigidbody>() : nullptr;
+  if (!rb || dt <= 0) return;
+
+  // A park: where in the bay and how fast it came in (the speed of the step before the freeze).
+  const bool atStop = gpm->isBusStop;
+  if (atStop && !wasAtStop_) {
+    PassengersTriggerHandler* stop = gpm->passengertriggerhandler.Get();
+    auto* box = stop ? stop->GetComponent<engine::BoxCollider>() : nullptr;
+    if (box) {
+      // The bus's middle is the middle of its wheels; the bay's, its box's.
+      glm::vec3 middle = rb->transform().Position();
+      if (!bus->Wheels().empty()) {
+        middle = glm::vec3(0);
+        for (const auto* w : bus->Wheels()) middle += w->transform().Position();
+        middle /= float(bus->Wheels().size());
+      }
+      const engine::Transform& bay = stop->transform();
+      const glm::vec3 d = middle - bay.TransformPoint(box->center);
+      const glm::vec3 along = glm::normalize(bay.Forward()), side = glm::normalize(bay.Right());
+      const int index = totalStops_ - GameManager::Instance().Objectives;
+      // The stop takes the bus the moment its wheels are all in, so a bus always halts short of the
+      // middle by up to half the room the bay has beyond the wheels: that much is free.
+      float span = 0;
+      for (const auto* w : bus->Wheels()) span = std::max(span, std::abs(glm::dot(w->transform().Position() - middle, along)) * 2);
+      const float room = std::max(0.0f, box->size.z * bay.LossyScale().z - span) * 0.5f;
+      float longitudinal = glm::dot(d, along);
+      longitudinal = std::copysign(std::max(0.0f, std::abs(longitudinal) - room), longitudinal);
+      const float cost = score_.Stop(StopName(index), glm::dot(d, side), longitudinal, lastKmh_);
+      if (cost < 0.5f) Say("Smooth stop");
+    }
+  }
+  wasAtStop_ = atStop;
+
+  if (rb->isKinematic || !bus->HasPhysics()) {
+    prevValid_ = false;  // frozen at a stop: the freeze itself is no braking
+    lastKmh_ = 0;
+    score_.Comfort(dt, 0, 0, 0, false, before_);
+    score_.Speed(dt, 0, rules_.speedLimitKmh, onTheWay_);
+    return;
+  }
+
+  Contacts();
+  const glm::vec3 v = rb->velocity();
+  const glm::vec3 fwd = rb->transform().Forward(), right = rb->transform().Right();
+  const std::string& place = Place();
+  if (prevValid_) {
+    const glm::vec3 a = (v - prevVelocity_) / dt;
+    const float k = std::min(1.0f, dt / kSmoothSeconds);
+    longF_ += (glm::dot(a, fwd) - longF_) * k;
+    latF_ += (glm::dot(a, right) - latF_) * k;
+    jerkF_ += ((longF_ - prevLongF_) / dt - jerkF_) * k;
+    prevLongF_ = longF_;
+    int riders = 0;
+    if (BusHandler* rig = gpm->PlayerBusRig())
+      for (const auto& seat : rig->Passengers_InBus)
+        if (seat && seat->activeSelf()) ++riders;
+    const size_t before = score_.Moments().size();
+    // A knock is scored as a collision, not as the braking or the jolt it causes.
+    const bool shoved = world().time().time < shovedUntil_;
+    score_.Comfort(dt, longF_, latF_, jerkF_, riders > 0 && !shoved, place);
+    if (score_.Moments().size() > before) {
+      const std::string& what = score_.Moments().back().what;
+      Say(what.rfind("Hard braking", 0) == 0 ? "Hard braking!" : what.rfind("Sharp", 0) == 0 ? "Sharp turn!" : "Easy on the pedals!");
+    }
+  } else {
+    longF_ = latF_ = jerkF_ = prevLongF_ = 0;
+  }
+  prevVelocity_ = v;
+  prevValid_ = true;
+  lastKmh_ = std::abs(bus->SignedSpeed());
+
+  const size_t before = score_.Moments().size();
+  score_.Speed(dt, lastKmh_, rules_.speedLimitKmh, onTheWay_);
+  if (score_.Moments().size() > before) Say("Too fast!");
+}
+
+void ScoreMeter::Contacts() {
+  GamePlayManager* gpm = GamePlayManager::gameplaymanager.Get();
+  engine::Rigidbody* rb = gpm->CurrentPlayerBus->GetComponent<engine::Rigidbody>();
+  contacts_.clear();
+  engine::ContactsOf(*rb, contacts_);
+  if (contacts_.empty()) return;
+  const double now = world().time().time;
+  const engine::TrafficSystem* traffic = world().GetSystem<engine::TrafficSystem>();
+  for (const engine::BodyContact& c : contacts_) {
+    if (!c.other) continue;
+    DrivingScore::Hit kind;
+    engine::GameObject& other = c.other->gameObject();
+    bool isTraffic = false;
+    glm::vec3 otherVelocity(0);
+    if (traffic)
+      for (const auto& car : traffic->Vehicles())
+        if (car.object.Get() && (&other == car.object.Get() || other.IsChildOf(*car.object.Get()))) {
+          isTraffic = true;
+          otherVelocity = car.object->transform().Forward() * car.speed;
+        }
+    if (isTraffic) {
+      kind = DrivingScore::Hit::Traffic;
+    } else if (c.otherIsStatic) {
+      // Roads and ground are what the bus drives on; a wall or a pole stands up from them.
+      if (dynamic_cast<engine::MeshCollider*>(c.other) || std::abs(c.normal.y) > 0.6f) continue;
+      kind = DrivingScore::Hit::Scenery;
+    } else if (other.CompareTag("Pedestrian")) {
+      kind = DrivingScore::Hit::Pedestrian;
+    } else {
+      // A body of a car's weight is a car (parked, or one the traffic does not drive); lighter, a bin.
+      const engine::Rigidbody* body = c.other->attachedRigidbody();
+      kind = body && body->mass >= 500 ? DrivingScore::Hit::Traffic : DrivingScore::Hit::Scenery;
+    }
+    if (c.impulse >= score_.tuning().hitImpulse) shovedUntil_ = now + 1.0;
+    // Only what the bus drove into is its driver's: a car running into a standing bus, or one
+    // cutting into its side, costs nothing.
+    // When both move, the one closing in faster along the contact's normal ran into the other.
+    // The solver has already stopped the bus by now: its speed going in is the step's before.
+    const glm::vec3 going = prevValid_ ? prevVelocity_ : rb->velocity();
+    const float closing = std::max(glm::dot(going, -c.normal), glm::dot(rb->velocity(), -c.normal));
+    const float theirs = glm::dot(otherVelocity, c.normal);
+    if (closing < kMinClosingSpeed || closing < theirs) continue;
+    const uint64_t key = Key(other.Id());
+    auto it = lastHit_.find(key);
+    if (it != lastHit_.end() && now - it->second < 2.0) {
+      it->second = now;  // still scraping along it: the same collision
+      continue;
+    }
+    if (score_.Collision(kind, c.impulse, Place())) {
+      lastHit_[key] = now;
+      char line[200];
+      std::snprintf(line, sizeof line, "Score: %s (%s, %.0f N s at %.0f km/h, from %+.2f ahead %+.2f right)", score_.Moments().back().what.c_str(),
+                    other.name().c_str(), double(c.impulse), double(lastKmh_),
+                    double(-glm::dot(c.normal, rb->transform().Forward())), double(-glm::dot(c.normal, rb->transform().Right())));
+      engine::Log::Info(line);
+      Say(kind == DrivingScore::Hit::Traffic ? "Crash!" : kind == DrivingScore::Hit::Pedestrian ? "Watch out!" : "Bump!");
+    }
+  }
+}
+
+void ScoreMeter::Finish() {
+  auto* controller = world().FindObjectOfType<ZRK_GameController>();
+  if (controller && controller->HasLevel(level_)) {
+    const Level_Data& data = controller->Levels[size_t(level_ - 1)];
+    if (controller->timerEnabled()) {
+      score_.TimeLeft(controller->LevelTime, float(std::max(data.TimeLimitSeconds(), 0LL)));
+    } else {
+      const float estimate = RouteEstimateSeconds(data);
+      score_.TimeAgainstEstimate(float(world().time().time - drivingSince_), estimate);
+    }
+  }
+  if (Feedback) Feedback->gameObject().SetActive(false);  // the score card takes the word from here
+  feedbackUntil_ = -1;
+  const int total = score_.Score(), stars = this->stars();
+  const bool best = ScoreRecords::Instance().Offer(level_, total, stars);
+  for (const auto& card : Cards) {
+    engine::GameObject* c = card.Get();
+    if (!c) continue;
+    SetText(c, "Total", "Score " + std::to_string(total) + "/100   " + std::string(size_t(stars), '*') +
+                            std::string(size_t(3 - stars), '-') + (best ? "   New best!" : ""));
+    SetText(c, "Comfort", score_.Line(ScorePart::Comfort));
+    SetText(c, "Rules", score_.Line(ScorePart::Rules));
+    SetText(c, "Precision", score_.Line(ScorePart::Precision));
+    SetText(c, "Time", score_.Line(ScorePart::Time));
+  }
+  engine::Log::Info("Level " + std::to_string(level_) + " scored " + std::to_string(total) + " (" +
+                    std::to_string(stars) + (stars == 1 ? " star)" : " stars)"));
+  for (int p = 0; p < kScoreParts; ++p) engine::Log::Info("Score " + score_.Line(ScorePart(p)));
+}
+
+void ScoreMeter::Say(const std::string& words) {
+  const double now = world().time().time;
+  if (!Feedback || now < feedbackNext_) return;
+  Feedback->text = words;
+  Feedback->gameObject().SetActive(true);
+  feedbackUntil_ = now + FeedbackSeconds;
+  feedbackNext_ = now + FeedbackGapSeconds;
+}
+
+void ScoreMeter::Update() {
+  if (Feedback && feedbackUntil_ >= 0 && world().time().time >= feedbackUntil_) {
+    Feedback->gameObject().SetActive(false);
+    feedbackUntil_ = -1;
+  }
+}
+
+nlohmann::ordered_json ScoreMeter::ToJson() const {
+  nlohmann::ordered_json lost;
+  for (int p = 0; p < kScoreParts; ++p)
+    lost[ScorePartKey(ScorePart(p))] = std::round(double(score_.Lost(ScorePart(p))) * 10) / 10;
+  nlohmann::ordered_json moments = nlohmann::ordered_json::array();
+  for (const auto& m : score_.Moments())
+    moments.push_back({{"part", ScorePartKey(m.part)}, {"what", m.what}, {"points", std::round(double(m.points) * 10) / 10}});
+  return {{"score", score_.Score()}, {"stars", stars()}, {"lost", lost}, {"finished", finished_}, {"moments", moments}};
+}
+
+void RegisterScoreTypes() { engine::RegisterComponent<ScoreMeter>("ScoreMeter"); }
+
+}  // namespace game

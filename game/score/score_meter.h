@@ -1,0 +1,81 @@
+// Measures the driving each fixed step from the simulation itself (the bus's rigidbody, its contacts,
+// the traffic, the stop it parks in, the level's clock), never from what a script or the autopilot
+// says it did. On the win it fills the completion panel's score card, keeps the best in the records
+// file and logs the result; during the drive it says a word at the instruction bar's edge.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/reflection.h"
+#include "engine/physics/contacts.h"
+#include "engine/ui/widgets.h"
+#include "game/score/driving_score.h"
+#include "game/score/score_rules.h"
+
+namespace game {
+
+class ScoreMeter : public engine::Component {
+ public:
+  // ---- authored ----
+  // Score cards (on the completion and final panels): children "Total", "Comfort", "Rules",
+  // "Precision" and "Time", each with a Text.
+  std::vector<engine::Ref<engine::GameObject>> Cards;
+  engine::Ref<engine::Text> Feedback;  // beside the instruction bar, never over it
+  float FeedbackSeconds = 2.0f;        // shown this long
+  float FeedbackGapSeconds = 4.0f;     // and at most one in this time
+
+  // The meter of the scene in play; null outside a level.
+  static ScoreMeter* Current();
+
+  void Awake() override;
+  void Start() override;
+  void OnDestroy() override;
+  void FixedUpdate() override;
+  void Update() override;
+
+  const DrivingScore& score() const { return score_; }
+  const ScoreLevelRules& rules() const { return rules_; }
+  void SetRules(const ScoreLevelRules& rules) { rules_ = rules; }
+  bool finished() const { return finished_; }
+  int stars() const { return score_.Stars(rules_.twoStars, rules_.threeStars); }
+  // dump-state's "Score".
+  nlohmann::ordered_json ToJson() const;
+
+  static void Describe(engine::TypeBuilder<ScoreMeter>& t);
+
+ private:
+  void Measure(float dt);
+  void Contacts();
+  void Finish();
+  void Say(const std::string& words);
+  const std::string& Place();       // "before Market Street"
+  std::string StopName(int index) const;
+
+  DrivingScore score_;
+  ScoreLevelRules rules_;
+  int level_ = 0;
+  int totalStops_ = 0;
+  bool armed_ = false, finished_ = false;
+  bool prevValid_ = false;
+  bool wasAtStop_ = false;
+  glm::vec3 prevVelocity_{0};
+  float longF_ = 0, latF_ = 0, jerkF_ = 0, prevLongF_ = 0;
+  float lastKmh_ = 0;
+  double drivingSince_ = 0;
+  std::vector<engine::BodyContact> contacts_;
+  std::map<uint64_t, double> lastHit_;  // collider id -> when it last counted
+  size_t momentsSaid_ = 0;
+  double feedbackUntil_ = -1, feedbackNext_ = 0;
+  double shovedUntil_ = -1;
+  int placeIndex_ = -1;
+  std::string before_, onTheWay_;  // "before Market Street", "on the way to Market Street"
+};
+
+// Registers ScoreMeter for scene files.
+void RegisterScoreTypes();
+
+}  // namespace game

@@ -1,0 +1,314 @@
+// The driving score: each penalty caused on purpose shows as exactly its own line; the records
+// file keeps the best apart from the save and survives damage.
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/rigidbody.h"
+#include "engine/platform/sha256.h"
+#include "game/bus/bus_handler.h"
+#include "game/core/zrk_save_load.h"
+#include "game/score/driving_score.h"
+#include "game/score/score_meter.h"
+#include "game/score/score_records.h"
+#include "game/score/score_rules.h"
+#include "tests/game/level/level_test_support.h"
+
+namespace {
+
+using game::DrivingScore;
+using game::ScorePart;
+
+// ---- the arithmetic: each cause loses points in its own part, named by its own words ----
+
+struct PenaltyCase {
+  const char* name;
+  std::function<void(DrivingScore&)> cause;
+  ScorePart part;
+  const char* line;  // the part's line starts with this
+};
+
+TEST(DrivingScore, EachPenaltyShowsAsItsOwnLineAndNoOther) {
+  const std::vector<PenaltyCase> cases = {
+      {"hard braking with riders", [](DrivingScore& s) { for (int i = 0; i < 60; ++i) s.Comfort(0.02f, -4.0f, 0, 0, true, "before Market Street"); },
+       ScorePart::Comfort, "Comfort -4: Hard braking before Market Street"},
+      {"sharp turn with riders", [](DrivingScore& s) { for (int i = 0; i < 50; ++i) s.Comfort(0.02f, 0, 4.0f, 0, true, "before Town Hall"); },
+       ScorePart::Comfort, "Comfort -3: Sharp turn before Town Hall"},
+      {"speeding", [](DrivingScore& s) { for (int i = 0; i < 100; ++i) s.Speed(0.02f, 63, 50, "on the way to Library"); },
+       ScorePart::Rules, "Rules -4: Speeding over 50 km/h on the way to Library"},
+      {"a car hit", [](DrivingScore& s) { s.Collision(DrivingScore::Hit::Traffic, 5000, "before Depot"); },
+       ScorePart::Rules, "Rules -8: Hit a car before Depot"},
+      {"scenery hit", [](DrivingScore& s) { s.Collision(DrivingScore::Hit::Scenery, 5000, "before Depot"); },
+       ScorePart::Rules, "Rules -5: Hit the scenery before Depot"},
+      {"parked off the line", [](DrivingScore& s) { s.Stop("Museum", 1.35f, 0, 5); },
+       ScorePart::Precision, "Precision -6: Parked 1.4 m off the line at Museum"},
+      {"into the bay too fast", [](DrivingScore& s) { s.Stop("Park", 0, 0, 28); },
+       ScorePart::Precision, "Precision -6: Into Park at 28 km/h"},
+      {"little time left", [](DrivingScore& s) { s.TimeLeft(30, 300); },
+       ScorePart::Time, "Time -9: Won with only 0:30 left"},
+      {"slow on an untimed route", [](DrivingScore& s) { s.TimeAgainstEstimate(460, 200); },
+       ScorePart::Time, "Time -7: Took 7:40 for a route of about 3:20"},
+  };
+  for (const auto& c : cases) {
+    DrivingScore s;
+    c.cause(s);
+    EXPECT_EQ(s.Line(c.part), c.line) << c.name;
+    for (int p = 0; p < game::kScoreParts; ++p)
+      if (ScorePart(p) != c.part) EXPECT_EQ(s.Lost(ScorePart(p)), 0.0f) << c.name << ": " << s.Line(ScorePart(p));
+    EXPECT_LT(s.Score(), 100) << c.name;
+  }
+}
+
+TEST(DrivingScore, CarefulDrivingLosesNothing) {
+  DrivingScore s;
+  for (int i = 0; i < 500; ++i) {
+    s.Comfort(0.02f, -2.0f, 2.5f, 5.0f, true, "before X");  // within every limit
+    s.Speed(0.02f, 52, 50, "x");                             // within the tolerance
+  }
+  s.Comfort(0.02f, -9.0f, 9.0f, 50, false, "before X");  // nobody on board to feel it
+  s.Collision(DrivingScore::Hit::Traffic, 1000, "x");     // a touch, not a collision
+  s.Stop("A", 0.3f, 0.9f, 12);
+  s.TimeLeft(120, 300);
+  s.TimeAgainstEstimate(300, 200);
+  EXPECT_EQ(s.Score(), 100);
+  EXPECT_TRUE(s.Moments().empty());
+  EXPECT_EQ(s.Line(ScorePart::Comfort), "Comfort: no points lost");
+  EXPECT_EQ(s.Stars(60, 90), 3);
+}
+
+TEST(DrivingScore, PartsAreCappedAndTheWorstMomentIsNamed) {
+  DrivingScore s;
+  for (int i = 0; i < 10; ++i) s.Collision(DrivingScore::Hit::Scenery, 2000, "before A");
+  s.Collision(DrivingScore::Hit::Pedestrian, 2000, "before B");
+  EXPECT_EQ(s.Lost(ScorePart::Rules), s.tuning().cap[size_t(ScorePart::Rules)]);
+  EXPECT_EQ(s.Line(ScorePart::Rules), "Rules -35: Hit a pedestrian before B");
+  EXPECT_EQ(s.Score(), 65);
+  EXPECT_EQ(s.Stars(60, 90), 2);
+  EXPECT_EQ(s.Stars(70, 90), 1);
+  // One run of hard braking is one moment, however many steps it lasts.
+  DrivingScore b;
+  for (int i = 0; i < 20; ++i) b.Comfort(0.02f, -4, 0, 0, true, "before C");
+  for (int i = 0; i < 20; ++i) b.Comfort(0.02f, 0, 0, 0, true, "before C");
+  for (int i = 0; i < 20; ++i) b.Comfort(0.02f, -4, 0, 0, true, "before D");
+  ASSERT_EQ(b.Moments().size(), 2u);
+  EXPECT_EQ(b.Moments()[1].what, "Hard braking before D");
+}
+
+// ---- in the real gameplay scene: the meter reads the simulation ----
+
+class ScoreMeterTest : public level_test::LevelTest {
+ protected:
+  game::ScoreMeter& meter() {
+    game::ScoreMeter* m = game::ScoreMeter::Current();
+    EXPECT_NE(m, nullptr);
+    return *m;
+  }
+  engine::VehicleController& bus() { return *game::GamePlayManager::gameplaymanager->CurrentPlayerBus.Get(); }
+  void Riders(int n) {
+    game::BusHandler* rig = game::GamePlayManager::gameplaymanager->PlayerBusRig();
+    ASSERT_NE(rig, nullptr);
+    for (int i = 0; i < n; ++i) rig->ShowPassengerInBus();
+  }
+  // The driver's keys, as a player presses them.
+  void Key(const char* key, bool down) {
+    world().input().QueueKey(key, down);
+    Frames(1);
+  }
+  // Full throttle until `kmh`, within `seconds`; the throttle stays held.
+  void DriveUpTo(float kmh, double seconds = 20) {
+    bus().StartEngine(true);
+    Key("Up", true);
+    const double end = world().time().time + seconds;
+    while (bus().SignedSpeed() < kmh && world().time().time < end) world().Step(kDt);
+    ASSERT_GE(bus().SignedSpeed(), kmh);
+  }
+  void BrakeHard(double seconds) {
+    Key("Up", false);
+    Key("Down", true);
+    RunFor(seconds);
+    Key("Down", false);
+  }
+  void ExpectOnly(ScorePart part, const std::string& line) {
+    const auto& s = meter().score();
+    EXPECT_EQ(s.Line(part).substr(0, line.size()), line) << s.Line(part);
+    for (int p = 0; p < game::kScoreParts; ++p)
+      if (ScorePart(p) != part) EXPECT_EQ(s.Lost(ScorePart(p)), 0.0f) << s.Line(ScorePart(p));
+  }
+  void NoTraffic() {
+    // The street to the first stop, with nothing else on it.
+    if (engine::GameObject* t = At("Traffic")) t->SetActive(false);
+  }
+};
+
+TEST_F(ScoreMeterTest, HardBrakingWithRidersOnBoardCostsComfort) {
+  Play(1);
+  NoTraffic();
+  Frames(30);
+  Riders(3);
+  DriveUpTo(30);
+  BrakeHard(4);
+  ExpectOnly(ScorePart::Comfort, "Comfort -");
+  EXPECT_NE(meter().score().Line(ScorePart::Comfort).find("Hard braking before Market Street"), std::string::npos)
+      << meter().score().Line(ScorePart::Comfort);
+}
+
+TEST_F(ScoreMeterTest, TheSameBrakingWithNobodyOnBoardCostsNothing) {
+  Play(1);
+  NoTraffic();
+  Frames(30);
+  DriveUpTo(30);
+  BrakeHard(4);
+  EXPECT_EQ(meter().score().Score(), 100) << meter().ToJson().dump();
+}
+
+TEST_F(ScoreMeterTest, SpeedingPastTheRoadsLimitCostsRules) {
+  Play(1);
+  NoTraffic();
+  Frames(30);
+  game::ScoreLevelRules rules = meter().rules();
+  EXPECT_EQ(rules.speedLimitKmh, 50);  // the city's
+  rules.speedLimitKmh = 20;             // reached on the first street
+  meter().SetRules(rules);
+  DriveUpTo(32);
+  RunFor(1.5);
+  Key("Up", false);
+  ExpectOnly(ScorePart::Rules, "Rules -");
+  EXPECT_NE(meter().score().Line(ScorePart::Rules).find("Speeding over 20 km/h on the way to Market Street"),
+            std::string::npos)
+      << meter().score().Line(ScorePart::Rules);
+}
+
+TEST_F(ScoreMeterTest, HittingAParkedCarCostsRules) {
+  Play(1);
+  NoTraffic();
+  Frames(30);
+  // A parked car across the street ahead of the spawn.
+  const engine::Transform& spawn = bus().transform();
+  engine::GameObject& car = world().CreateGameObject("ParkedCar");
+  car.transform().SetPosition(spawn.Position() + spawn.Forward() * 30.0f + glm::vec3(0, 0.8f, 0));
+  car.transform().SetRotation(spawn.Rotation());
+  car.AddComponent<engine::BoxCollider>().size = {4.5f, 1.5f, 2.0f};
+  auto* body = &car.AddComponent<engine::Rigidbody>();
+  body->isKinematic = true;
+  body->mass = 1200;
+  Frames(2);
+  DriveUpTo(20);
+  RunFor(6);  // into it, then pushing against it
+  Key("Up", false);
+  ExpectOnly(ScorePart::Rules, "Rules -8: Hit a car before Market Street");
+  EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();  // one collision, however long it scrapes
+}
+
+TEST_F(ScoreMeterTest, DumpStateShapeAndTheLevelsRules) {
+  Play(1);
+  Frames(10);
+  const auto j = meter().ToJson();
+  EXPECT_EQ(j["score"], 100);
+  EXPECT_EQ(j["stars"], 3);
+  for (const char* part : {"comfort", "rules", "precision", "time"}) EXPECT_EQ(j["lost"][part], 0.0) << part;
+  EXPECT_EQ(meter().rules().stops, (std::vector<std::string>{"Market Street", "Town Hall"}));
+}
+
+// Every defined level has its score rules, its stops named, thresholds the validator accepts.
+TEST(ScoreRules, ContentCoversEveryLevel) {
+  const auto table = game::LoadScoreRules(std::filesystem::path(BUSWAY_CONTENT_DIR) / game::kScoreRulesFile);
+  ASSERT_EQ(table.error, "");
+  for (int level : {1, 2, 3, 4, 5, 6, 21, 22, 23, 24, 25, 26, 41, 42, 43, 44, 45, 46}) {
+    const auto* r = table.Of(level);
+    ASSERT_NE(r, nullptr) << level;
+    EXPECT_LT(r->twoStars, r->threeStars) << level;
+    for (const auto& name : r->stops) EXPECT_EQ(name.find("stop "), std::string::npos) << level << ": " << name;
+  }
+}
+
+// ---- the records file ----
+
+class ScoreRecordsTest : public level_test::LevelTest {
+ protected:
+  std::filesystem::path Records() { return dir_.path() / "Records.json"; }
+  std::string Bytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  void Write(const std::filesystem::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+};
+
+TEST_F(ScoreRecordsTest, KeepsTheBestAndReadsItBack) {
+  game::ScoreRecords r;
+  r.Load();
+  EXPECT_TRUE(r.All().empty());
+  EXPECT_FALSE(std::filesystem::exists(Records()));  // nothing written until there is a result
+  EXPECT_TRUE(r.Offer(1, 71, 2));
+  EXPECT_FALSE(r.Offer(1, 65, 2));  // worse: kept as it was
+  EXPECT_TRUE(r.Offer(1, 93, 3));
+  EXPECT_TRUE(r.Offer(22, 60, 2));
+  game::ScoreRecords again;
+  again.Load();
+  ASSERT_NE(again.Best(1), nullptr);
+  EXPECT_EQ(again.Best(1)->score, 93);
+  EXPECT_EQ(again.Best(1)->stars, 3);
+  EXPECT_EQ(again.Best(22)->stars, 2);
+  EXPECT_EQ(again.Best(2), nullptr);
+}
+
+TEST_F(ScoreRecordsTest, DamageIsMovedAsideAndNeverTouchesTheSave) {
+  SetProgress([](game::SaveData& s) { s.Coins = 1234; });
+  const std::string save = Bytes(dir_.path() / "SavedGame.json");
+  const std::string goodLevels = R"({"1":{"score":90,"stars":3}})";
+  const std::vector<std::pair<const char*, std::string>> damage = {
+      {"not JSON", "{\"levels\": {"},
+      {"digest does not match", R"({"levels":{"1":{"score":100,"stars":3}},"digest":")" + engine::Sha256Hex(goodLevels) + "\"}"},
+      {"wrong types", R"({"levels":{"1":{"score":"lots","stars":3}},"digest":"x"})"},
+      {"no digest", R"({"levels":{}})"},
+  };
+  int n = 0;
+  for (const auto& [what, text] : damage) {
+    Write(Records(), text);
+    game::ScoreRecords r;
+    r.Load();
+    ++n;
+    EXPECT_TRUE(r.All().empty()) << what;
+    EXPECT_FALSE(std::filesystem::exists(Records())) << what;
+    const auto kept = dir_.path() / ("Records.json.corrupt-" + std::to_string(n));
+    if (n <= game::ScoreRecords::kKeptDamaged) EXPECT_EQ(Bytes(kept), text) << what;
+    // A new result after the damage is written as a sound file.
+    EXPECT_TRUE(r.Offer(3, 80, 2)) << what;
+    game::ScoreRecords again;
+    again.Load();
+    EXPECT_EQ(again.Best(3)->score, 80) << what;
+    std::filesystem::remove(Records());
+  }
+  EXPECT_EQ(Bytes(dir_.path() / "SavedGame.json"), save);
+  game::ZRK_SaveLoad::LoadProgress();
+  EXPECT_EQ(game::SaveData::Instance()->Coins, 1234);
+}
+
+// A data folder from before the records (a save, no Records.json) plays and wins as before: the
+// save keeps its layout and digest, the coins are paid as ever, and the records file appears.
+TEST_F(ScoreRecordsTest, AnOldDataFolderWithoutRecordsLoadsAndPaysAsBefore) {
+  SetProgress([](game::SaveData& s) { s.Coins = 500; });
+  const level_test::Json before = SaveFile();
+  ASSERT_FALSE(std::filesystem::exists(Records()));
+  Play(1);
+  Frames(10);
+  CompleteObjectives();
+  RunFor(8);
+  const level_test::Json after = SaveFile();
+  EXPECT_EQ(after["Coins"], 800);  // 300 for city level 1, as before
+  std::vector<std::string> keysBefore, keysAfter;
+  for (const auto& [k, v] : before.items()) keysBefore.push_back(k);
+  for (const auto& [k, v] : after.items()) keysAfter.push_back(k);
+  EXPECT_EQ(keysAfter, keysBefore);  // the save's layout is unchanged
+  ASSERT_TRUE(std::filesystem::exists(Records()));
+  game::ScoreRecords r;
+  r.Load();
+  ASSERT_NE(r.Best(1), nullptr);
+  EXPECT_GE(r.Best(1)->stars, 1);
+}
+
+}  // namespace

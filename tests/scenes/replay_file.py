@@ -1,0 +1,92 @@
+"""Reads and writes replay files (engine/replay/replay_file.h) for the tests: the header, the input
+stream's frames and events, and the CRC-32 that seals them."""
+import json
+import struct
+import zlib
+
+MAGIC = b"BUSWAYRP"
+
+
+def read(data):
+    assert data[:8] == MAGIC
+    at = 8
+    fmt, = struct.unpack_from("<H", data, at); at += 2
+    n, = struct.unpack_from("<I", data, at); at += 4
+    header = json.loads(data[at:at + n]); at += n
+    frames, = struct.unpack_from("<I", data, at); at += 4
+    n, = struct.unpack_from("<I", data, at); at += 4
+    stream = data[at:at + n]; at += n
+    sums = data[at:at + frames]; at += frames
+    digest = data[at:at + 64].decode()
+    return {"format": fmt, "header": header, "frames": frames, "stream": bytearray(stream), "sums": sums, "digest": digest}
+
+
+def write(r):
+    h = json.dumps(r["header"], separators=(",", ":")).encode()
+    out = MAGIC + struct.pack("<H", r["format"]) + struct.pack("<I", len(h)) + h
+    out += struct.pack("<I", r["frames"]) + struct.pack("<I", len(r["stream"])) + bytes(r["stream"])
+    out += bytes(r["sums"]) + r["digest"].encode()
+    return out + struct.pack("<I", zlib.crc32(out) & 0xffffffff)
+
+
+def _var(s, at):
+    v, shift = 0, 0
+    while True:
+        b = s[at]; at += 1
+        v |= (b & 0x7f) << shift
+        shift += 7
+        if not b & 0x80:
+            return v, at
+
+
+def key_events(stream):
+    """(frame number from 1, offset of the key's down/up byte, name) of every key event."""
+    out, names, frame, at = [], [], 0, 0
+    while at < len(stream):
+        head, at = _var(stream, at)
+        if not head & 1:
+            frame += 1 if head & 2 else head >> 2  # a frame whose time alone changed, or an idle run
+            continue
+        frame += 1
+        if head & 2:
+            how, at = _var(stream, at)
+            if how == 0:
+                at += 8
+        if head & 4:
+            n, at = _var(stream, at)
+            for _ in range(n):
+                at += 1
+                ln, at = _var(stream, at)
+                at += ln
+
+        def name(at):
+            v, at = _var(stream, at)
+            if v == 0:
+                ln, at = _var(stream, at)
+                names.append(stream[at:at + ln].decode())
+                return names[-1], at + ln
+            return names[v - 1], at
+        for _ in range(head >> 3):
+            kind = stream[at]; at += 1
+            if kind == 0:
+                k, at = name(at)
+                out.append((frame, at, k)); at += 1
+            elif kind in (1, 7):
+                at += 8
+            elif kind == 2:
+                at += 9
+            elif kind == 3:
+                n, at = _var(stream, at)
+                for _ in range(n):
+                    _, at = _var(stream, at)
+                    at += 9
+            elif kind == 4:
+                pass
+            elif kind == 5:
+                _, at = name(at)
+                at += 4
+            elif kind == 6:
+                at += 13
+            else:
+                raise ValueError("unknown event kind %d" % kind)
+    return out
