@@ -59,15 +59,19 @@ glm::vec3 PedistrianController::AroundOthers(glm::vec3 velocity) {
   if (WalkerSpaceHooks::passengers) {
     passengers_.clear();
     WalkerSpaceHooks::passengers(world(), passengers_);
+    // The nearest one ahead, whatever order the world lists them in.
+    float nearest = kStepAsideDistance;
+    glm::vec3 aside = velocity;
     for (const glm::vec3& p : passengers_) {
       glm::vec3 d = p - at;
       d.y = 0;
       const float dist = glm::length(d);
-      if (dist < 1e-4f || dist > kStepAsideDistance || glm::dot(d, dir) < 0.3f * dist) continue;
+      if (dist < 1e-4f || dist > nearest || glm::dot(d, dir) < 0.3f * dist) continue;
       const glm::vec3 side{-dir.z, 0, dir.x};
-      velocity = (glm::dot(d, side) > 0 ? -side : side) * speed;
-      break;
+      aside = (glm::dot(d, side) > 0 ? -side : side) * speed;
+      nearest = dist;
     }
+    velocity = aside;
   }
   // Round the bus and the shelter, looking a fifth of a second ahead.
   WalkerObstacles(world(), at, 4, obstacles_);

@@ -1,6 +1,7 @@
 // The boxes people on foot keep out of, and the step that goes round them.
 #include "game/world/walker_space.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/game_object.h"
@@ -96,6 +97,10 @@ void WalkerObstacles(engine::World& world, const glm::vec3& at, float reach, std
   world.ForEachEnabled<engine::VehicleController>(
       [&](const engine::VehicleController& v) { AddSolidBoxes(v.gameObject(), false, at, reach, out); });
   if (WalkerSpaceHooks::shelters) WalkerSpaceHooks::shelters(world, at, reach, out);
+  // In a fixed order, whatever order the world keeps them in, so a replay steps round them alike.
+  std::sort(out.begin(), out.end(), [](const SolidBox& a, const SolidBox& b) {
+    return a.centre.x != b.centre.x ? a.centre.x < b.centre.x : a.centre.y < b.centre.y;
+  });
 }
 
 }  // namespace game
