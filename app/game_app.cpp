@@ -108,6 +108,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     try {
       if (a == "--help" || a == "-h") o.help = true;
       else if (a == "--version") o.version = true;
+      else if (a == "--dump-stop-kinds") o.dumpStopKinds = true;
+      else if (a == "--dump-modes") o.dumpModes = true;
       else if (a == "--headless") o.headless = true;
       else if (a == "--validate") o.validate = true;
       else if (a == "--analytics-report") o.analyticsReport = true;
@@ -264,6 +266,8 @@ void PrintHelp(std::ostream& out) {
          "  --validate             load every scene under content/ and exit 1 on any authoring error\n"
          "  --analytics-report     print the recorded analytics events and exit\n"
          "  --version              print the version and exit\n"
+         "  --dump-stop-kinds      print the bus stop kinds (what each does at the bay) as JSON and exit\n"
+         "  --dump-modes           print the game modes (save keys, level numbers) as JSON and exit\n"
          "  --help                 this text\n\n"
          "script commands, one per line (# starts a comment; \"quoted words\" may hold spaces):\n";
   const ScriptCommands commands = AllCommands();

@@ -13,6 +13,8 @@ namespace busway {
 struct Options {
   bool help = false;
   bool version = false;
+  bool dumpStopKinds = false;
+  bool dumpModes = false;
   bool headless = false;
   bool validate = false;
   bool analyticsReport = false;

@@ -2,6 +2,8 @@
 #include <iostream>
 
 #include "app/game_app.h"
+#include "game/core/modes.h"
+#include "game/stops/stop_kind.h"
 
 int main(int argc, char** argv) {
   std::string error;
@@ -12,6 +14,14 @@ int main(int argc, char** argv) {
   }
   if (options->version) {
     std::cout << "busway " << busway::Version() << "\n";
+    return 0;
+  }
+  if (options->dumpModes) {
+    std::cout << game::ModesJson();
+    return 0;
+  }
+  if (options->dumpStopKinds) {
+    std::cout << game::StopKindsJson();
     return 0;
   }
   if (options->help) {

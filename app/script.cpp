@@ -214,7 +214,7 @@ nlohmann::ordered_json GameManagerJson() {
   j["Objectives"] = gm.Objectives;
   j["GameMode"] = gm.GameMode;
   j["SessionAd"] = gm.SessionAd;
-  j["totalLevelsCount"] = game::GameManager::totalLevelsCount;
+  j["totalLevelsCount"] = int(game::GameManager::totalLevelsCount);
   return j;
 }
 

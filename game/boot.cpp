@@ -22,6 +22,7 @@
 #include "engine/sdk/ads/network.h"
 #include "engine/sdk/analytics/analytics.h"
 #include "engine/traffic/traffic.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/widgets.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
@@ -112,15 +113,16 @@ bool BootWorld(engine::World& world, const BootOptions& options) {
   // pointer, which the window backend adds when it opens).
   world.AddSystem<engine::AudioSystem>(options.window ? engine::Mixer::Mode::Device : engine::Mixer::Mode::NullDevice);
   world.AddSystem<engine::ApplicationSystem>();
-  // Driving: the physics world (its fixed step and trigger events), the player's vehicle, the
-  // control scheme. Components would make them on first use; the boot makes them in this order.
+  // Driving: the physics world (its fixed step and trigger events). The player's vehicle and the
+  // control scheme are data, entries of the world's context (VehicleSceneManager, VehicleSettings).
   world.AddSystem<engine::PhysicsWorld>();
-  world.AddSystem<engine::VehicleSceneManager>();
-  world.AddSystem<engine::VehicleSettings>();
   // Update-phase order after the components' Update: the physics' drawn poses, pedestrians' crowd,
-  // then the traffic (which reads the bus where it is drawn).
+  // the traffic (which reads the bus where it is drawn), then the tweens and the animators.
+  // Components would make each on first use; the boot makes every one here, in this order.
   world.AddSystem<engine::NavWorld>();
   world.AddSystem<engine::TrafficSystem>();
+  world.AddSystem<engine::TweenSystem>();
+  world.AddSystem<engine::AnimatorSystem>();
   if (!options.services) return true;
   world.AddSystem<engine::ads::NetworkSystem>();
   world.AddSystem<engine::analytics::AnalyticsSystem>();
@@ -133,13 +135,9 @@ bool BootWorld(engine::World& world, const BootOptions& options) {
 }
 
 void ResetProcessState() {
-  GameManager::ResetForTests();
-  SaveData::SetInstance(nullptr);
-  ZRK_SaveLoad::ResetForTests();
+  // The game keeps its state in the world's context (the session, the save slot, the live
+  // managers); the score's records are the one store of its own still held by the process.
   ScoreRecords::ResetForTests();
-  MyAdsManager::Instance.Reset();
-  MyAdsManager::onRewardedVideoCompleteEvent = nullptr;
-  GamePlayManager::gameplaymanager.Reset();
   engine::ResetProcessState();
 }
 

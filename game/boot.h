@@ -46,10 +46,10 @@ struct BootOptions {
 // (logged; the rest applies).
 bool BootWorld(engine::World& world, const BootOptions& options);
 
-// The one reset point of what outlives worlds: the game's named singletons (GameManager,
-// SaveData.Instance and the save's hold-back, MyAdsManager.Instance and its reward event,
-// GamePlayManager.gameplaymanager) and engine::ResetProcessState(). Test fixtures and benchmarks call it around each case; a
-// run of the game never needs it.
+// The one reset point of what outlives worlds: engine::ResetProcessState(). The game's own state
+// (the session, the save record, the live ads and gameplay managers) lives in each world's
+// context and goes with it. Test fixtures and benchmarks call it around each case; a run of the
+// game never needs it.
 void ResetProcessState();
 
 }  // namespace game

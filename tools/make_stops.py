@@ -5,13 +5,18 @@ walkers under one level-wide "Passengers" group, so riders picked up at one stop
 the later ones. The stops' kinds are the table below, in objective order; a pick stop brings new
 walkers, who wait at its shelter; a stay stop takes the riders who are due a break, a drop stop
 everyone still on board. The level's other data (definition, route, camera points) is read, never
-changed. Run it again after changing the table or a stop's place."""
+changed. Run it again after changing the table or a stop's place.
+
+What each kind does (which walk its walkers start) is the game's own stop kind table, read from
+tools/stop_kinds.json; after changing the table in game/stops/stop_kind.h, regenerate that file
+with `build/release/busway --dump-stop-kinds > tools/stop_kinds.json` before running this."""
 import math
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import scene_json  # noqa: E402
+import stop_kinds  # noqa: E402
 
 LEVELS = os.path.join(os.path.dirname(__file__), "..", "content", "prefabs", "levels")
 R = scene_json.rounded
@@ -37,7 +42,7 @@ STOPS = {
     "offroad_05.json": [("pick", 3), ("stay",), ("fuel",), ("drop",)],
     "offroad_06.json": [("pick", 3), ("stay",), ("pick", 2), ("fuel",), ("drop",)],
 }
-KINDS = {"pick": "isPassengerPick", "stay": "isPassengerStay", "drop": "isPassengerDrop", "fuel": "isFueling"}
+KINDS = stop_kinds.scene_names_by_short_name()
 POINTS_PER_WALKER = 4  # every bus path has four points (tools/make_bus_models.py)
 SEATS = 6
 
@@ -93,13 +98,14 @@ def plan(stops, kinds, filename):
     """The walkers and each stop's Passengers, from the table; fails on a chain that cannot be played."""
     if len(kinds) != len(stops):
         raise SystemExit("%s: %d stops but %d kinds in the table" % (filename, len(stops), len(kinds)))
+    leg = {k["short"]: k["legHere"] for k in stop_kinds.kinds()}  # the walk each kind starts
     aboard, walkers, lists = [], [], []  # aboard: [name, due a break]
     for i, (stop, kind) in enumerate(zip(stops, kinds)):
         names = []
-        if kind[0] == "pick":
+        if leg[kind[0]] == "In_Bus":
             # A break is due if a stay stop comes before the next drop.
-            later = [k[0] for k in kinds[i + 1:] if k[0] in ("stay", "drop")]
-            stay_level = bool(later) and later[0] == "stay"
+            later = [leg[k[0]] for k in kinds[i + 1:] if leg[k[0]] in ("StayOut_Bus", "Out_Bus")]
+            stay_level = bool(later) and later[0] == "StayOut_Bus"
             for k in range(kind[1]):
                 name = "Passenger_%d_%d" % (i + 1, k + 1)
                 walkers.append((stop, k, name, stay_level, len(walkers)))
@@ -107,16 +113,16 @@ def plan(stops, kinds, filename):
                 aboard.append([name, stay_level])
             if len(aboard) > SEATS:
                 raise SystemExit("%s: %d riders after stop %d, the bus seats %d" % (filename, len(aboard), i + 1, SEATS))
-        elif kind[0] == "stay":
+        elif leg[kind[0]] == "StayOut_Bus":
             names = [a[0] for a in aboard if a[1]]
             for a in aboard:
                 a[1] = False
-        elif kind[0] == "drop":
+        elif leg[kind[0]] == "Out_Bus":
             if any(a[1] for a in aboard):
                 raise SystemExit("%s: stop %d drops riders still due their break" % (filename, i + 1))
             names = [a[0] for a in aboard]
             aboard = []
-        if kind[0] != "fuel" and not names:
+        if leg[kind[0]] != "none" and not names:
             raise SystemExit("%s: stop %d (%s) has nobody to walk" % (filename, i + 1, kind[0]))
         lists.append(names)
     return walkers, lists

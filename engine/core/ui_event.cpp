@@ -1,6 +1,7 @@
 // Persistent listener binding: resolved and checked against the target's declared methods at load.
 #include "engine/core/ui_event.h"
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 
@@ -22,10 +23,7 @@ bool ArgMatches(ArgKind kind, const Json& arg) {
 void CallOne(const PersistentCall& call, float value) {
   Object* o = Object::Resolve(call.target);
   World* world = World::Current();
-  if (!o) {
-    Log::Error("UI listener target of " + call.method + " is gone");
-    return;
-  }
+  ENGINE_CHECK(o, "UI listener target of " + call.method + " is gone");
   auto run = [&] {
     if (auto* go = dynamic_cast<GameObject*>(o)) {
       if (call.method == "SetActive" && call.arg.is_boolean()) go->SetActive(call.arg.get<bool>());
@@ -33,17 +31,12 @@ void CallOne(const PersistentCall& call, float value) {
     }
     auto* c = static_cast<Component*>(o);
     const MethodInfo* m = c->Type() ? c->Type()->FindMethod(call.method) : nullptr;
-    if (!m) {
-      Log::Error("UI listener: " + c->DebugName() + " has no method " + call.method);
-      return;
-    }
+    ENGINE_CHECK(m, "UI listener: " + c->DebugName() + " has no method " + call.method);
     if (m->arg == ArgKind::Object) {
       // A handler is never handed an object that has gone since the scene loaded.
-      if (!dynamic_cast<GameObject*>(Object::Resolve(call.argObject))) {
-        Log::Error("UI listener " + c->DebugName() + "." + call.method + ": its argument " +
-                   (call.arg.is_string() ? call.arg.get<std::string>() : std::string("object")) + " is gone");
-        return;
-      }
+      ENGINE_CHECK(dynamic_cast<GameObject*>(Object::Resolve(call.argObject)),
+                   "UI listener " + c->DebugName() + "." + call.method + ": its argument " +
+                       (call.arg.is_string() ? call.arg.get<std::string>() : std::string("object")) + " is gone");
       m->call(*c, ObjectArg(call.argObject));
     } else if (m->arg == ArgKind::Float && call.arg.is_null()) {
       m->call(*c, Json(value));

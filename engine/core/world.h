@@ -10,7 +10,7 @@
 //   4. Start            pending Starts, for components enabled on an active object; a scene
 //                       just loaded takes no button press until this pass has run (the pointer
 //                       of the frame it loads in pressed on the old scene's picture)
-//   5. Update, then [Update] (tweens, animators, navigation, traffic)
+//   5. Update, then [Update] (the game boots: drawn poses, navigation, traffic, tweens, animators)
 //   6. scheduled calls  Invoke/InvokeRepeating entries that are due, by due time then by order made
 //   7. routines         each due routine resumed once, in start order
 //   8. LateUpdate, then [Late]

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -56,10 +57,8 @@ std::shared_ptr<const RgbaImage> LoadImageFile(const std::string& path) {
 }
 
 bool SavePng(const std::filesystem::path& path, const RgbaImage& image) {
-  if (image.Empty() || image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
-    Log::Error("Screenshot not written, the image is empty: " + path.string());
-    return false;
-  }
+  ENGINE_CHECK_V(!image.Empty() && image.rgba.size() >= static_cast<std::size_t>(image.width) * image.height * 4, false,
+                 "Screenshot not written, the image is empty: " + path.string());
   if (!stbi_write_png(path.c_str(), image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
     Log::Error("Screenshot could not be written: " + path.string());
     return false;

@@ -12,6 +12,7 @@
 
 #include <SDL.h>
 
+#include "engine/core/check.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
@@ -165,10 +166,7 @@ void WindowBackend::Present() {
 }
 
 bool WindowBackend::Screenshot(World& world, const std::filesystem::path& path) {
-  if (!IsOpen()) {
-    Log::Error("Screenshot needs an open window: " + path.string());
-    return false;
-  }
+  ENGINE_CHECK_V(IsOpen(), false, "Screenshot needs an open window: " + path.string());
   RenderWorld(world);
   const bool ok = renderer_.SavePng(path);
   if (ok) Log::Info("Screenshot saved: " + path.string());

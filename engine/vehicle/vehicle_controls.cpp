@@ -16,8 +16,7 @@
 namespace engine {
 
 VehicleSettings& VehicleSettings::Of(World& world) {
-  if (auto* s = world.GetSystem<VehicleSettings>()) return *s;
-  return world.AddSystem<VehicleSettings>();
+  return world.context().Get<VehicleSettings>();
 }
 
 bool VehicleSettings::SetMobileController(int value) {

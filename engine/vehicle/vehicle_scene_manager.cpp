@@ -7,8 +7,7 @@
 namespace engine {
 
 VehicleSceneManager& VehicleSceneManager::Of(World& world) {
-  if (auto* m = world.GetSystem<VehicleSceneManager>()) return *m;
-  return world.AddSystem<VehicleSceneManager>();
+  return world.context().Get<VehicleSceneManager>();
 }
 
 }  // namespace engine

@@ -5,18 +5,17 @@
 #include <string_view>
 
 #include "engine/core/object.h"
-#include "engine/core/system.h"
 
 namespace engine {
 
 class VehicleController;
+class World;
 
-class VehicleSceneManager : public System {
+// Data only: an entry of the world's context (context.h), not a system.
+class VehicleSceneManager {
  public:
   // The world's manager, made on first use.
   static VehicleSceneManager& Of(World& world);
-
-  std::string_view Name() const override { return "VehicleSceneManager"; }
 
   // The active player vehicle; null before a spawn and once that vehicle is gone.
   VehicleController* activePlayerVehicle() const { return player_.Get(); }

@@ -6,9 +6,10 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/core/system.h"
 
 namespace engine {
+
+class World;
 
 // The package's own numbering, which the game's settings panel maps its choices onto.
 enum class MobileController { TouchScreen = 0, Gyro = 1, SteeringWheel = 2 };
@@ -18,11 +19,11 @@ constexpr auto EnumEntries(MobileController) {
                     std::pair{M::SteeringWheel, "SteeringWheel"}};
 }
 
-class VehicleSettings : public System {
+// Data only: an entry of the world's context (context.h), not a system.
+class VehicleSettings {
  public:
   // The world's settings, made on first use.
   static VehicleSettings& Of(World& world);
-  std::string_view Name() const override { return "VehicleSettings"; }
 
   MobileController mobileController = MobileController::TouchScreen;
   // Tilt steering: full lock at this many g of sideways tilt, nothing below the dead zone.

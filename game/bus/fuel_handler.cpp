@@ -7,7 +7,7 @@
 #include "engine/audio/audio_source.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 #include "game/gameplay/gameplay_manager.h"
 
 namespace game {
@@ -19,13 +19,13 @@ float FuelHandler::RateFor(int level) const {
 
 void FuelHandler::Start() {
   Invoke("SpawnPlayer", [this] { SpawnPlayer(); }, 1.0);
-  const int level = GameManager::Instance().CurrentLevel;
+  const int level = SessionOf(world()).level;
   maxFuel = TankFor(level);
   fuelConsumptionRate = RateFor(level);
   currentFuel_ = maxFuel;
   warned_ = 0;
   UpdateFuelBar();
-  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) {
+  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world())) {
     manager->tankGauge = fuelBar;
     // A bus spawned already runs on this tank at once, not on its own until it is found.
     LinkBus(manager->CurrentPlayerBus.Get());
@@ -33,7 +33,7 @@ void FuelHandler::Start() {
 }
 
 void FuelHandler::SpawnPlayer() {
-  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) carController = manager->CurrentPlayerBus;
+  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world())) carController = manager->CurrentPlayerBus;
   LinkBus(carController.Get());
 }
 
@@ -74,7 +74,7 @@ void FuelHandler::ConsumeFuel(float amount) {
   }
   if (currentFuel_ <= 0) {
     if (engine::VehicleController* bus = carController.Get()) bus->StopEngine();
-    GameManager::Instance().GameLoose(0);
+    SessionOf(world()).Lose(LossReason::LimitReached);
   }
 }
 

@@ -22,13 +22,13 @@ void RearViewMirror::OnDisable() {
 
 void RearViewMirror::Update() {
   // The bus may be spawned after the mirror is opened, or replaced by another.
-  const auto* scenes = world().GetSystem<engine::VehicleSceneManager>();
+  const auto* scenes = world().context().Find<engine::VehicleSceneManager>();
   engine::VehicleController* bus = scenes ? scenes->activePlayerVehicle() : nullptr;
   if (bus && (&bus->gameObject() != bus_.Get() || !camera_)) Attach();
 }
 
 void RearViewMirror::Attach() {
-  const auto* scenes = world().GetSystem<engine::VehicleSceneManager>();
+  const auto* scenes = world().context().Find<engine::VehicleSceneManager>();
   engine::VehicleController* bus = scenes ? scenes->activePlayerVehicle() : nullptr;
   if (!bus) return;
   if (engine::Camera* old = camera_.Get(); old && &bus->gameObject() != bus_.Get()) old->gameObject().SetActive(false);

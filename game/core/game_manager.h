@@ -1,60 +1,63 @@
-// The running game's state that outlives scenes, and the relays from gameplay to the level controller.
+// The names the content, the scripts and older callers use for the game in play: a thin view of
+// the session in the world's context (session.h). New code reads the session itself.
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "game/core/level_controller_link.h"
+#include "game/core/modes.h"
+#include "game/core/session.h"
 
 namespace game {
-
-// Each mode owns a block of 20 global level numbers: city 1-20, highway 21-40, off-road 41-60.
-inline constexpr int kLevelsPerModeBlock = 20;
-inline constexpr int GlobalLevelNumber(int gameMode, int levelInMode) {
-  return levelInMode + kLevelsPerModeBlock * gameMode;
-}
-inline constexpr int LevelNumberInMode(int globalLevel, int gameMode) {
-  return globalLevel - kLevelsPerModeBlock * gameMode;
-}
 
 class GameManager {
  public:
   // The lose flag, spelled as every loss test compares it.
-  static constexpr const char* kLoose = "Loose";
+  static constexpr const char* kLoose = Session::kLost;
 
-  bool Initialized = false;
-  int CurrentLevel = 1;
-  int CurrentPlayer = 1;
-  std::optional<std::string> GameStatus;  // "Loose" once the level is lost; null otherwise
-  int Objectives = 0;
-  int GameMode = 0;
-  bool SessionAd = false;
+  // The fields, each the session's: written here, read there, and the other way round.
+  bool& Initialized;
+  int& CurrentLevel;   // Session::level
+  int& CurrentPlayer;  // Session::bus
+  std::optional<std::string>& GameStatus;
+  int& Objectives;     // Session::objectivesLeft
+  int& GameMode;       // Session::mode
+  bool& SessionAd;
 
-  static inline int totalLevelsCount = 20;
+  // The session's playable levels per mode, under its old name.
+  struct TotalLevelsView {
+    operator int() const { return CurrentSession().playableLevels; }
+    TotalLevelsView& operator=(int n) {
+      CurrentSession().playableLevels = n;
+      return *this;
+    }
+  };
+  static inline TotalLevelsView totalLevelsCount;
 
-  // Created on first use; the same instance for the rest of the process.
+  // The view of the current world's session (the process's while no world lives).
   static GameManager& Instance();
 
-  void TaskComplete();
-  void GameLoose(int reasonIndex);
-  void PauseTimer();
-  void ResumeTimer();
+  void TaskComplete() { session_.ObjectiveDone(); }
+  void GameLoose(int reasonIndex) { session_.Lose(LossReason{reasonIndex}); }
+  void PauseTimer() { session_.PauseClock(); }
+  void ResumeTimer() { session_.ResumeClock(); }
 
-  // How the relays reach the level controller. Unset, they look up the object tagged
-  // "GameController" in the running world; tests may point them elsewhere.
+  // Where the reports go instead of the level controller (Session::SetControllerLocator).
   static void SetLevelControllerLocator(std::function<ILevelController*()> locator);
 
-  // Forgets the instance, the locator and totalLevelsCount, as at process start.
+  // The current session back to a new run's values, the locator forgotten.
   static void ResetForTests();
 
- private:
-  static ILevelController* FindLevelController();
-  static ILevelController* LevelControllerFor(const char* relay);
+  // Made by the context store, bound to the session of the same store.
+  GameManager();
+  GameManager(const GameManager&) = delete;
+  GameManager& operator=(const GameManager&) = delete;
 
-  static inline std::unique_ptr<GameManager> instance;
-  static inline std::function<ILevelController*()> levelControllerLocator;
+ private:
+  explicit GameManager(Session& session);
+  Session& session_;
 };
 
 }  // namespace game

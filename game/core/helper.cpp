@@ -4,7 +4,8 @@
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/platform/player_prefs.h"
-#include "game/core/game_manager.h"
+#include "game/core/modes.h"
+#include "game/core/session.h"
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
 
@@ -19,9 +20,7 @@ SaveData* RecordFor(const char* operation) {
 }
 
 void UnlockLevels(SaveData& save) {
-  save.CityLevel = GameManager::totalLevelsCount;
-  save.HighWayLevel = GameManager::totalLevelsCount;
-  save.OffRoadLevel = GameManager::totalLevelsCount;
+  for (const ModeInfo& mode : Modes()) save.*mode.unlocked = CurrentSession().playableLevels;
 }
 
 void UnlockPlayers(SaveData& save) {

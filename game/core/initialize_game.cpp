@@ -3,18 +3,18 @@
 
 #include <memory>
 
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
 
 namespace game {
 
 void InitializeGame() {
-  GameManager& manager = GameManager::Instance();
-  if (manager.Initialized) return;
+  Session& session = CurrentSession();
+  if (session.initialized) return;
   SaveData::SetInstance(std::make_unique<SaveData>());
   ZRK_SaveLoad::LoadProgress();
-  manager.Initialized = true;
+  session.initialized = true;
 }
 
 }  // namespace game

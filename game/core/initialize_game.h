@@ -4,7 +4,7 @@
 namespace game {
 
 // Once per process: a new default record becomes current, the save file is loaded into
-// it, and GameManager is marked initialised. Later calls do nothing.
+// it, and the session is marked initialised. Later calls do nothing.
 void InitializeGame();
 
 }  // namespace game

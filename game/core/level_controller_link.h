@@ -1,4 +1,4 @@
-// What GameManager's relays need from the level controller of the gameplay scene.
+// What the session's reports need from the level controller of the gameplay scene.
 #pragma once
 
 namespace game {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "game/core/game_manager.h"
+#include "engine/core/context.h"
+#include "game/core/modes.h"
+#include "game/core/zrk_save_load.h"
 
 namespace game {
 namespace {
@@ -94,9 +96,14 @@ SaveData::SaveData(bool ads, bool sound, bool music, int quality, int controls, 
       Quality(quality),
       Controls(controls) {}
 
-SaveData* SaveData::Instance() { return instance.get(); }
+SaveData* SaveData::Instance() {
+  const SaveSlot* slot = engine::CurrentContext().Find<SaveSlot>();
+  return slot ? slot->record.get() : nullptr;
+}
 
-void SaveData::SetInstance(std::unique_ptr<SaveData> record) { instance = std::move(record); }
+void SaveData::SetInstance(std::unique_ptr<SaveData> record) {
+  engine::Context<SaveSlot>().record = std::move(record);
+}
 
 nlohmann::ordered_json SaveData::ToJson() const {
   nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -108,12 +115,9 @@ nlohmann::ordered_json SaveData::ToJson() const {
   }
   nlohmann::ordered_json doc;
   doc["RemoveAds"] = RemoveAds;
-  doc["CityLevel"] = CityLevel;
-  doc["HighWayLevel"] = HighWayLevel;
-  doc["OffRoadLevel"] = OffRoadLevel;
-  doc["Cleared_CityLevel"] = Cleared_CityLevel;
-  doc["Cleared_HighWayLevel"] = Cleared_HighWayLevel;
-  doc["Cleared_OffRoadLevel"] = Cleared_OffRoadLevel;
+  // Every mode's unlocked level, then every mode's cleared count: the file's member order.
+  for (const ModeInfo& mode : Modes()) doc[mode.unlockedKey] = this->*mode.unlocked;
+  for (const ModeInfo& mode : Modes()) doc[mode.clearedKey] = this->*mode.cleared;
   doc["Coins"] = Coins;
   doc["players"] = std::move(list);
   doc["hashOfSaveData"] = hashOfSaveData;
@@ -137,12 +141,8 @@ std::vector<std::string> SaveData::ClampToValidRanges() {
     if (field != was) changed.push_back(std::string(name) + " " + std::to_string(was) + " -> " + std::to_string(field));
   };
   clamp("Coins", Coins, 0, std::numeric_limits<int>::max());
-  clamp("CityLevel", CityLevel, 1, kLevelsPerModeBlock);
-  clamp("HighWayLevel", HighWayLevel, 1, kLevelsPerModeBlock);
-  clamp("OffRoadLevel", OffRoadLevel, 1, kLevelsPerModeBlock);
-  clamp("Cleared_CityLevel", Cleared_CityLevel, 0, kLevelsPerModeBlock);
-  clamp("Cleared_HighWayLevel", Cleared_HighWayLevel, 0, kLevelsPerModeBlock);
-  clamp("Cleared_OffRoadLevel", Cleared_OffRoadLevel, 0, kLevelsPerModeBlock);
+  for (const ModeInfo& mode : Modes()) clamp(mode.unlockedKey, this->*mode.unlocked, 1, kLevelsPerModeBlock);
+  for (const ModeInfo& mode : Modes()) clamp(mode.clearedKey, this->*mode.cleared, 0, kLevelsPerModeBlock);
   clamp("Quality", Quality, 0, 2);
   clamp("Controls", Controls, 0, 2);
   if (players.size() > kMaxBuses) {
@@ -160,12 +160,8 @@ bool SaveData::ReadFrom(const nlohmann::json& doc, std::string* error) {
   SaveData read = *this;
   Reader r(error);
   r.Bool(doc, "RemoveAds", read.RemoveAds);
-  r.Int(doc, "CityLevel", read.CityLevel);
-  r.Int(doc, "HighWayLevel", read.HighWayLevel);
-  r.Int(doc, "OffRoadLevel", read.OffRoadLevel);
-  r.Int(doc, "Cleared_CityLevel", read.Cleared_CityLevel);
-  r.Int(doc, "Cleared_HighWayLevel", read.Cleared_HighWayLevel);
-  r.Int(doc, "Cleared_OffRoadLevel", read.Cleared_OffRoadLevel);
+  for (const ModeInfo& mode : Modes()) r.Int(doc, mode.unlockedKey, read.*mode.unlocked);
+  for (const ModeInfo& mode : Modes()) r.Int(doc, mode.clearedKey, read.*mode.cleared);
   r.Int(doc, "Coins", read.Coins);
   r.Players(doc, "players", read.players);
   r.String(doc, "hashOfSaveData", read.hashOfSaveData);

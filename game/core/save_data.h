@@ -49,6 +49,8 @@ struct PlayerSaveableAttributes {
 // The digest is the SHA-256 of exactly this text with "hashOfSaveData" as "", so it
 // fixes the layout: a file passes its check whatever its whitespace or member order,
 // because the check re-serialises the values in this layout.
+// The per-mode fields are the mode table's (modes.h): the record reads, writes and clamps them by
+// looping over it.
 class SaveData {
  public:
   bool RemoveAds = false;
@@ -72,7 +74,8 @@ class SaveData {
            int offroadlevels, int clearedcitylevel, int clearedhighwaylevel, int clearedoffroadlevel, int coins,
            std::vector<PlayerSaveableAttributes> players);
 
-  // The current record: null before the first bootstrap, always set after it.
+  // The current world's record, which the save component keeps in the world's context
+  // (SaveSlot, zrk_save_load.h): null before the first bootstrap, always set after it.
   static SaveData* Instance();
   static void SetInstance(std::unique_ptr<SaveData> record);
 
@@ -93,9 +96,6 @@ class SaveData {
   // buses. Returns one line per field it changed ("Coins -5 -> 0"); empty when the record
   // was already in range.
   std::vector<std::string> ClampToValidRanges();
-
- private:
-  static inline std::unique_ptr<SaveData> instance;
 };
 
 }  // namespace game

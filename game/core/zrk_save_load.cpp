@@ -6,7 +6,9 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/core/context.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/file_io.h"
 #include "engine/platform/sha256.h"
@@ -15,6 +17,20 @@ namespace game {
 
 using engine::Log;
 
+SaveData* SaveRecordOf(engine::World& world) {
+  const SaveSlot* slot = world.context().Find<SaveSlot>();
+  return slot ? slot->record.get() : nullptr;
+}
+
+bool ZRK_SaveLoad::SavesHeldBack() {
+  const SaveSlot* slot = engine::CurrentContext().Find<SaveSlot>();
+  return slot && slot->heldBack;
+}
+
+void ZRK_SaveLoad::ResetForTests() {
+  if (SaveSlot* slot = engine::CurrentContext().Find<SaveSlot>()) slot->heldBack = false;
+}
+
 std::string ZRK_SaveLoad::GetSavePath() { return (engine::DataFolder::Path() / "SavedGame.json").string(); }
 
 std::string ZRK_SaveLoad::HashGenerator(std::string_view saveContent) { return engine::Sha256Hex(saveContent); }
@@ -22,13 +38,13 @@ std::string ZRK_SaveLoad::HashGenerator(std::string_view saveContent) { return e
 SaveData ZRK_SaveLoad::SaveObjectCreator() {
   const SaveData* s = SaveData::Instance();
   if (!s) return SaveData();
-  return SaveData(s->RemoveAds, s->Sounds, s->Musics, s->Quality, s->Controls, s->CityLevel, s->HighWayLevel,
-                  s->OffRoadLevel, s->Cleared_CityLevel, s->Cleared_HighWayLevel, s->Cleared_OffRoadLevel, s->Coins,
-                  s->players);
+  SaveData copy = *s;
+  copy.hashOfSaveData.clear();
+  return copy;
 }
 
 bool ZRK_SaveLoad::HeldBack(const char* what) {
-  if (!heldBack) return false;
+  if (!SavesHeldBack()) return false;
   Log::Warning(std::string(what) + " held back: " + GetSavePath() +
                " could not be read at start, so this run leaves it as it is");
   return true;
@@ -77,7 +93,7 @@ void ZRK_SaveLoad::ResetProgress() {
 
 void ZRK_SaveLoad::LoadProgress() {
   if (!SaveData::Instance()) SaveData::SetInstance(std::make_unique<SaveData>());
-  heldBack = false;
+  engine::Context<SaveSlot>().heldBack = false;
   const std::string path = GetSavePath();
   // A save killed half-way leaves only its temporary file behind; it is never the record.
   engine::RemoveStaleTemporaries(path);
@@ -92,7 +108,7 @@ void ZRK_SaveLoad::LoadProgress() {
   if (read.status == engine::ReadStatus::Unreadable) {
     // Not damage: the file may be a good save that a moment's fault keeps from us. Nothing
     // is moved or written over; the run goes on from a new game in memory.
-    heldBack = true;
+    engine::Context<SaveSlot>().heldBack = true;
     Log::Error("Cannot read the save file (" + read.error +
                "); it is kept as it is and this run plays a new game that is not saved over it");
     return;

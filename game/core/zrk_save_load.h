@@ -2,12 +2,27 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "game/core/save_data.h"
 
+namespace engine {
+class World;
+}
+
 namespace game {
+
+// The save component's entry in the world's context: this run's record (SaveData::Instance) and
+// whether its saves are held back. Nothing of it outlives the world.
+struct SaveSlot {
+  std::unique_ptr<SaveData> record;
+  bool heldBack = false;
+};
+
+// The record of `world`: null before its first bootstrap (SaveData::Instance is the current world's).
+SaveData* SaveRecordOf(engine::World& world);
 
 class ZRK_SaveLoad {
  public:
@@ -32,9 +47,9 @@ class ZRK_SaveLoad {
   // Deletes the file; held back too while the file could not be read.
   static void DeleteProgress();
   // True while this run's saves are held back from a file it could not read.
-  static bool SavesHeldBack() { return heldBack; }
-  // As at process start: nothing held back (game::ResetProcessState).
-  static void ResetForTests() { heldBack = false; }
+  static bool SavesHeldBack();
+  // As at a run's start: nothing held back.
+  static void ResetForTests();
   static std::string GetSavePath();
   // A copy of the current record with an empty digest.
   static SaveData SaveObjectCreator();
@@ -44,8 +59,6 @@ class ZRK_SaveLoad {
  private:
   static void ResetProgress();
   static bool HeldBack(const char* what);
-
-  static inline bool heldBack = false;
 };
 
 }  // namespace game

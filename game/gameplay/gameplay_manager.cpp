@@ -6,7 +6,7 @@
 #include "engine/nav/nav_world.h"
 #include "engine/traffic/traffic.h"
 #include "engine/tween/tween.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 #include "game/bus/bus_handler.h"
 #include "game/bus/bus_recovery.h"
 #include "game/bus/cockpit_instruments.h"
@@ -117,8 +117,9 @@ void GamePlayManager::GettingStartCamItems() {
 }
 
 void GamePlayManager::ShowGameEnvironment() {
-  const int mode = GameManager::Instance().GameMode;
-  if (mode < 0 || mode > 2) return;
+  const ModeInfo* info = SessionOf(world()).Mode();
+  if (!info) return;
+  const int mode = info->environment;
   for (const auto& env : GameEnvironments) SetActive(env, false);
   if (size_t(mode) < GameEnvironments.size()) SetActive(GameEnvironments[size_t(mode)], true);
   else world().ReportAuthoringError(gameObject().Path() + ": GameEnvironments has no entry for mode " + std::to_string(mode));
@@ -127,8 +128,8 @@ void GamePlayManager::ShowGameEnvironment() {
   } else {
     world().ReportAuthoringError(gameObject().Path() + ": SkyBoxes has no entry for mode " + std::to_string(mode));
   }
-  if (mode == 2)
-    if (engine::GameObject* cam = MiniMapCam.Get()) cam->transform().SetLocalPosition({0, 0, -250});
+  if (info->minimapCameraZ != 0)
+    if (engine::GameObject* cam = MiniMapCam.Get()) cam->transform().SetLocalPosition({0, 0, info->minimapCameraZ});
 }
 
 void GamePlayManager::Update() {
@@ -146,8 +147,8 @@ BusHandler* GamePlayManager::PlayerBusRig() const {
 }
 
 bool GamePlayManager::LevelDecided() {
-  const GameManager& gm = GameManager::Instance();
-  return gm.Objectives <= 0 || gm.GameStatus == GameManager::kLoose;
+  const Session& session = CurrentSession();
+  return session.objectivesLeft <= 0 || session.Lost();
 }
 
 // ---- the bus model ----
@@ -315,12 +316,12 @@ void GamePlayManager::Cam_BackAnimation() {
 void GamePlayManager::ShowPassengerList() {
   SetActive(ObjectivePanel, true);
   engine::Log::Info("show objective");
-  GameManager::Instance().PauseTimer();
+  SessionOf(world()).PauseClock();
 }
 
 void GamePlayManager::StartMission() {
   SetActive(ObjectivePanel, false);
-  GameManager::Instance().ResumeTimer();
+  SessionOf(world()).ResumeClock();
 }
 
 // ---- the message box, the controls and the minimap ----

@@ -13,6 +13,7 @@
 #include "engine/vehicle/vehicle_camera.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/tween/ease.h"
+#include "game/core/world_slot.h"
 
 namespace game {
 
@@ -45,7 +46,7 @@ class GamePlayManager : public engine::Component {
   engine::Ref<engine::GameObject> ObjectivePanel;
   engine::Ref<GamePlayUIHandler> gameplayUIHandler;               // the dashboard registers itself
   engine::Ref<PassengersTriggerHandler> passengertriggerhandler;  // the stop in play registers itself
-  static inline engine::Ref<GamePlayManager> gameplaymanager;     // the manager of the scene in play
+  static inline WorldRef<GamePlayManager> gameplaymanager;        // the manager of the world's scene in play
   engine::Ref<StartCamFollow> startCamera;
   // The gauge a fuel tank draws (FuelHandler): the per-frame gauge rule leaves that one alone.
   engine::Ref<engine::Image> tankGauge;

@@ -2,7 +2,7 @@
 #include "game/level/game_tutorial.h"
 
 #include "engine/core/world.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 
 namespace game {
 
@@ -27,7 +27,7 @@ void GameTutorial::ShowInstruction(int count) {
 engine::Routine GameTutorial::ShowNextMsg(int x) {
   co_await engine::WaitForSeconds{3};
   if (x == int(Instruction.size())) {
-    GameManager::Instance().TaskComplete();
+    SessionOf(world()).ObjectiveDone();
     co_return;
   }
   MsgPanel->SetActive(true);

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "engine/core/scene_file.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 
 namespace game {
 namespace {
@@ -72,7 +72,7 @@ std::vector<std::string> LevelsNotPlayed(const engine::Json& scene, int currentL
 }
 
 void PlanLevelBuild(std::string_view, engine::SceneBuild& build) {
-  for (auto& path : LevelsNotPlayed(build.Document(), GameManager::Instance().CurrentLevel))
+  for (auto& path : LevelsNotPlayed(build.Document(), CurrentSession().level))
     build.BuildAsShell(std::move(path));
 }
 

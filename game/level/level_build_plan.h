@@ -18,7 +18,7 @@ namespace game {
 // reference, except the played one and any that the rest of the scene reaches into.
 std::vector<std::string> LevelsNotPlayed(const engine::Json& scene, int currentLevel);
 
-// The world's build planner: applies LevelsNotPlayed with GameManager's CurrentLevel.
+// The world's build planner: applies LevelsNotPlayed with the session's level.
 void PlanLevelBuild(std::string_view scene, engine::SceneBuild& build);
 
 }  // namespace game

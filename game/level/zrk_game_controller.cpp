@@ -13,7 +13,8 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/core/coins.h"
-#include "game/core/game_manager.h"
+#include "game/core/modes.h"
+#include "game/core/session.h"
 #include "game/core/helper.h"
 #include "game/core/initialize_game.h"
 #include "game/core/save_data.h"
@@ -48,9 +49,9 @@ void SetText(const engine::Ref<engine::Text>& label, const std::string& text) {
   if (engine::Text* t = label.Get()) t->text = text;
 }
 
-const char* ModeName(int gameMode) {
-  static constexpr const char* kNames[] = {"city", "highway", "off-road"};
-  return gameMode >= 0 && gameMode <= 2 ? kNames[gameMode] : "unknown mode";
+const char* ModeName(const Session& session) {
+  const ModeInfo* mode = session.Mode();
+  return mode ? mode->name : "unknown mode";
 }
 
 }  // namespace
@@ -86,32 +87,33 @@ void ZRK_GameController::Describe(engine::TypeBuilder<ZRK_GameController>& t) {
 // Level start
 
 void ZRK_GameController::Awake() {
-  GameManager& gm = GameManager::Instance();
-  gm.GameStatus.reset();
+  Session& session = SessionOf(world());
+  session.Listen(this);
+  session.status.reset();
   world().time().timeScale = 1;
   engine::AudioListener::SetPause(false);
-  CheckControllerReferences(*this, gm.CurrentLevel, [this](const std::string& m) { world().ReportAuthoringError(m); });
+  CheckControllerReferences(*this, session.level, [this](const std::string& m) { world().ReportAuthoringError(m); });
   Init();
   if (levelMissing_) return;
   Show(FadeImage, true);
   AnalyticsReporter::SendLevelEvent(LevelEvent::StartLevel);
-  engine::Log::Info("Level " + std::to_string(currentLevel) + " started: " + ModeName(gm.GameMode) + " " +
-                    std::to_string(LevelNumberInMode(currentLevel, gm.GameMode)) + ", bus " +
-                    std::to_string(gm.CurrentPlayer) + ", " + std::to_string(gm.Objectives) + " objective(s), " +
+  engine::Log::Info("Level " + std::to_string(currentLevel) + " started: " + ModeName(session) + " " +
+                    std::to_string(LevelNumberInMode(currentLevel, session.mode)) + ", bus " +
+                    std::to_string(session.bus) + ", " + std::to_string(session.objectivesLeft) + " objective(s), " +
                     (isTimerEnabled ? ClockText() + " on the clock" : "no clock"));
 }
 
 void ZRK_GameController::Init() {
-  GameManager& gm = GameManager::Instance();
-  if (!gm.Initialized) InitializeGame();
+  Session& session = SessionOf(world());
+  if (!session.initialized) InitializeGame();
   InitializeAudio("FX_AudioSource");
-  currentLevel = gm.CurrentLevel;
+  currentLevel = session.level;
   if (!HasLevel(currentLevel)) {
     // Nothing to build or spawn: the player goes back to the menu instead of a broken level.
     engine::Log::Error("Level " + std::to_string(currentLevel) +
                        " has no definition in the inspector, returning to the main menu !");
     levelMissing_ = true;
-    gm.Objectives = 0;
+    session.objectivesLeft = 0;
     world().LoadScene(NameOf(Scenes::MainMenu));
     return;
   }
@@ -129,7 +131,7 @@ bool ZRK_GameController::HasLevel(int level) const {
 
 bool ZRK_GameController::HasNextLevel() const {
   if (levelMissing_ || currentLevel == PlayableLevels) return false;
-  return LevelNumberInMode(currentLevel, GameManager::Instance().GameMode) < kLevelsPerModeBlock &&
+  return LevelNumberInMode(currentLevel, SessionOf(world()).mode) < kLevelsPerModeBlock &&
          HasLevel(currentLevel + 1);
 }
 
@@ -162,17 +164,17 @@ void ZRK_GameController::InitializeLevel() {
       const Objectives_Info& o = level.Objectives[i];
       if (o.FinishPoint) o.FinishPoint->SetActive(false);
       if (o.Instruction.empty())
-        engine::Log::Warning("Please write insctruction for Level->" + std::to_string(GameManager::Instance().CurrentLevel) +
+        engine::Log::Warning("Please write insctruction for Level->" + std::to_string(SessionOf(world()).level) +
                              " Objective->" + std::to_string(i + 1) + " in the inspector !");
     }
   } else {
-    engine::Log::Error("No Objectives have been defined in the inspector !");
+    world().ReportAuthoringError("No Objectives have been defined in the inspector !");
   }
 
   for (const ItemSpawner& item : level.Items) SetItemPosition(item);
 
   if (level.GiveReward && level.RewardLevels.empty())
-    engine::Log::Error("No Rewards have been defined in the inspector !");
+    world().ReportAuthoringError("No Rewards have been defined in the inspector !");
 }
 
 void ZRK_GameController::SetItemPosition(const ItemSpawner& item) {
@@ -194,7 +196,7 @@ void ZRK_GameController::ActivateLevel() {
       world().Destroy(root);
     }
   }
-  GameManager::Instance().Objectives = int(L().Objectives.size());
+  SessionOf(world()).objectivesLeft = int(L().Objectives.size());
   LevelTime = float(TimeLimit(L()));
 }
 
@@ -236,6 +238,8 @@ void ZRK_GameController::ShowInstruction() {
   ++FinishCount;
 }
 
+void ZRK_GameController::OnDestroy() { SessionOf(world()).StopListening(this); }
+
 void ZRK_GameController::Start() {
   if (levelMissing_) return;
   SpawnPlayer();
@@ -259,7 +263,7 @@ void ZRK_GameController::SpawnPlayer() {
   const engine::GameObject* spawnAt = L().playerSpawnPoint ? L().playerSpawnPoint.Get() : L().LevelObject.Get();
   const glm::vec3 position = spawnAt ? spawnAt->transform().Position() : glm::vec3(0);
   const glm::quat rotation = spawnAt ? spawnAt->transform().Rotation() : glm::quat(1, 0, 0, 0);
-  const int player = GameManager::Instance().CurrentPlayer;
+  const int player = SessionOf(world()).bus;
   if (player < 0 || size_t(player) >= allPlayers.size() || !allPlayers[size_t(player)]) {
     engine::Log::Error("No bus template for CurrentPlayer " + std::to_string(player) + " !");
     return;
@@ -271,7 +275,7 @@ void ZRK_GameController::SpawnPlayer() {
                        " has no VehicleController: no bus to drive !");
     return;
   }
-  if (GamePlayManager::gameplaymanager) GamePlayManager::gameplaymanager->CurrentPlayerBus = vehicle;
+  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world())) manager->CurrentPlayerBus = vehicle;
   else engine::Log::Error("The gameplay scene has no GamePlayManager: the bus is not handed on !");
   engine::VehicleSceneManager::Of(world()).RegisterPlayerVehicle(vehicle);
   if (engine::GameObject* map = MiniMap.Get())
@@ -288,12 +292,12 @@ void ZRK_GameController::SpawnPlayer() {
 void ZRK_GameController::GameTimer() {
   if (TimerPaused) return;
   // The clock starts when the player takes the bus: not while the intro flies over the level.
-  if (const GamePlayManager* manager = GamePlayManager::gameplaymanager.Get())
+  if (const GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world()))
     if (const StartCamFollow* intro = manager->startCamera.Get(); intro && intro->isActiveAndEnabled() && !intro->handedOver())
       return;
-  GameManager& gm = GameManager::Instance();
-  const bool lost = gm.GameStatus == GameManager::kLoose;
-  if (LevelTime >= 0 && !lost && gm.Objectives > 0) LevelTime -= 1;
+  Session& session = SessionOf(world());
+  const bool lost = session.Lost();
+  if (LevelTime >= 0 && !lost && session.objectivesLeft > 0) LevelTime -= 1;
   const int s = int(LevelTime);
   seconds = s % 60;
   minutes = s / 60;
@@ -301,20 +305,20 @@ void ZRK_GameController::GameTimer() {
   if (LevelTime > 0 && LevelTime <= 15) {
     if (engine::Text* clock = Game_Elements.Timer_txt.Get()) clock->color = kClockWarning;
     Show(SFX_Elements.CountDown, true);
-    if (gm.Objectives <= 0) Show(SFX_Elements.CountDown, false);
-  } else if (LevelTime == 0 && !lost && gm.Objectives > 0) {
+    if (session.objectivesLeft <= 0) Show(SFX_Elements.CountDown, false);
+  } else if (LevelTime == 0 && !lost && session.objectivesLeft > 0) {
     Show(SFX_Elements.CountDown, false);
     clockRanOut_ = true;
-    gm.GameLoose(0);
+    session.Lose(LossReason::LimitReached);
   }
 }
 
 void ZRK_GameController::OnLevelCheck(int reasonIndex) {
   if (levelMissing_) return;  // the scene is on its way back to the menu
-  GameManager& gm = GameManager::Instance();
-  const bool lost = gm.GameStatus == GameManager::kLoose;
+  const Session& session = SessionOf(world());
+  const bool lost = session.Lost();
   Level_Data& level = L();
-  if (gm.Objectives > 0 && !lost) {
+  if (session.objectivesLeft > 0 && !lost) {
     AdvanceObjective();
     return;
   }
@@ -326,7 +330,7 @@ void ZRK_GameController::OnLevelCheck(int reasonIndex) {
   }
   outcomeDecided_ = true;
   engine::AssetPath clip;
-  if (gm.Objectives > 0) {
+  if (session.objectivesLeft > 0) {
     DisableAudio();
     if (ReasonBased) SetGameOverReason(reasonIndex);
     NameTheLimit(reasonIndex);
@@ -391,9 +395,10 @@ std::string ZRK_GameController::ClockText() const {
 engine::Routine ZRK_GameController::OnLevelStatus() {
   ReplaySystem::NoteLevelEnded(world(), GameManager::Instance().GameStatus != GameManager::kLoose);
   CancelInvoke();
-  GameManager::Instance().PauseTimer();
+  Session& session = SessionOf(world());
+  session.PauseClock();
   Show(SFX_Elements.CountDown, false);
-  if (GameManager::Instance().GameStatus == GameManager::kLoose) {
+  if (session.Lost()) {
     co_await engine::WaitForSeconds{GameLooseDelay};
     Show(Game_Elements.LevelFailed, true);
     AnalyticsReporter::SendLevelEvent(LevelEvent::Failed);
@@ -403,12 +408,10 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
     // its Restart or Menu must not take the reward and the completion away.
     const bool final = currentLevel == PlayableLevels;
     if (!final) {
-      GameManager& gm = GameManager::Instance();
       AnalyticsReporter::SendLevelEvent(LevelEvent::Completed);
-      if (gm.GameMode >= 0 && gm.GameMode <= 2) {
-        static constexpr int kModeOffset[] = {0, 6000, 12000};
-        Level_Reward = 300 * gm.CurrentLevel - kModeOffset[gm.GameMode];
-        AddCoins(*SaveData::Instance(), Level_Reward);
+      if (const ModeInfo* mode = session.Mode()) {
+        Level_Reward = kCoinsPerLevelInMode * session.level - mode->rewardOffset();
+        AddCoins(*SaveRecordOf(world()), Level_Reward);
         changed = true;
       }
     }
@@ -418,9 +421,9 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
     if (!final && !HasNextLevel()) HideWaysToANextLevel();
     Show(final ? Game_Elements.FinalComplete : Game_Elements.LevelComplete, true);
     SetText(Game_Elements.CurrentLevelReward_Text, std::to_string(Level_Reward));
-    SetText(Game_Elements.TotalReward_Text, std::to_string(SaveData::Instance()->Coins));
+    SetText(Game_Elements.TotalReward_Text, std::to_string(SaveRecordOf(world())->Coins));
     engine::Log::Info("Level " + std::to_string(currentLevel) + " paid " + std::to_string(Level_Reward) +
-                      " coins; " + std::to_string(SaveData::Instance()->Coins) + " in all");
+                      " coins; " + std::to_string(SaveRecordOf(world())->Coins) + " in all");
   }
   world().time().timeScale = 0.1;
   co_await engine::WaitForSecondsRealtime{2};
@@ -438,16 +441,12 @@ void ZRK_GameController::HideWaysToANextLevel() {
 }
 
 bool ZRK_GameController::UpdateLevel() {
-  SaveData& save = *SaveData::Instance();
-  int* level = nullptr;
-  int* cleared = nullptr;
-  int number = 0;
-  switch (GameManager::Instance().GameMode) {
-    case 0: level = &save.CityLevel, cleared = &save.Cleared_CityLevel, number = currentLevel; break;
-    case 1: level = &save.HighWayLevel, cleared = &save.Cleared_HighWayLevel, number = currentLevel - 20; break;
-    case 2: level = &save.OffRoadLevel, cleared = &save.Cleared_OffRoadLevel, number = currentLevel - 40; break;
-    default: return false;
-  }
+  SaveData& save = *SaveRecordOf(world());
+  const ModeInfo* mode = SessionOf(world()).Mode();
+  if (!mode) return false;
+  int* level = &(save.*mode->unlocked);
+  int* cleared = &(save.*mode->cleared);
+  const int number = mode->LevelInMode(currentLevel);
   if (number != *level) return false;  // an earlier level replayed: nothing to unlock
   // A mode has 20 levels; past its last the counts stay where the loader would clamp them.
   *level = std::min(*level + 1, kLevelsPerModeBlock);
@@ -500,19 +499,19 @@ void ZRK_GameController::RetryLevel() {
 
 void ZRK_GameController::NextLevel() {
   if (levelMissing_ || currentLevel == PlayableLevels) return;
-  GameManager& gm = GameManager::Instance();
+  Session& session = SessionOf(world());
   // The next number would be the first of the next mode's block, played with this mode.
-  if (LevelNumberInMode(gm.CurrentLevel, gm.GameMode) >= kLevelsPerModeBlock) {
-    engine::Log::Warning("Level " + std::to_string(gm.CurrentLevel) + " is the last of its mode !");
+  if (session.LevelInMode() >= kLevelsPerModeBlock) {
+    engine::Log::Warning("Level " + std::to_string(session.level) + " is the last of its mode !");
     return;
   }
   // As on the last playable level: a next number with nothing built for it keeps the player here.
-  if (!HasLevel(gm.CurrentLevel + 1)) {
-    engine::Log::Warning("Level " + std::to_string(gm.CurrentLevel + 1) + " has no definition in the inspector !");
+  if (!HasLevel(session.level + 1)) {
+    engine::Log::Warning("Level " + std::to_string(session.level + 1) + " has no definition in the inspector !");
     return;
   }
   AnalyticsReporter::SendLevelEvent(LevelEvent::NextLevel);  // the number of the level just played
-  gm.CurrentLevel += 1;
+  session.level += 1;
   Show(Game_Elements.LoadingScreen, true);
   world().LoadScene(NameOf(NextScene));
 }
@@ -534,8 +533,8 @@ void ZRK_GameController::UnlockEverything() {
 }
 
 bool ZRK_GameController::CheckEverythingUnlocked() const {
-  const SaveData& save = *SaveData::Instance();
-  if (save.CityLevel > GameManager::totalLevelsCount) return false;
+  const SaveData& save = *SaveRecordOf(world());
+  if (save.CityLevel > SessionOf(world()).playableLevels) return false;
   return save.RemoveAds;
 }
 

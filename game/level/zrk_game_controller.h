@@ -43,12 +43,14 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   void Awake() override;
   // Scene start: the bus is spawned once every component of the scene exists.
   void Start() override;
+  // The session's reports stop reaching this controller.
+  void OnDestroy() override;
 
   void SpawnPlayer();
   void PreloadSounds();
   void ShowInstruction();
 
-  // ILevelController, reached through GameManager's relays.
+  // ILevelController: the session's reports (Session::ObjectiveDone, Lose) arrive here.
   void OnLevelCheck(int reasonIndex) override;
   void SetTimerPaused(bool paused) override { TimerPaused = paused; }
 
@@ -119,7 +121,7 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   bool clockRanOut_ = false;     // the loss came from this controller's own clock
 };
 
-// Registers the level components (GameManager's relays find the controller by its tag).
+// Registers the level components (an unwired controller is found by its tag).
 void RegisterLevelTypes();
 
 }  // namespace game

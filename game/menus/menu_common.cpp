@@ -7,7 +7,7 @@
 #include "engine/core/world.h"
 #include "engine/sdk/ads/network.h"
 #include "engine/ui/widgets.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 #include "game/core/initialize_game.h"
 #include "game/services/rewarded_coins.h"
 
@@ -16,7 +16,7 @@ namespace game {
 void BeginMenuScene(engine::World& world) {
   world.time().timeScale = 1;
   engine::AudioListener::SetPause(false);
-  if (!GameManager::Instance().Initialized) InitializeGame();
+  if (!SessionOf(world).initialized) InitializeGame();
 }
 
 double RoundHalfToEven(double value) {

@@ -3,13 +3,16 @@
 #include "game/menus/zrk_level_selection.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/core/log.h"
 #include "engine/tween/tween.h"
 #include "engine/platform/player_prefs.h"
-#include "game/core/game_manager.h"
+#include "game/core/modes.h"
+#include "game/core/session.h"
 #include "game/core/helper.h"
 #include "game/core/save_data.h"
+#include "game/core/zrk_save_load.h"
 #include "game/menus/menu_common.h"
 #include "game/services/analytics_reporter.h"
 #include "game/services/zrk_ads_manager.h"
@@ -22,14 +25,10 @@ struct ModeProgress {
   int cleared;
 };
 
-ModeProgress ProgressOf(int mode) {
-  const SaveData* s = SaveData::Instance();
+ModeProgress ProgressOf(engine::World& world, const ModeInfo& mode) {
+  const SaveData* s = SaveRecordOf(world);
   if (!s) return {1, 0};
-  switch (mode) {
-    case 1: return {s->HighWayLevel, s->Cleared_HighWayLevel};
-    case 2: return {s->OffRoadLevel, s->Cleared_OffRoadLevel};
-    default: return {s->CityLevel, s->Cleared_CityLevel};
-  }
+  return {s->*mode.unlocked, s->*mode.cleared};
 }
 
 void SetText(engine::Text* text, const std::string& value) {
@@ -73,11 +72,26 @@ void ZRK_LevelSelection::Describe(engine::TypeBuilder<ZRK_LevelSelection>& t) {
       .Method("UnlockAllLevels", &C::UnlockAllLevels);
 }
 
-engine::Ref<engine::GameObject>& ZRK_LevelSelection::Panel(int mode) {
-  return mode == 1 ? HighWay_LevelsPanel : mode == 2 ? OffRoad_LevelsPanel : City_LevelsPanel;
-}
-engine::Ref<engine::GameObject>& ZRK_LevelSelection::Screen(int mode) {
-  return mode == 1 ? HighWayMode_Levels : mode == 2 ? OffRoadMode_Levels : CityMode_Levels;
+ZRK_LevelSelection::ModeSet& ZRK_LevelSelection::Set(int mode) {
+  // The authored fields keep their per-mode names; the records point at them by mode id.
+  if (!modesBound_) {
+    modesBound_ = true;
+    using Field = engine::Ref<engine::GameObject> ZRK_LevelSelection::*;
+    struct Authored {
+      Field panel, screen, button;
+    };
+    static constexpr Authored kAuthored[] = {
+        {&ZRK_LevelSelection::City_LevelsPanel, &ZRK_LevelSelection::CityMode_Levels, &ZRK_LevelSelection::CityMode_Button},
+        {&ZRK_LevelSelection::HighWay_LevelsPanel, &ZRK_LevelSelection::HighWayMode_Levels,
+         &ZRK_LevelSelection::HighWayMode_Button},
+        {&ZRK_LevelSelection::OffRoad_LevelsPanel, &ZRK_LevelSelection::OffRoadMode_Levels,
+         &ZRK_LevelSelection::OffRoadMode_Button}};
+    static_assert(std::size(kAuthored) == size_t(kModeCount), "one authored panel, screen and button per mode");
+    for (size_t i = 0; i < std::size(kAuthored); ++i)
+      modes_[i].panel = &(this->*kAuthored[i].panel), modes_[i].screen = &(this->*kAuthored[i].screen),
+      modes_[i].button = &(this->*kAuthored[i].button);
+  }
+  return modes_[size_t(FindMode(mode) ? mode : 0)];
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -96,15 +110,16 @@ void ZRK_LevelSelection::Start() {
                                  std::to_string(clamped));
     PlayableLevels = clamped;
   }
-  GameManager::totalLevelsCount = PlayableLevels;
+  SessionOf(world()).playableLevels = PlayableLevels;
   if (engine::PlayerPrefs::GetInt(Helper::UnlockAllLevels_str) == 1 ||
       engine::PlayerPrefs::GetInt(Helper::UnlockAllEverything_str) == 1)
     UnlockAllLevelsBtn->SetActive(false);
   ZRK_AdsManager::HideBanner();
-  GameManager::Instance().GameMode = 0;
-  CityMode_Button->transform().SetLocalScale({1, 1, 0});
-  HighWayMode_Button->transform().SetLocalScale({0.8f, 0.8f, 0});
-  OffRoadMode_Button->transform().SetLocalScale({0.8f, 0.8f, 0});
+  SessionOf(world()).mode = 0;
+  for (const ModeInfo& mode : Modes()) {
+    const float scale = ModeButtonScale(mode.id, 0);
+    (*Set(mode.id).button)->transform().SetLocalScale({scale, scale, 0});
+  }
   AnalyticsReporter::Event("level_selection_started", "level_selection_started", "started");
 }
 
@@ -114,44 +129,37 @@ void ZRK_LevelSelection::Update() {
     world().LoadScene(NameOf(PreviousScene));
   }
   if (async) LoadingPercent_Text->text = LoadPercentText(async->progress());
-  if (const SaveData* save = SaveData::Instance()) Coins_Text->text = std::to_string(save->Coins);
+  if (const SaveData* save = SaveRecordOf(world())) Coins_Text->text = std::to_string(save->Coins);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Modes
 
-void ZRK_LevelSelection::CityMode_BtnPress() {
-  GameManager::Instance().GameMode = 0;
-  ModeButtonsAnimation(1, 0.8f, 0.8f);
-}
-void ZRK_LevelSelection::HighWayMode_BtnPress() {
-  GameManager::Instance().GameMode = 1;
-  ModeButtonsAnimation(0.8f, 1, 0.8f);
-}
-void ZRK_LevelSelection::OffRoadMode_BtnPress() {
-  GameManager::Instance().GameMode = 2;
-  ModeButtonsAnimation(0.8f, 0.8f, 1);
-}
+void ZRK_LevelSelection::CityMode_BtnPress() { SelectMode(0); }
+void ZRK_LevelSelection::HighWayMode_BtnPress() { SelectMode(1); }
+void ZRK_LevelSelection::OffRoadMode_BtnPress() { SelectMode(2); }
 
-void ZRK_LevelSelection::ModeButtonsAnimation(float CityModeValue, float HighWayModeValue, float OffRoadValue) {
+void ZRK_LevelSelection::SelectMode(int selected) {
+  SessionOf(world()).mode = selected;
   // A new press replaces the running tweens and starts from where the buttons are now.
-  const std::array<std::pair<engine::Ref<engine::GameObject>, float>, 3> targets{
-      {{CityMode_Button, CityModeValue}, {HighWayMode_Button, HighWayModeValue}, {OffRoadMode_Button, OffRoadValue}}};
-  for (const auto& [button, value] : targets)
-    if (button) engine::Tween::ScaleLocal(*button, {value, value, 0}, kModeTweenSeconds, engine::Ease::Linear);
+  for (const ModeInfo& mode : Modes()) {
+    const float value = ModeButtonScale(mode.id, selected);
+    if (engine::GameObject* button = Set(mode.id).button->Get())
+      engine::Tween::ScaleLocal(*button, {value, value, 0}, kModeTweenSeconds, engine::Ease::Linear);
+  }
 }
 
 void ZRK_LevelSelection::ShowModesLevel() {
-  const int mode = GameManager::Instance().GameMode;
-  if (mode < 0 || mode > 2) return;
+  const int mode = SessionOf(world()).mode;
+  if (!FindMode(mode)) return;
   ShowMode(mode);
 }
 
 void ZRK_LevelSelection::ShowMode(int mode) {
   ModeSelection_Panel->SetActive(false);
-  Screen(mode)->SetActive(true);
-  if (modes_[size_t(mode)].prepared) return;
-  modes_[size_t(mode)].prepared = true;
+  (*Set(mode).screen)->SetActive(true);
+  if (Set(mode).prepared) return;
+  Set(mode).prepared = true;
   PrepareMode(mode);
 }
 
@@ -160,8 +168,8 @@ void ZRK_LevelSelection::HighWayMode() { PrepareMode(1); }
 void ZRK_LevelSelection::OffRoadMode() { PrepareMode(2); }
 
 void ZRK_LevelSelection::PrepareMode(int mode) {
-  GameManager::Instance().GameMode = mode;
-  modes_[size_t(mode)].buttons.clear();
+  SessionOf(world()).mode = mode;
+  Set(mode).buttons.clear();
   CacheButtons(mode);
   LevelsInit(mode);
 }
@@ -172,7 +180,7 @@ void ZRK_LevelSelection::CacheButtons(int mode) {
     engine::Button* button;
   };
   std::vector<Entry> entries;
-  for (engine::Button* b : Panel(mode)->GetComponentsInChildren<engine::Button>(false)) {
+  for (engine::Button* b : (*Set(mode).panel)->GetComponentsInChildren<engine::Button>(false)) {
     const std::optional<int> number = ParseLevelNumber(b->gameObject().name());
     if (!number) {
       world().ReportAuthoringError("Level button " + b->gameObject().Path() +
@@ -182,7 +190,7 @@ void ZRK_LevelSelection::CacheButtons(int mode) {
     entries.push_back({*number, b});
   }
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.number < b.number; });
-  auto& list = modes_[size_t(mode)].buttons;
+  auto& list = Set(mode).buttons;
   for (size_t i = 0; i < entries.size(); ++i) {
     engine::Button* b = entries[i].button;
     list.emplace_back(b);
@@ -206,8 +214,9 @@ static void ShowBest(engine::GameObject& button, int level) {
 }
 
 void ZRK_LevelSelection::LevelsInit(int mode) {
-  const ModeProgress progress = ProgressOf(mode);
-  const auto& list = modes_[size_t(mode)].buttons;
+  const ModeInfo* info = FindMode(mode);
+  const ModeProgress progress = ProgressOf(world(), info ? *info : Modes()[0]);
+  const auto& list = Set(mode).buttons;
   for (size_t i = 0; i < list.size(); ++i) {
     engine::Button* b = list[i].Get();
     if (!b) continue;
@@ -242,8 +251,8 @@ void ZRK_LevelSelection::LevelsInit(int mode) {
 void ZRK_LevelSelection::PlayLevel(int level) {
   if (loading_) return;
   loading_ = true;
-  GameManager& gm = GameManager::Instance();
-  if (gm.GameMode >= 0 && gm.GameMode <= 2) gm.CurrentLevel = GlobalLevelNumber(gm.GameMode, level);
+  Session& session = SessionOf(world());
+  if (const ModeInfo* mode = FindMode(session.mode)) session.level = mode->GlobalLevel(level);
   LoadingScreen->SetActive(true);
   StartCoroutine(StartLevel());
   AnalyticsReporter::Event("level_selection_completed", "level_selection_completed", "completed");
@@ -279,8 +288,8 @@ void ZRK_LevelSelection::ShowRewardedVideo() {
 void ZRK_LevelSelection::UnlockAllLevels() {
   Helper::UnlockAllLevels();
   // Every grid this visit has prepared shows the unlock at once, not only the city one.
-  for (int mode = 0; mode < 3; ++mode)
-    if (modes_[size_t(mode)].prepared) LevelsInit(mode);
+  for (const ModeInfo& mode : Modes())
+    if (Set(mode.id).prepared) LevelsInit(mode.id);
 }
 
 }  // namespace game

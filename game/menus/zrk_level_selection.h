@@ -10,6 +10,7 @@
 #include "engine/core/reflection.h"
 #include "engine/core/world.h"
 #include "engine/ui/widgets.h"
+#include "game/core/modes.h"
 #include "game/core/scenes.h"
 
 namespace game {
@@ -56,27 +57,36 @@ class ZRK_LevelSelection : public engine::Component {
   void UnlockAllLevels();
 
   // The prepared buttons of a mode (0 city, 1 highway, 2 off-road), ordered by level number.
-  const std::vector<engine::Ref<engine::Button>>& LevelButtons(int mode) const { return modes_[size_t(mode)].buttons; }
+  const std::vector<engine::Ref<engine::Button>>& LevelButtons(int mode) const {
+    return const_cast<ZRK_LevelSelection*>(this)->Set(mode).buttons;
+  }
   bool Loading() const { return loading_; }
 
   static void Describe(engine::TypeBuilder<ZRK_LevelSelection>& t);
 
  private:
+  // One record per mode of the mode table (game/core/modes.h).
   struct ModeSet {
-    std::vector<engine::Ref<engine::Button>> buttons;  // City_LevelButtons, ...
-    bool prepared = false;                             // CityLevel_Load, ...
+    engine::Ref<engine::GameObject>* panel = nullptr;   // City_LevelsPanel, ...: the grid's buttons
+    engine::Ref<engine::GameObject>* screen = nullptr;  // CityMode_Levels, ...: the mode's screen
+    engine::Ref<engine::GameObject>* button = nullptr;  // CityMode_Button, ...: its mode button
+    std::vector<engine::Ref<engine::Button>> buttons;   // City_LevelButtons, ...
+    bool prepared = false;                              // CityLevel_Load, ...
   };
-  void ModeButtonsAnimation(float CityModeValue, float HighWayModeValue, float OffRoadValue);
+  // The record of a mode id (an id outside the table: the first mode's).
+  ModeSet& Set(int mode);
+  // The chosen mode in the session, its button grown and the others shrunk.
+  void SelectMode(int mode);
+  static float ModeButtonScale(int mode, int selected) { return mode == selected ? 1.0f : 0.8f; }
   void ShowMode(int mode);
   void PrepareMode(int mode);
   void CacheButtons(int mode);
   void LevelsInit(int mode);
-  engine::Ref<engine::GameObject>& Panel(int mode);
-  engine::Ref<engine::GameObject>& Screen(int mode);
   engine::Routine StartLevel();
   engine::Routine GoBack();
 
-  std::array<ModeSet, 3> modes_;
+  std::array<ModeSet, size_t(kModeCount)> modes_;
+  bool modesBound_ = false;
   std::shared_ptr<engine::AsyncOperation> async;
   bool loading_ = false;  // a level or the garage is loading: further presses are ignored
 };

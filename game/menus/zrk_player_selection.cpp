@@ -5,7 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/player_prefs.h"
 #include "game/core/coins.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 #include "game/core/helper.h"
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
@@ -170,7 +170,7 @@ void ZRK_PlayerSelection::ShowRewardedVideo() {
 void ZRK_PlayerSelection::PlayLevels() {
   if (loading_ || Players.empty() || Players[size_t(current)].Locked) return;
   loading_ = true;
-  GameManager::Instance().CurrentPlayer = current;
+  SessionOf(world()).bus = current;
   StartCoroutine(LoadScene(NameOf(NextScene)));
 }
 

@@ -29,6 +29,18 @@ namespace game {
 
 namespace {
 
+// The values a run starts from; the listener and locator stay with the live session.
+void CopySessionValues(const Session& from, Session& to) {
+  to.initialized = from.initialized;
+  to.mode = from.mode;
+  to.level = from.level;
+  to.bus = from.bus;
+  to.objectivesLeft = from.objectivesLeft;
+  to.status = from.status;
+  to.sessionAd = from.sessionAd;
+  to.playableLevels = from.playableLevels;
+}
+
 using Json = nlohmann::ordered_json;
 
 uint64_t Bits(double d) {
@@ -354,7 +366,8 @@ void ReplaySystem::Write(const engine::replay::File& file, int level, bool won, 
 void ReplaySystem::Load(engine::replay::File file) {
   file_ = std::move(file);
   reader_.emplace(file_.stream);
-  startGame_ = GameManager::Instance();
+  startGame_.emplace();
+  CopySessionValues(CurrentSession(), *startGame_);
 }
 
 bool ReplaySystem::Restart(std::string& error) {
@@ -369,7 +382,7 @@ bool ReplaySystem::Restart(std::string& error) {
     return (error = "cannot write the run's settings again: " + e, false);
   engine::PlayerPrefs::Reload();
   ZRK_SaveLoad::LoadProgress();
-  if (startGame_) GameManager::Instance() = *startGame_;
+  if (startGame_) CopySessionValues(*startGame_, CurrentSession());
   reader_.emplace(file_.stream);
   frame_ = {};
   peeked_ = restored_ = false;

@@ -116,7 +116,8 @@ class ReplaySystem : public engine::System {
   engine::replay::Frame frame_;
   bool peeked_ = false;
   double playedSeconds_ = 0;
-  std::optional<GameManager> startGame_;
+  // The session's values as the run began (not its listeners): a restart plays from them again.
+  std::optional<Session> startGame_;
   bool restored_ = false;
   ActionHandler actionHandler_;
   uint32_t played_ = 0;

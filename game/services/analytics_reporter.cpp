@@ -5,7 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/sdk/analytics/analytics.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 
 namespace game {
 
@@ -57,7 +57,7 @@ std::string AnalyticsReporter::LevelEventName(LevelEvent kind, int globalLevel) 
 const char* AnalyticsReporter::LevelEventValue(LevelEvent kind) { return TextOf(kind).value; }
 
 void AnalyticsReporter::SendLevelEvent(LevelEvent kind) {
-  const std::string name = LevelEventName(kind, GameManager::Instance().CurrentLevel);
+  const std::string name = LevelEventName(kind, CurrentSession().level);
   Event(name, name, LevelEventValue(kind));
 }
 

@@ -31,7 +31,7 @@ class AnalyticsReporter : public engine::Component {
   // The one place level event names are built.
   static std::string LevelEventName(LevelEvent kind, int globalLevel);
   static const char* LevelEventValue(LevelEvent kind);
-  // Sends `kind` for GameManager's CurrentLevel.
+  // Sends `kind` for the session's level.
   static void SendLevelEvent(LevelEvent kind);
 
   static void Describe(engine::TypeBuilder<AnalyticsReporter>& t) { t.ExecutionOrder(-1000); }

@@ -99,7 +99,7 @@ void MyAdsManager::SetAdIds() {
 void MyAdsManager::RunPendingReward() {
   if (!onRewardedVideoCompleteEvent) return;
   // Cleared before it runs, so an action that asks for another video keeps that request.
-  auto action = std::move(onRewardedVideoCompleteEvent);
+  auto action = std::move(onRewardedVideoCompleteEvent.Get());
   onRewardedVideoCompleteEvent = nullptr;
   action();
 }

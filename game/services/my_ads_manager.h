@@ -9,6 +9,7 @@
 
 #include "engine/core/reflection.h"
 #include "engine/sdk/ads/ad_types.h"
+#include "game/core/world_slot.h"
 
 namespace engine::ads {
 class BannerView;
@@ -54,10 +55,10 @@ class MyAdsManager : public engine::Component {
   std::string liveBannerId = "busway/banner";
   std::string liveInterstitialId = "busway/interstitial";
 
-  // The live manager; null before the first one is created and after it is destroyed.
-  static inline engine::Ref<MyAdsManager> Instance;
+  // The live manager of the world; null before the first one is created and after it is destroyed.
+  static inline WorldRef<MyAdsManager> Instance;
   // The pending reward action: run once when the current rewarded video is paid or closed.
-  static inline std::function<void()> onRewardedVideoCompleteEvent;
+  static inline WorldValue<std::function<void()>> onRewardedVideoCompleteEvent;
 
   MyAdsManager();
   ~MyAdsManager() override;

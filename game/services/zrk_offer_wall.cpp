@@ -2,7 +2,7 @@
 #include "game/services/zrk_offer_wall.h"
 
 #include "engine/core/log.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 #include "game/services/zrk_ads_manager.h"
 
 namespace game {
@@ -11,7 +11,7 @@ namespace {
 
 // What the run keeps of a paid offer video, panel or not.
 void MarkServed() {
-  GameManager::Instance().SessionAd = true;
+  CurrentSession().sessionAd = true;
   ZRK_AdsManager::HideBanner();
 }
 

@@ -8,7 +8,7 @@
 #include "engine/core/world.h"
 #include "engine/minimap/minimap.h"
 #include "engine/physics/collider.h"
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 #include "game/bus/bus_handler.h"
 #include "game/bus/bus_parts.h"
 #include "game/bus/fuel_handler.h"
@@ -52,7 +52,7 @@ void PassengersTriggerHandler::OnEnable() {
 }
 
 void PassengersTriggerHandler::Register() {
-  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Get()) manager->passengertriggerhandler = this;
+  if (GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world())) manager->passengertriggerhandler = this;
   else engine::Log::Error(gameObject().Path() + ": a stop started with no gameplay manager in the scene");
 }
 
@@ -65,7 +65,7 @@ void PassengersTriggerHandler::SetMarkerShown(bool shown) {
 bool PassengersTriggerHandler::IsPlayerWheel(const engine::GameObject& collider) const {
   if (!HasWheelTag(collider)) return false;
   // Only the player's own bus parks: a traffic car's wheels carry the same tags.
-  GamePlayManager* manager = GamePlayManager::gameplaymanager.Get();
+  GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world());
   engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr;
   return bus && collider.IsChildOf(bus->gameObject());
 }
@@ -94,7 +94,7 @@ void PassengersTriggerHandler::CheckForBusPark() {
   WheelsEnter = int(wheelsInside_.size());
   if (WheelsEnter != 4) return;
   isEnter = true;
-  GamePlayManager& manager = *GamePlayManager::gameplaymanager;
+  GamePlayManager& manager = *GamePlayManager::gameplaymanager.RefOf(world());
   // The stop takes the cameras and the controls from here: an intro still flying (a bus driven in
   // while it plays) hands over first, so it cannot switch them back on over the stop's own.
   if (StartCamFollow* intro = manager.startCamera.Get(); intro && !intro->handedOver()) {
@@ -129,21 +129,21 @@ void PassengersTriggerHandler::CheckForBusPark() {
 
 engine::Routine PassengersTriggerHandler::WaitForCamAnimation() {
   co_await engine::WaitForSeconds{0.2};
-  GamePlayManager& manager = *GamePlayManager::gameplaymanager;
+  GamePlayManager& manager = *GamePlayManager::gameplaymanager.RefOf(world());
   if (BusHandler* rig = manager.PlayerBusRig())
     if (engine::GameObject* cam = rig->PassengerCamera.Get()) cam->SetActive(true);
   if (engine::VehicleCamera* driving = manager.Vehicle_Camera.Get()) driving->gameObject().SetActive(false);
   manager.BusCamAnimation(manager.PCam_Pos, manager.PCam_Rot, 2, engine::Ease::Linear);
   co_await engine::WaitForSeconds{2.1};
-  if (currentPassengerPoint == PassengerPoints::isFueling) {
+  if (!StopKindOf(currentPassengerPoint).opensDoors) {
     co_await engine::WaitForSeconds{1};
     // The pump fills the tank; the bus goes back to the player before the objective counts.
     if (auto* tank = world().FindObjectOfType<FuelHandler>()) tank->Refuel(tank->maxFuel);
-    GamePlayManager::gameplaymanager->ReturnToDriving();
-    GameManager::Instance().TaskComplete();
+    GamePlayManager::gameplaymanager.RefOf(world())->ReturnToDriving();
+    SessionOf(world()).ObjectiveDone();
     co_return;
   }
-  GamePlayManager::gameplaymanager->OpenBusDoors();
+  GamePlayManager::gameplaymanager.RefOf(world())->OpenBusDoors();
 }
 
 // ---- the walkers ----
@@ -159,14 +159,15 @@ void PassengersTriggerHandler::PassengerHandler() { StartCoroutine(WaitForPassen
 
 void PassengersTriggerHandler::CompleteWithoutWalkers() {
   engine::Log::Warning(gameObject().Path() + ": a stop with no passengers to walk; its objective counts at once");
-  GamePlayManager& manager = *GamePlayManager::gameplaymanager;
-  if (currentPassengerPoint == PassengerPoints::isPassengerDrop) manager.ReturnToDriving();
-  else manager.Cam_BackAnimation();
-  GameManager::Instance().TaskComplete();
+  GamePlayManager& manager = *GamePlayManager::gameplaymanager.RefOf(world());
+  if (StopKindOf(currentPassengerPoint).showsPassengerList) manager.Cam_BackAnimation();
+  else manager.ReturnToDriving();
+  SessionOf(world()).ObjectiveDone();
 }
 
 engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {
-  if (currentPassengerPoint == PassengerPoints::isFueling) co_return;
+  const Release release = StopKindOf(currentPassengerPoint).release;
+  if (release == Release::None) co_return;
   for (size_t i = 0; i < Passengers.size(); ++i)
     if (!Passengers[i] || !Passengers[i]->GetComponent<SinglePassengerAI>())
       world().ReportAuthoringError(gameObject().Path() + ": Passengers entry " + std::to_string(i) +
@@ -179,14 +180,17 @@ engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {
   std::vector<engine::Ref<engine::GameObject>> walkers;
   for (const auto& p : Passengers)
     if (p && p->GetComponent<SinglePassengerAI>()) walkers.push_back(p);
-  auto rig = [] { return GamePlayManager::gameplaymanager ? GamePlayManager::gameplaymanager->PlayerBusRig() : nullptr; };
+  auto rig = [this] {
+    GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world());
+    return manager ? manager->PlayerBusRig() : nullptr;
+  };
 
-  switch (currentPassengerPoint) {
-    case PassengerPoints::isPassengerPick:
+  switch (release) {
+    case Release::EnableWaiting:
       for (const auto& w : walkers)
         if (w) w->GetComponent<SinglePassengerAI>()->SetEnabled(true);
       break;
-    case PassengerPoints::isPassengerStay:
+    case Release::CallOutAndBack:
       for (const auto& w : walkers) {
         co_await engine::WaitForSeconds{1};
         if (!w) continue;
@@ -201,7 +205,7 @@ engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {
         if (w) w->SetActive(true);
       }
       break;
-    case PassengerPoints::isPassengerDrop:
+    case Release::CallOff:
       for (const auto& w : walkers) {
         co_await engine::WaitForSeconds{1};
         if (!w) continue;
@@ -209,7 +213,7 @@ engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {
         if (BusHandler* r = rig()) r->HidePassengerInBus();
       }
       break;
-    case PassengerPoints::isFueling:
+    case Release::None:
       break;
   }
 }

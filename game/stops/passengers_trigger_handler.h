@@ -7,17 +7,14 @@
 #include <vector>
 
 #include "engine/core/reflection.h"
+#include "game/stops/stop_kind.h"
 
 namespace game {
 
 class PassengersTriggerHandler : public engine::Component {
  public:
-  enum class PassengerPoints { isPassengerPick = 0, isPassengerStay = 1, isPassengerDrop = 2, isFueling = 3 };
-  friend constexpr auto EnumEntries(PassengerPoints) {
-    using P = PassengerPoints;
-    return std::array{std::pair{P::isPassengerPick, "isPassengerPick"}, std::pair{P::isPassengerStay, "isPassengerStay"},
-                      std::pair{P::isPassengerDrop, "isPassengerDrop"}, std::pair{P::isFueling, "isFueling"}};
-  }
+  // The kinds and what each does: stop_kind.h.
+  using PassengerPoints = game::PassengerPoints;
 
   // The walkers of this stop: waiting here at a pick stop, riders picked up earlier otherwise.
   std::vector<engine::Ref<engine::GameObject>> Passengers;
@@ -67,6 +64,5 @@ class PassengersTriggerHandler : public engine::Component {
   bool started_ = false;
 };
 
-using PassengerPoints = PassengersTriggerHandler::PassengerPoints;
 
 }  // namespace game

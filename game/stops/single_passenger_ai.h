@@ -1,11 +1,13 @@
 // The passenger walker: the leg chain on, (out and back,) off, one leg per stop.
 #pragma once
 
+#include "game/stops/stop_kind.h"
 #include "game/stops/walker_ai.h"
 
 namespace game {
 
 // A passenger: one leg a stop (on at a pick stop, out and back at a stay stop, off at a drop stop).
+// The four flags are the authored view of its WalkerLeg; a well-formed walker has one set.
 class SinglePassengerAI : public WalkerAI {
  public:
   bool In_Bus = false;
@@ -16,6 +18,10 @@ class SinglePassengerAI : public WalkerAI {
 
   // Start of a leg: the path of the next leg is copied from the bus and walked.
   void OnEnable() override;
+
+  // The authored flag of a leg (stop_kind.h), and whether it is set.
+  bool& Flag(WalkerLeg leg);
+  bool Has(WalkerLeg leg) { return leg != WalkerLeg::None && Flag(leg); }
 
   static void Describe(engine::TypeBuilder<SinglePassengerAI>& t) {
     t.Base<WalkerAI>()
@@ -31,6 +37,7 @@ class SinglePassengerAI : public WalkerAI {
 
  private:
   void CountBoarding();
+  void EndLeg(WalkerLeg leg);
 };
 
 }  // namespace game

@@ -92,7 +92,7 @@ void WalkerAI::ResetWalk() {
 }
 
 BusHandler* WalkerAI::PlayerBusRig(const char* why) {
-  GamePlayManager* manager = GamePlayManager::gameplaymanager.Get();
+  GamePlayManager* manager = GamePlayManager::gameplaymanager.Of(world());
   engine::VehicleController* bus = manager ? manager->CurrentPlayerBus.Get() : nullptr;
   BusHandler* rig = bus ? bus->GetComponent<BusHandler>() : nullptr;
   if (!rig) rig = GetComponentInParent<BusHandler>();

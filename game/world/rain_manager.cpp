@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "game/core/game_manager.h"
+#include "game/core/session.h"
 
 namespace game {
 
@@ -12,7 +12,7 @@ bool RainManager::IsRainy(int level) const {
 }
 
 void RainManager::Start() {
-  const bool rainy = IsRainy(GameManager::Instance().CurrentLevel);
+  const bool rainy = IsRainy(SessionOf(world()).level);
   rainParticles->SetActive(rainy);
   cloudySky->SetActive(rainy);
   deactiveLight->SetActive(!rainy);

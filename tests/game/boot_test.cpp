@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 
 #include "engine/audio/audio_source.h"
@@ -63,6 +65,25 @@ TEST_F(Boot, InstallsTheRunsSystemsInFrameStartOrderAndItsContent) {
   EXPECT_TRUE(ads::Network::CurrentSettings().headless) << "no window: shown ads close by themselves";
   EXPECT_TRUE(world.LoadSceneNow("MainMenu")) << "every type the content names is registered";
   EXPECT_EQ(world.AuthoringErrors(), 0);
+}
+
+TEST_F(Boot, MakesEveryUpdateSystemInItsOrderBeforeAnySceneUsesOne) {
+  engine::World world;
+  ASSERT_TRUE(game::BootWorld(world, Options(first_.path())));
+  const std::vector<std::string> update = Names(world, engine::Phase::Update);
+  // Whatever scene comes first, the order is the boot's; the vehicle's data is no system.
+  for (const std::vector<std::string>& order : {std::vector<std::string>{"Navigation", "Traffic"},
+                                                std::vector<std::string>{"Traffic", "Tween"},
+                                                std::vector<std::string>{"Tween", "Animator"}}) {
+    const auto first = std::find(update.begin(), update.end(), order[0]);
+    const auto second = std::find(update.begin(), update.end(), order[1]);
+    ASSERT_NE(first, update.end()) << order[0];
+    ASSERT_NE(second, update.end()) << order[1];
+    EXPECT_LT(first, second) << order[0] << " before " << order[1];
+  }
+  EXPECT_TRUE(world.LoadSceneNow("MainMenu"));
+  world.Step(1.0 / 60);
+  EXPECT_EQ(Names(world, engine::Phase::Update), update);
 }
 
 TEST_F(Boot, WithoutServicesTheDataFolderIsNotTouched) {

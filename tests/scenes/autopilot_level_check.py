@@ -21,7 +21,15 @@ import tempfile
 import time
 
 CONTENT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content")
-MODES = [("CityLevel", "City"), ("HighWayLevel", "HighWay"), ("OffRoadLevel", "OffRoad")]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import modes  # noqa: E402
+import stop_kinds  # noqa: E402
+
+KIND_SHOWS_PASSENGER_LIST = stop_kinds.showing_passenger_list()
+_MODES = modes.table()
+MODES = [(m["unlockedKey"], m["menuName"]) for m in _MODES["modes"]]
+LEVELS_PER_MODE = _MODES["levelsPerMode"]
+COINS_PER_LEVEL = _MODES["coinsPerLevel"]
 PANEL = "Canvas/ObjectivePanel"
 ACCEPT = PANEL + "/Window/Accept_Btn"
 
@@ -63,8 +71,8 @@ def quoted(text):
 
 
 def script_for(level, name, stops, final, driver="autopilot on"):
-    mode = (level - 1) // 20
-    within = level - 20 * mode
+    mode = (level - 1) // LEVELS_PER_MODE
+    within = level - LEVELS_PER_MODE * mode
     field = MODES[mode][0]
     lines = ["# " + name + " played by the autopilot from its spawn to the completion panel.",
              "set GameMode %d" % mode, "set CurrentLevel %d" % level, "set %s %d" % (field, within),
@@ -72,13 +80,13 @@ def script_for(level, name, stops, final, driver="autopilot on"):
     for i, (path, kind, instruction) in enumerate(stops):
         lines.append("wait-until 30 expect-text Canvas/InstructionPanel/InstructionText " + quoted(instruction))
         lines.append("wait-until 600 expect-field Levels/%s/%s PassengersTriggerHandler isEnter true" % (name, path))
-        if kind in ("isPassengerPick", "isPassengerStay") and i + 1 < len(stops):
+        if kind in KIND_SHOWS_PASSENGER_LIST and i + 1 < len(stops):
             # The list shows when the last walker is aboard; its button takes a moment to arm.
             lines.append("wait-until 90 expect-active %s true" % PANEL)
             lines.append("wait-until 10 expect-field %s Button interactable true" % ACCEPT)
             lines.append("click " + ACCEPT)
     # The last playable level shows the final panel and pays nothing.
-    panel, coins = ("FinalComplete", 0) if final else ("LevelComplete", 300 * within)
+    panel, coins = ("FinalComplete", 0) if final else ("LevelComplete", COINS_PER_LEVEL * within)
     lines += ["wait-until 120 expect-active Canvas/%s true" % panel, "expect-active Canvas/LevelFailed false",
               "expect-save %s %d" % (field, within + 1), "expect-save Coins %d" % coins,
               "print-field FuelTank FuelHandler currentFuel", "print-field FuelTank FuelHandler maxFuel", "dump-state"]

@@ -24,14 +24,17 @@ import subprocess
 import sys
 import tempfile
 
-MODES = [  # name in the menus, save fields: unlocked, cleared
-    ("City", "CityLevel", "Cleared_CityLevel"),
-    ("HighWay", "HighWayLevel", "Cleared_HighWayLevel"),
-    ("OffRoad", "OffRoadLevel", "Cleared_OffRoadLevel"),
-]
-LEVELS_PER_MODE = 20
-REWARD_PER_LEVEL = 300
-KIND_SHOWS_PASSENGER_LIST = {"isPassengerPick", "isPassengerStay"}
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import modes  # noqa: E402
+import stop_kinds  # noqa: E402
+
+_MODES = modes.table()
+# name in the menus, save fields: unlocked, cleared
+MODES = [(m["menuName"], m["unlockedKey"], m["clearedKey"]) for m in _MODES["modes"]]
+LEVELS_PER_MODE = _MODES["levelsPerMode"]
+REWARD_PER_LEVEL = _MODES["coinsPerLevel"]
+
+KIND_SHOWS_PASSENGER_LIST = stop_kinds.showing_passenger_list()
 
 
 def find(objects, path):

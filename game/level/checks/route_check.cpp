@@ -340,14 +340,10 @@ float RouteEstimateSeconds(const Level_Data& data) {
 
 
 float StopSeconds(int kind, int passengers) {
-  // From the park: 0.2 s to the stop camera, doors at 2.3 s, walkers out 2 s later; then their walks.
-  switch (Kind(kind)) {
-    case Kind::isPassengerPick: return 5.0f + 1.0f * float(passengers);
-    case Kind::isPassengerStay: return 17.0f + 2.0f * float(passengers);
-    case Kind::isPassengerDrop: return 9.0f + 1.5f * float(passengers);
-    case Kind::isFueling: return 3.5f;
-  }
-  return 12.0f;
+  // The stop kind table's measured times; a number no kind has reads as the slowest of them.
+  if (kind < 0 || size_t(kind) >= StopKinds().size()) return 12.0f;
+  const StopKindInfo& info = StopKinds()[size_t(kind)];
+  return info.baseSeconds + info.secondsPerPassenger * float(passengers);
 }
 
 std::vector<glm::vec3> WaypointPath(const engine::GameObject& levelObject, const engine::GameObject* spawn) {

@@ -14,10 +14,9 @@ namespace game {
 
 namespace {
 
-enum class Leg { StayOut, Out };
-
+// A rider on board and the leg it is due at a later stop.
 struct Rider {
-  Leg next;
+  WalkerLeg next;
 };
 
 // The shortest path of any bus: a walker's Points must not be longer.
@@ -59,8 +58,9 @@ int CheckStopChains(const ZRK_GameController& controller, const std::function<vo
       const std::string where = name + ", stop " + std::to_string(si + 1) + " (" + point->Path() + ")";
       const PassengerPoints kind = stop->currentPassengerPoint;
       if (point->childCount() < 3) fault(where + ": needs its camera points, final pose and waiting marker as children 0-2");
-      if (kind == PassengerPoints::isFueling) {
-        if (!stop->Passengers.empty()) fault(where + ": a fuel stop walks nobody, but lists passengers");
+      const StopKindInfo& info = StopKindOf(kind);
+      if (info.legHere == WalkerLeg::None) {
+        if (!stop->Passengers.empty()) fault(where + ": a " + info.shortName + " stop walks nobody, but lists passengers");
         continue;
       }
       if (stop->Passengers.empty()) fault(where + ": lists no passengers, so nobody walks");
@@ -78,28 +78,28 @@ int CheckStopChains(const ZRK_GameController& controller, const std::function<vo
         for (const engine::GameObject* s : stops)
           if (go->IsChildOf(*s)) fault(who + " sits under a stop, so it is switched off with it");
         const auto rider = aboard.find(go);
-        switch (kind) {
-          case PassengerPoints::isPassengerPick:
+        const WalkerLeg after = LegDueAfter(kind, ai->isStayLevel);
+        switch (info.legHere) {
+          case WalkerLeg::In:
             if (rider != aboard.end() || !ai->In_Bus || ai->StayOut_Bus || ai->StayIn_Bus || ai->Out_Bus)
               fault(who + " is not waiting to board (In_Bus alone, and not on board already)");
             else if (ai->enabled())
               fault(who + " must wait with its walker switched off until the doors open");
             else
-              aboard[go] = {ai->isStayLevel ? Leg::StayOut : Leg::Out};
+              aboard[go] = {after};
             break;
-          case PassengerPoints::isPassengerStay:
-            if (rider == aboard.end() || rider->second.next != Leg::StayOut)
-              fault(who + " is not on board and due a break here");
-            else
-              rider->second.next = Leg::Out;
-            break;
-          case PassengerPoints::isPassengerDrop:
-            if (rider == aboard.end() || rider->second.next != Leg::Out)
-              fault(who + " is not on board and due to get off here");
-            else
+          case WalkerLeg::StayOut:
+          case WalkerLeg::StayIn:
+          case WalkerLeg::Out:
+            if (rider == aboard.end() || rider->second.next != info.legHere)
+              fault(who + (info.legHere == WalkerLeg::Out ? " is not on board and due to get off here"
+                                                          : " is not on board and due a break here"));
+            else if (after == WalkerLeg::None)
               aboard.erase(rider);
+            else
+              rider->second.next = after;
             break;
-          case PassengerPoints::isFueling:
+          case WalkerLeg::None:
             break;
         }
       }

@@ -49,9 +49,13 @@ class ServicesTest : public ::testing::Test {
   }
 
   // A fresh booted world in place of the current one: what the old one held is gone with it.
+  // The save record is the world's too; the new one gets a copy, as a run would load it from the file.
   void NewWorld(const std::function<void(game::BootOptions&)>& change = {}) {
+    std::unique_ptr<game::SaveData> record;
+    if (world_ && game::SaveData::Instance()) record = std::make_unique<game::SaveData>(*game::SaveData::Instance());
     world_.reset();
     world_ = std::make_unique<engine::World>();
+    if (record) game::SaveData::SetInstance(std::move(record));
     game::BootOptions boot;
     boot.dataFolder = dir_.path();
     boot.analytics = false;  // the reporter's tests open the store themselves
