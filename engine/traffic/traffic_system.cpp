@@ -555,8 +555,18 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
       // Held up behind the standing (or reversing) reference: after a while it pulls round it
       // through the lane to its left, when that is clear.
       // Standing in the queue behind it counts as held up by it too.
-      const bool heldByRef = v.speed < 0.5f && ((toRef < horizon && toRef - refGap <= others + 0.5f) || BehindReference(v, ref));
-      const bool refStands = glm::length(referenceVelocity_) < 1.0f || approaching;
+      // So does standing close behind one held up by it, whichever way the queue faces: the cars
+      // queued at the reference's nose on a narrow track count from when they stood, not from
+      // when the one ahead got out of the way.
+      bool queuedOnHeld = false;
+      if (hasLeader && bumper - c.gap < 2) {
+        const Vehicle& u = vehicles_[size_t(list[(k + 1) % list.size()])];
+        queuedOnHeld = u.held > 0 && !u.passing;
+      }
+      const bool heldByRef = v.speed < 0.5f && ((toRef < horizon && toRef - refGap <= others + 0.5f) ||
+                                                BehindReference(v, ref) || queuedOnHeld);
+      // Standing, backing towards it, or creeping at it head on: all hold it up.
+      const bool refStands = glm::length(referenceVelocity_) < 1.0f || approaching || closing > 0.3f;
       if (!v.passing) v.held = heldByRef && refStands ? v.held + dt : 0;
       else if (ds <= kWaitingMps * dt) v.held += dt;  // a pass that gets nowhere ends in turning off
       if (!v.passing && v.held > c.passAfterSeconds) {
@@ -584,8 +594,8 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
         }
         moves[size_t(list[k])] = std::max(ds, 1e-4f);  // placed every frame while it moves sideways
       }
-      // What the scripts read: how long it has stood behind the reference.
-      v.waited = BehindReference(v, ref) && v.speed < kWaitingMps && ds <= kWaitingMps * dt ? v.waited + dt : 0;
+      // What the scripts read: how long it has stood held up by the reference, behind it or at its nose.
+      v.waited = (BehindReference(v, ref) || heldByRef) && v.speed < kWaitingMps && ds <= kWaitingMps * dt ? v.waited + dt : 0;
       longestWait_ = std::max(longestWait_, v.waited);
       // The reference came up against its nose and stays (standing, or pushing on): it gives way
       // by leaving. One pulling away or passing across frees it.

@@ -115,7 +115,7 @@ class TrafficSystem final : public System {
   // From the reference to the nearest vehicle; none without vehicles or a reference.
   std::optional<float> NearestDistance() const;
   // Vehicles within 30 m behind the reference moving under 1 km/h, and the longest any has stood
-  // there since traffic started (seconds).
+  // held up by it since traffic started (seconds): behind it, or queued at its nose.
   int WaitingBehindReference() const;
   float LongestWaitSeconds() const { return longestWait_; }
   // Whether a point is in view of the driving camera (the main camera), as spawning sees it.

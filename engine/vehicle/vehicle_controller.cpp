@@ -222,6 +222,7 @@ void VehicleController::PlaceAt(const glm::vec3& position, const glm::quat& rota
   steerAngle_ = 0;
   speed = signedSpeed_ = 0;
   reverseArmed_ = false;
+  sinceReverse_ = kReverseAgainSeconds;
   if (vehicle_) {
     for (int i = 0; i < vehicle_->getNumWheels(); ++i) {
       vehicle_->setSteeringValue(0, i);
@@ -264,8 +265,13 @@ void VehicleController::ApplyInputs(double dt) {
 
   // The brake pressed afresh at a standstill reverses; held through a stop it holds the bus.
   // Pressed while rolling (either way, a slope included) it brakes: only a standstill arms reverse.
+  // Let go of while reversing and pressed again within a moment, it goes on reversing: a driver
+  // easing back into a bay taps the pedal, and a tap must not turn into the brake.
   const bool brakeNow = brakeInput > 0.05f;
-  if (brakeNow && !brakeHeld_) reverseArmed_ = absV < 1.0f;
+  sinceReverse_ += float(dt);
+  const bool stillReversing =
+      v < 0 && v > -(reverseSpeed + 1) && sinceReverse_ < kReverseAgainSeconds && handbrakeInput < 0.1f;
+  if (brakeNow && !brakeHeld_) reverseArmed_ = absV < 1.0f || stillReversing;
   if (!brakeNow) reverseArmed_ = false;
   brakeHeld_ = brakeNow;
 
@@ -283,6 +289,7 @@ void VehicleController::ApplyInputs(double dt) {
   if (running && reverseArmed_ && throttle <= 0) {
     drive = -brakeInput * 0.6f * std::clamp((reverseSpeed + v) / 3.0f, 0.0f, 1.0f);
     brake = 0;
+    sinceReverse_ = 0;
   }
   if (brake > 0) drive = 0;  // both pedals: the brake wins
   // Brought to a standstill and held there: every wheel holds, as a parking brake would, so the

@@ -148,6 +148,8 @@ class VehicleController : public Component, public PhysicsWorld::StepListener {
   double startTimer_ = -1;    // seconds left of an engine start; < 0 when none
   bool reverseArmed_ = false; // the brake was pressed afresh at a standstill: it now reverses
   bool brakeHeld_ = false;
+  static constexpr float kReverseAgainSeconds = 1.5f;  // released this briefly, a press goes on reversing
+  float sinceReverse_ = kReverseAgainSeconds;         // seconds since reverse last drove the bus
 };
 
 void RegisterVehicleTypes();

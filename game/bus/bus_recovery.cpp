@@ -23,6 +23,10 @@ namespace {
 constexpr float kClearOfTraffic = 12.0f;  // metres from the recovered bus to the nearest vehicle
 constexpr float kClearOfStop = 14.0f;     // and to the stop it waits for, so the stop does not take it at once
 constexpr float kSearchStep = 5.0f, kSearchReach = 120.0f;
+// A bus past the stop it waits for has overshot the bay (the stop is the next to serve, so there is
+// nothing for it further on): it goes back before the stop, so the driver pulls in forwards instead
+// of reversing into it, or being put facing the end of the road after the last stop.
+
 
 float Flat(const glm::vec3& a, const glm::vec3& b) { return glm::length(glm::vec2(a.x - b.x, a.z - b.z)); }
 
@@ -133,11 +137,16 @@ bool RecoverBus(engine::World& world, std::string& why) {
   // The nearest lane point clear of traffic and of the stop it waits for, kSearchStep by kSearchStep
   // either way, back along the route before ahead at each step.
   const std::vector<glm::vec3> pts = Points(*lane);
-  LanePoint at = PointAlong(pts, nearest->along);
+  float from = nearest->along;
+  if (engine::GameObject* stop = CurrentStop(world))
+    if (const auto bay = NearestLanePoint(*lane, stop->transform().Position());
+        bay && from > bay->along)
+      from = std::max(0.0f, bay->along - kClearOfStop - 1.0f);
+  LanePoint at = PointAlong(pts, from);
   bool found = false;
   for (float k = 0; k <= kSearchReach && !found; k += kSearchStep)
     for (float sign : {-1.0f, 1.0f}) {
-      const float along = nearest->along + sign * k;
+      const float along = from + sign * k;
       if (along < 0) continue;
       const LanePoint c = PointAlong(pts, along);
       if (ClearAt(world, c.position)) {

@@ -36,7 +36,8 @@ engine::GameObject* CurrentStop(engine::World& world);
 std::optional<LanePoint> NearestLanePoint(const engine::GameObject& lane, const glm::vec3& p);
 // From the player bus to its route's nearest lane point; none without a bus or a route.
 std::optional<float> OffRouteMeters(engine::World& world);
-// Puts the player bus back on its lane; false with the reason when it may not.
+// Puts the player bus back on its lane; false with the reason when it may not. A bus past the stop
+// it waits for goes back before that stop.
 bool RecoverBus(engine::World& world, std::string& why);
 // Within kStopViewMeters of the stop the level waits for, the chase camera eases up and back with
 // its aim a little towards the bay, so the bay stays in view while the bus pulls in.

@@ -362,6 +362,8 @@ void RegisterGameplayTypes() {
   engine::RegisterComponent<CockpitInstruments>("CockpitInstruments");
   engine::RegisterComponent<SinglePassengerAI>("SinglePassengerAI");
   engine::RegisterComponent<ConductorAI>("ConductorAI");
+  WalkerSpaceHooks::shelters = &WalkerAI::ShelterParts;
+  WalkerSpaceHooks::passengers = &WalkerAI::PassengersWalking;
   engine::RegisterComponent<PassengersListUIHandler>("PassengersListUIHandler");
   engine::RegisterComponent<BusRecovery>("BusRecovery");
   RegisterCabTypes();

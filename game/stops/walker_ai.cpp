@@ -4,9 +4,11 @@
 #include <string>
 
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/bus/bus_handler.h"
 #include "game/gameplay/gameplay_manager.h"
+#include "game/stops/passengers_trigger_handler.h"
 #include "game/world/pedistrian_controller.h"
 
 namespace game {
@@ -29,8 +31,26 @@ void WalkerAI::FixedUpdate() {
   } else {
     queued_ = 0;
   }
-  // Lands exactly on the point rather than stepping past it.
-  transform().SetPosition(left <= agentSpeed ? agentDestination_ : position + towards * (agentSpeed / left));
+  // Lands exactly on the point rather than stepping past it, and round the bus body and the
+  // shelter's walls rather than through them.
+  glm::vec3 step = left <= agentSpeed ? towards : towards * (agentSpeed / left);
+  WalkerObstacles(world(), position, 4, obstacles_);
+  if (!obstacles_.empty()) step = KeepOut(obstacles_, position, step, agentDestination_);
+  transform().SetPosition(step == towards ? agentDestination_ : position + step);
+}
+
+void WalkerAI::ShelterParts(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
+  world.ForEachEnabled<PassengersTriggerHandler>([&](const PassengersTriggerHandler& stop) {
+    const engine::GameObject& go = stop.gameObject();
+    const glm::vec3 p = go.transform().Position();
+    if (glm::length(glm::vec2(p.x - at.x, p.z - at.z)) <= reach + 20) AddSolidBoxes(go, true, at, reach, out);
+  });
+}
+
+void WalkerAI::PassengersWalking(engine::World& world, std::vector<glm::vec3>& out) {
+  world.ForEachEnabled<WalkerAI>([&](const WalkerAI& w) {
+    if (!w.isReach) out.push_back(w.transform().Position());
+  });
 }
 
 bool WalkerAI::SomeoneAhead(const glm::vec3& position, const glm::vec3& dir) const {

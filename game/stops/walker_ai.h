@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/reflection.h"
+#include "game/world/walker_space.h"
 
 namespace game {
 
@@ -35,6 +36,10 @@ class WalkerAI : public engine::Component {
   // How many entries of Points this walk uses: the copied ones, up to the first unset entry.
   size_t WalkLength() const { return walkLength_; }
 
+  // What the walker space asks of the stops: their shelters' solid parts, and the walkers on their way.
+  static void ShelterParts(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out);
+  static void PassengersWalking(engine::World& world, std::vector<glm::vec3>& out);
+
   static void Describe(engine::TypeBuilder<WalkerAI>& t) {
     t.Field("Points", &WalkerAI::Points)
         .Field("agentSpeed", &WalkerAI::agentSpeed)
@@ -62,6 +67,7 @@ class WalkerAI : public engine::Component {
   size_t walkLength_ = 0;
   bool endPending_ = false;  // a leg with nothing to walk ends on the next physics step
   float queued_ = 0;         // seconds stood behind another walker
+  std::vector<SolidBox> obstacles_;  // kept between steps, so looking allocates nothing
   // Whether another walker or a pedestrian stands within arm's length ahead on the way `dir`.
   bool SomeoneAhead(const glm::vec3& position, const glm::vec3& dir) const;
 };

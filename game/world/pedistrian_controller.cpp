@@ -1,6 +1,8 @@
 // PedistrianController: the start, the point search and the per-frame walk.
 #include "game/world/pedistrian_controller.h"
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_world.h"
@@ -41,11 +43,53 @@ void PedistrianController::Update() {
   if (behaviour != Behaviour::Petroling) return;
   if (agent->remainingDistance() > agent->stoppingDistance) {
     if (Anim) Anim->SetBool("Walk", true);
-    agent->SetVelocity(agent->desiredVelocity());  // no acceleration ramp
+    agent->SetVelocity(AroundOthers(agent->desiredVelocity()));  // no acceleration ramp
     agent->SetStopped(false);
   } else {
     SendToNewPoint();
   }
+}
+
+glm::vec3 PedistrianController::AroundOthers(glm::vec3 velocity) {
+  const glm::vec3 at = transform().Position();
+  const float speed = glm::length(glm::vec2(velocity.x, velocity.z));
+  if (speed < 1e-4f) return velocity;
+  const glm::vec3 dir = velocity / speed;
+  // A passenger on the way to or from the bus has the right of way: step aside from one close ahead.
+  if (WalkerSpaceHooks::passengers) {
+    passengers_.clear();
+    WalkerSpaceHooks::passengers(world(), passengers_);
+    // The nearest one ahead, whatever order the world lists them in.
+    float nearest = kStepAsideDistance;
+    glm::vec3 aside = velocity;
+    for (const glm::vec3& p : passengers_) {
+      glm::vec3 d = p - at;
+      d.y = 0;
+      const float dist = glm::length(d);
+      if (dist < 1e-4f || dist > nearest || glm::dot(d, dir) < 0.3f * dist) continue;
+      const glm::vec3 side{-dir.z, 0, dir.x};
+      aside = (glm::dot(d, side) > 0 ? -side : side) * speed;
+      nearest = dist;
+    }
+    velocity = aside;
+  }
+  // Round the bus and the shelter, looking a fifth of a second ahead.
+  WalkerObstacles(world(), at, 4, obstacles_);
+  if (obstacles_.empty()) return velocity;
+  // The crowd eases its agents back towards their paths, so one that drifted into a box's margin
+  // is put back at its edge.
+  for (const SolidBox& b : obstacles_) {
+    if (!b.InTheWayAt(at.y) || b.Contains(at) || !b.Contains(at, kKeepOutMargin)) continue;
+    const glm::vec2 rel{at.x - b.centre.x, at.z - b.centre.y};
+    glm::vec2 local{glm::dot(rel, b.axisX), glm::dot(rel, b.axisZ)};
+    const glm::vec2 grown = b.half + glm::vec2(kKeepOutMargin + 0.01f);
+    const int face = grown.x - std::abs(local.x) <= grown.y - std::abs(local.y) ? 0 : 1;
+    local[face] = local[face] < 0 ? -grown[face] : grown[face];
+    const glm::vec2 out = b.centre + b.axisX * local.x + b.axisZ * local.y;
+    agent->Warp({out.x, at.y, out.y});
+    break;
+  }
+  return KeepOut(obstacles_, transform().Position(), velocity * kLookAhead, agent->destination()) / kLookAhead;
 }
 
 void PedistrianController::SendToNewPoint() {

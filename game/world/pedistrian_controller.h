@@ -7,6 +7,7 @@
 #include "engine/anim/animator.h"
 #include "engine/core/reflection.h"
 #include "engine/nav/nav_components.h"
+#include "game/world/walker_space.h"
 
 namespace game {
 
@@ -42,6 +43,10 @@ class PedistrianController : public engine::Component {
   static void Describe(engine::TypeBuilder<PedistrianController>& t);
 
  private:
+  static constexpr float kStepAsideDistance = 1.2f;  // a passenger this near ahead, it steps aside
+  static constexpr float kLookAhead = 0.2f;          // seconds ahead it looks for the bus and the shelter
+  // The agent's velocity turned aside for passengers and round the bus body and the shelter.
+  glm::vec3 AroundOthers(glm::vec3 velocity);
   void SendToNewPoint();
   int SearchMask();
 
@@ -49,6 +54,8 @@ class PedistrianController : public engine::Component {
   engine::Ref<engine::NavMeshAgent> agent;
   glm::vec3 lastPosition_{0};
   double lastMoved_ = -1e9;
+  std::vector<glm::vec3> passengers_;
+  std::vector<SolidBox> obstacles_;
 };
 
 struct PedestrianCounts {

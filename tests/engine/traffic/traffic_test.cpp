@@ -430,6 +430,51 @@ TEST_F(TrafficFixture, ACarTheBusHoldsAtItsNoseGivesWay) {
   EXPECT_GT(bus.transform().Up().y, 0.95f);
 }
 
+// A queue of oncoming cars on a one-lane track stands at the nose of a bus standing in their way:
+// every one of them pulls round it or turns off within 20 s of standing, and the wait the scripts
+// read counts them.
+TEST_F(TrafficFixture, AnOncomingQueueAtTheStandingBusesNoseClearsWithinTwentySeconds) {
+  auto& lane = world.CreateGameObject("Track").AddComponent<TrafficLane>();
+  lane.points = {{0, 0, 900}, {0, 0, 0}};
+  GameObject& bus = BoxBus({0, 0, 500});  // facing +z: the track comes at its nose
+  TrafficSettings c;
+  c.maxVehicles = 0;
+  StartNow(bus, c);
+  std::vector<ObjectId> cars;
+  for (float s : {300.0f, 316.0f, 332.0f, 348.0f, 364.0f}) {
+    GameObject* car = traffic().SpawnAt(0, s, 8);
+    ASSERT_NE(car, nullptr);
+    cars.push_back(car->Id());
+  }
+  const Footprint standing = FootprintOf(bus);
+  const float nose = standing.centre.y + standing.half.y;
+  std::vector<float> stoodFor(cars.size(), 0);
+  std::vector<glm::vec3> was(cars.size(), glm::vec3(0));
+  float mostStood = 0;
+  SecondsChecking(60, [&] {
+    for (size_t i = 0; i < cars.size(); ++i) {
+      auto* car = static_cast<GameObject*>(Object::Resolve(cars[i]));
+      if (!car || !car->activeInHierarchy()) continue;
+      ASSERT_FALSE(FootprintOf(*car).Overlaps(standing)) << car->name() << " drove into the bus";
+      const glm::vec3 p = car->transform().Position();
+      // Standing in its lane ahead of the bus, not yet by it: held there by it.
+      const bool stands = Horizontal(p, was[i]) < 0.3f / 60;
+      was[i] = p;
+      const bool atTheNose = std::abs(p.x) < 0.5f && p.z > nose && stands;
+      stoodFor[i] = atTheNose ? stoodFor[i] + 1.0f / 60 : 0;
+      mostStood = std::max(mostStood, stoodFor[i]);
+    }
+  });
+  EXPECT_LT(mostStood, 20.0f) << "the longest a car stood in front of the bus";
+  for (size_t i = 0; i < cars.size(); ++i) {
+    auto* car = static_cast<GameObject*>(Object::Resolve(cars[i]));
+    if (!car || !car->activeInHierarchy()) continue;  // turned off
+    EXPECT_LT(car->transform().Position().z, nose) << car->name() << " is still in front of the bus";
+  }
+  EXPECT_GT(traffic().LongestWaitSeconds(), 4.0f) << "cars held at the nose count as waiting";
+  EXPECT_LT(traffic().LongestWaitSeconds(), 20.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, TrafficHits,
                          ::testing::Values(HitCase{"ACarRunsIntoTheBusSide", true},
                                            HitCase{"TheBusRunsIntoAWaitingCar", false}),

@@ -297,6 +297,28 @@ TEST_F(Driving, TheBrakeHeldThroughAStopHoldsAndPressedAgainReverses) {
   EXPECT_GT(v.SignedSpeed(), 0);
 }
 
+// Reversing, the pedal let go for a moment and pressed again goes on reversing (a tap is not the
+// brake); let go for longer, rolling back, a press brakes as ever.
+TEST_F(Driving, APressSoonAfterReversingGoesOnReversing) {
+  VehicleController& v = Spawn("city_bus");
+  v.StartEngine();
+  Steps(5);
+  v.SetBrakeInput(1);  // at a standstill: reverse
+  Seconds(4);
+  ASSERT_LT(v.SignedSpeed(), -3);
+  v.SetBrakeInput(0);
+  Seconds(0.3);
+  ASSERT_LT(v.SignedSpeed(), -1) << "still rolling back";
+  v.SetBrakeInput(1);
+  Seconds(3);
+  EXPECT_LT(v.SignedSpeed(), -5) << "pressed again: on reversing";
+  v.SetBrakeInput(0);
+  Seconds(2);
+  v.SetBrakeInput(1);
+  Seconds(3);
+  EXPECT_GT(v.SignedSpeed(), -1) << "pressed after a while, rolling: it brakes";
+}
+
 TEST_F(Driving, TheHandbrakeStopsTheBusAndTheWheelsSteerAndSpin) {
   VehicleController& v = Spawn("city_bus");
   v.StartEngine();

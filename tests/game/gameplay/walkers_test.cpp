@@ -1,6 +1,9 @@
 // Walkers, the seat cursor, the speedometer, the passenger list and the manager's own operations.
 #include "tests/game/gameplay/stop_fixture.h"
 
+#include "engine/physics/collider.h"
+#include "game/world/walker_space.h"
+
 namespace stop_test {
 namespace {
 
@@ -53,6 +56,37 @@ TEST_F(StopTest, WalkersQueueHalfAMetreApartOnTheWayToADoor) {
   EXPECT_GE(closest, game::WalkerAI::kSpacing - 0.05f) << "they kept apart";
   EXPECT_GT(second.transform().Position().z, 3.0f) << "and the second followed";
   ASSERT_TRUE(RunUntilTrue([&] { return first.isReach && second.isReach; }, 20)) << "both got there in the end";
+}
+
+// One passenger waits on the far side of the bus and one behind the shelter's wall: their straight
+// lines to the door cross the bus body and the wall. Measured every step, they walk round both,
+// go into the bus only along the door path, and board.
+TEST_F(StopTest, PassengersWalkRoundTheBusBodyAndTheShelterWallToBoard) {
+  Build({PassengerPoints::isPassengerPick, 2, 3});
+  SpawnBus();
+  auto& body = bus->gameObject().AddComponent<engine::BoxCollider>();
+  body.center = {0, 1.9f, 0};
+  body.size = {2.5f, 3, 11};
+  GameObject& wall = Make("ShelterWall", {7, 1.2f, 2}, &stop->gameObject());
+  auto& wallBox = wall.AddComponent<engine::BoxCollider>();
+  wallBox.size = {0.2f, 2.4f, 3};
+  walkers[0]->transform().SetPosition({-3, 0, 2});
+  walkers[1]->transform().SetPosition({9, 0, 2});
+  const game::SolidBox busBox = game::SolidBox::Of(body), wallSolid = game::SolidBox::Of(wallBox);
+  Park();
+  bool inBody = false, inWall = false;
+  for (int i = 0; i < 60 * 90 && level.reports == 0; ++i) {
+    Frames(1);
+    for (game::SinglePassengerAI* w : walkers) {
+      if (!w->isActiveAndEnabled()) continue;
+      const glm::vec3 p = w->transform().Position();
+      inWall |= wallSolid.Contains(p);
+      if (w->destPoint < 2) inBody |= busBox.Contains(p);  // before the door path goes in
+    }
+  }
+  EXPECT_FALSE(inBody) << "a passenger walked through the bus";
+  EXPECT_FALSE(inWall) << "a passenger walked through the shelter";
+  EXPECT_EQ(level.reports, 1) << "both boarded";
 }
 
 TEST_F(StopTest, WithinHalfAUnitAWalkerTurnsToTheNextPointAtOnceAndHeadsOn) {

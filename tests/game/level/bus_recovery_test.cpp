@@ -49,4 +49,37 @@ TEST_F(LevelTest, RecoverPutsTheBusOnItsLaneAtRestUprightAndClearOfTraffic) {
   }
 }
 
+// Overshot the bay it has to serve, by a little or a lot: the bus goes back before the stop, so it
+// pulls in forwards; short of the stop it goes to the nearest clear point as ever.
+TEST_F(LevelTest, RecoverAfterAnOvershootGoesBackBeforeTheStop) {
+  Play(1);
+  RunUntil(12);
+  engine::VehicleController* bus = game::GamePlayManager::gameplaymanager->CurrentPlayerBus.Get();
+  ASSERT_NE(bus, nullptr);
+  engine::GameObject* lane = game::CurrentLane(world());
+  engine::GameObject* stop = game::CurrentStop(world());
+  ASSERT_NE(lane, nullptr);
+  ASSERT_NE(stop, nullptr);
+  const auto bay = game::NearestLanePoint(*lane, stop->transform().Position());
+  ASSERT_TRUE(bay);
+  auto recoverFrom = [&](float past) {
+    bus->PlaceAt(bay->position + bay->heading * past + glm::vec3(0, 0.3f, 0), engine::LookRotation(bay->heading));
+    world().Step(kDt);
+    std::string why;
+    EXPECT_TRUE(game::RecoverBus(world(), why)) << why;
+    world().Step(kDt);
+    const auto at = game::NearestLanePoint(*lane, bus->transform().Position());
+    EXPECT_TRUE(at);
+    EXPECT_GT(glm::dot(bus->transform().Forward(), at->heading), 0.99f);
+    return at->along - bay->along;
+  };
+  for (float past : {16.0f, 25.0f, 38.0f, 60.0f, 110.0f}) {
+    const float to = recoverFrom(past);
+    EXPECT_LT(to, -13.0f) << past << " m past the stop: before it, clear of the bay";
+    EXPECT_GT(to, -40.0f) << past << " m past the stop: not far back";
+  }
+  const float before = recoverFrom(-40);
+  EXPECT_NEAR(before, -40.0f, 5.5f) << "short of the stop: where it was";
+}
+
 }  // namespace

@@ -10,7 +10,10 @@
 #include "engine/core/world.h"
 #include "engine/nav/nav_components.h"
 #include "engine/nav/nav_world.h"
+#include "engine/physics/collider.h"
+#include "engine/vehicle/vehicle_controller.h"
 #include "game/world/pedistrian_controller.h"
+#include "game/world/walker_space.h"
 #include "game/world/world_types.h"
 
 using namespace engine;
@@ -69,6 +72,30 @@ struct Street : ::testing::Test {
     for (int i = 0, n = int(std::lround(seconds / kFrameDt)); i < n; ++i) world.Step(kFrameDt);
   }
 };
+
+// A bus body standing across the pavement, and a pedestrian sent from one side of it to the other:
+// measured every frame it walks round the bus, never into it, and gets past.
+TEST_F(Street, APedestrianWalksRoundABusStandingInItsWay) {
+  RegisterVehicleTypes();
+  Build();
+  GameObject& busGo = world.CreateGameObject("Bus");
+  busGo.transform().SetPosition({0, 0.1f, 8});
+  busGo.AddComponent<VehicleController>();
+  auto& body = busGo.AddComponent<BoxCollider>();
+  body.center = {0, 1.9f, 0};
+  body.size = {3, 3, 3.6f};  // a metre of pavement left each side
+  PedistrianController& p = Pedestrian("Walker", {-8, 0.1f, 8});
+  world.Step(kFrameDt);
+  ASSERT_TRUE(p.navAgent()->SetDestination({18, 0.1f, 8}));
+  const game::SolidBox box = game::SolidBox::Of(body);
+  bool inside = false;
+  for (int i = 0; i < 60 * 20 && p.transform().Position().x < 4; ++i) {
+    world.Step(kFrameDt);
+    inside |= box.Contains(p.transform().Position());
+  }
+  EXPECT_FALSE(inside) << "it walked through the bus";
+  EXPECT_GT(p.transform().Position().x, 4.0f) << "and got past it";
+}
 
 TEST_F(Street, APedestrianWandersThePavementWalkingAndTurnsFiveUnitsShortOfEachGoal) {
   Build();
