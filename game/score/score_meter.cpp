@@ -56,7 +56,7 @@ void ScoreMeter::OnDestroy() {
 }
 
 void ScoreMeter::Start() {
-  if (Feedback) Feedback->gameObject().SetActive(false);
+  ShowFeedback(false);
   auto* controller = world().FindObjectOfType<ZRK_GameController>();
   level_ = controller ? controller->currentLevelNumber() : 0;
   if (controller && controller->HasLevel(level_))
@@ -250,7 +250,7 @@ void ScoreMeter::Finish() {
       score_.TimeAgainstEstimate(float(world().time().time - drivingSince_), estimate);
     }
   }
-  if (Feedback) Feedback->gameObject().SetActive(false);  // the score card takes the word from here
+  ShowFeedback(false);  // the score card takes the word from here
   feedbackUntil_ = -1;
   const int total = score_.Score(), stars = this->stars();
   const bool best = ScoreRecords::Instance().Offer(level_, total, stars);
@@ -269,18 +269,27 @@ void ScoreMeter::Finish() {
   for (int p = 0; p < kScoreParts; ++p) engine::Log::Info("Score " + score_.Line(ScorePart(p)));
 }
 
+// The word and the box it sits on (a parent holding only the word) come and go together: an
+// empty box over the road would read as a glitch.
+void ScoreMeter::ShowFeedback(bool on) {
+  if (!Feedback) return;
+  engine::GameObject& text = Feedback->gameObject();
+  text.SetActive(on);
+  if (engine::GameObject* box = text.parent(); box && box->childCount() == 1) box->SetActive(on);
+}
+
 void ScoreMeter::Say(const std::string& words) {
   const double now = world().time().time;
   if (!Feedback || now < feedbackNext_) return;
   Feedback->text = words;
-  Feedback->gameObject().SetActive(true);
+  ShowFeedback(true);
   feedbackUntil_ = now + FeedbackSeconds;
   feedbackNext_ = now + FeedbackGapSeconds;
 }
 
 void ScoreMeter::Update() {
   if (Feedback && feedbackUntil_ >= 0 && world().time().time >= feedbackUntil_) {
-    Feedback->gameObject().SetActive(false);
+    ShowFeedback(false);
     feedbackUntil_ = -1;
   }
 }

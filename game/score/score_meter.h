@@ -69,6 +69,7 @@ class ScoreMeter : public engine::Component {
   std::vector<engine::BodyContact> contacts_;
   std::map<uint64_t, double> lastHit_;  // collider id -> when it last counted
   size_t momentsSaid_ = 0;
+  void ShowFeedback(bool on);
   double feedbackUntil_ = -1, feedbackNext_ = 0;
   double shovedUntil_ = -1;
   int placeIndex_ = -1;

@@ -57,7 +57,9 @@ TEST(DrivingScore, EachPenaltyShowsAsItsOwnLineAndNoOther) {
     c.cause(s);
     EXPECT_EQ(s.Line(c.part), c.line) << c.name;
     for (int p = 0; p < game::kScoreParts; ++p)
-      if (ScorePart(p) != c.part) EXPECT_EQ(s.Lost(ScorePart(p)), 0.0f) << c.name << ": " << s.Line(ScorePart(p));
+      if (ScorePart(p) != c.part) {
+        EXPECT_EQ(s.Lost(ScorePart(p)), 0.0f) << c.name << ": " << s.Line(ScorePart(p));
+      }
     EXPECT_LT(s.Score(), 100) << c.name;
   }
 }
@@ -135,7 +137,9 @@ class ScoreMeterTest : public level_test::LevelTest {
     const auto& s = meter().score();
     EXPECT_EQ(s.Line(part).substr(0, line.size()), line) << s.Line(part);
     for (int p = 0; p < game::kScoreParts; ++p)
-      if (ScorePart(p) != part) EXPECT_EQ(s.Lost(ScorePart(p)), 0.0f) << s.Line(ScorePart(p));
+      if (ScorePart(p) != part) {
+        EXPECT_EQ(s.Lost(ScorePart(p)), 0.0f) << s.Line(ScorePart(p));
+      }
   }
   void NoTraffic() {
     // The street to the first stop, with nothing else on it.
@@ -275,7 +279,9 @@ TEST_F(ScoreRecordsTest, DamageIsMovedAsideAndNeverTouchesTheSave) {
     EXPECT_TRUE(r.All().empty()) << what;
     EXPECT_FALSE(std::filesystem::exists(Records())) << what;
     const auto kept = dir_.path() / ("Records.json.corrupt-" + std::to_string(n));
-    if (n <= game::ScoreRecords::kKeptDamaged) EXPECT_EQ(Bytes(kept), text) << what;
+    if (n <= game::ScoreRecords::kKeptDamaged) {
+      EXPECT_EQ(Bytes(kept), text) << what;
+    }
     // A new result after the damage is written as a sound file.
     EXPECT_TRUE(r.Offer(3, 80, 2)) << what;
     game::ScoreRecords again;
