@@ -244,8 +244,9 @@ void GamePlayUIHandler::Update() {
     const StartCamFollow* intro = manager->startCamera.Get();
     const bool flying = (intro && intro->isActiveAndEnabled() && !intro->handedOver()) ||
                         (driving && !driving->gameObject().activeInHierarchy());
+    // Nor once the level is won or lost: the result panel says what comes next.
     SetActive(EngineHint, !bus->engineRunning && start && start->gameObject().activeInHierarchy() &&
-                              !StopSequenceRuns() && !flying);
+                              !StopSequenceRuns() && !flying && !GamePlayManager::LevelDecided());
     UpdateDriveHint(*bus, flying);
   }
   if (engine::Text* t = Speed_Text.Get()) {
