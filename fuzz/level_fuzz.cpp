@@ -4,19 +4,14 @@
 // does; scene_fuzz covers the validator's whole build.)
 #include <sstream>
 
-#include "app/script.h"
 #include "engine/core/world.h"
-#include "engine/platform/application.h"
+#include "fuzz/fuzz_script.h"
 #include "fuzz/fuzz_support.h"
 #include "game/boot.h"
 
 #ifndef BUSWAY_CONTENT_DIR
 #error "BUSWAY_CONTENT_DIR names the content around the fuzzed level"
 #endif
-
-namespace busway {
-void RegisterGameCommands(ScriptCommands& commands);  // app/game_commands.cpp
-}
 
 namespace {
 
@@ -38,33 +33,6 @@ fs::path ContentRoot(const fuzz::Scratch& dir) {
   return root;
 }
 
-// A coarser step than the game's: the same code paths at half the cost per second played.
-class StepFrontend : public busway::Frontend {
- public:
-  bool Frame(engine::World& world) override {
-    world.Step(1.0 / 30);
-    return ++frames_ < 2000 && !engine::Application::QuitRequested();
-  }
-  double FrameSeconds() const override { return 1.0 / 30; }
-  bool Screenshot(engine::World&, const std::string&, std::string& error) override {
-    error = "no screenshots while fuzzing";
-    return false;
-  }
-
- private:
-  long frames_ = 0;
-};
-
-const busway::ScriptCommands& Commands() {
-  static const busway::ScriptCommands commands = [] {
-    busway::ScriptCommands c;
-    busway::RegisterBuiltinCommands(c);
-    busway::RegisterGameCommands(c);
-    return c;
-  }();
-  return commands;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -80,9 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   boot.dataFolder = dir.path();
   boot.analytics = false;
   game::BootWorld(world, boot);
-  StepFrontend frontend;
+  fuzz::StepFrontend frontend(1.0 / 30, 2000);  // coarser than the game: half the cost a second played
   std::ostringstream out, err;
-  busway::ScriptRunner runner(world, frontend, Commands(), out, err);
+  busway::ScriptRunner runner(world, frontend, fuzz::GameCommands(), out, err);
   const std::vector<std::string> play = {"set CurrentLevel 1", "set CurrentPlayer 0", "load GamePlay", "wait 1",
                                          "key E tap",          "autopilot on",       "wait 3"};
   runner.Run("level.script", play, "");
