@@ -423,14 +423,14 @@ bool StreamReader::Apply(const Frame& f, Input& input, std::string& error) {
         break;
       }
       case kTilt: {
-        glm::vec3 a;
+        glm::vec3 a(0.0f);
         uint8_t h = 0;
         in.F(a.x), in.F(a.y), in.F(a.z), in.Byte(h);
         input.SetAcceleration(a, h != 0);
         break;
       }
       case kScreen: {
-        glm::vec2 s;
+        glm::vec2 s(0.0f);
         in.F(s.x), in.F(s.y);
         input.SetScreenSize(s);
         break;

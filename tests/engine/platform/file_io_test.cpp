@@ -154,7 +154,9 @@ TEST(KeepDamagedFile, NumbersPastNineDigitsAndLeadingZerosNeverReuseAName) {
       auto kept = KeepDamagedFile(dir / "prefs.json", round == 0, 10);
       ASSERT_TRUE(kept);
       EXPECT_EQ(ReadText(*kept), "damage " + std::to_string(round));
-      if (round == 0) EXPECT_EQ(kept->filename(), c.expected);
+      if (round == 0) {
+        EXPECT_EQ(kept->filename(), c.expected);
+      }
     }
     for (const auto& n : c.existing) EXPECT_EQ(ReadText(dir / n), "kept " + n);
   }

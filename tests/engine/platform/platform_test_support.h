@@ -256,4 +256,18 @@ inline std::string AsNormalUser(const std::filesystem::path& folder, const std::
   return problems;
 }
 
+// Whether `fn` finished within `seconds`, run in a child (a hang fails the case instead of the run).
+inline bool FinishesWithin(int seconds, const std::function<void()>& fn) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    alarm(unsigned(seconds));
+    fn();
+    _exit(0);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 }  // namespace engine::testing

@@ -18,6 +18,7 @@
 #include <sqlite3.h>
 #include <sstream>
 #include "sdk_test_support.h"
+#include "tests/engine/platform/platform_test_support.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ using namespace engine::analytics;
 using engine::LogLevel;
 using sdk_test::Query;
 using sdk_test::Rows;
+using engine::testing::FinishesWithin;
 
 // 2024-05-01T12:00:00Z, then one second later on every reading.
 EventStore::Clock SteppingClock() {
@@ -258,20 +260,6 @@ void Craft(const std::filesystem::path& path, const std::string& extra) {
   EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
   sqlite3_free(error);
   sqlite3_close(db);
-}
-
-// Whether `fn` finished within `seconds`, run in a child: a hang fails the case, not the run.
-bool FinishesWithin(int seconds, const std::function<void()>& fn) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    alarm(unsigned(seconds));
-    fn();
-    _exit(0);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 constexpr const char* kEndless = "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT count(*) FROM c";

@@ -33,23 +33,10 @@ using engine::LogCapture;
 using engine::LogLevel;
 using engine::testing::ReadText;
 using engine::testing::TempDir;
+using engine::testing::FinishesWithin;
 using engine::testing::WriteText;
 
 constexpr const char* kPrivate = "private text of a file outside the data folder";
-
-// Whether `fn` finished within `seconds`, run in a child (a hang fails the case instead of the run).
-bool FinishesWithin(int seconds, const std::function<void()>& fn) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    alarm(unsigned(seconds));
-    fn();
-    _exit(0);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 class DataFolderFilesTest : public ::testing::Test {
  public:  // the cases of a table reach the fixture's helpers
@@ -79,8 +66,9 @@ class DataFolderFilesTest : public ::testing::Test {
     EXPECT_EQ(ReadText(Secret()), kPrivate);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Secret())));
     for (auto it = fs::recursive_directory_iterator(dir_.path()); it != fs::recursive_directory_iterator(); ++it)
-      if (fs::is_regular_file(it->symlink_status()))
+      if (fs::is_regular_file(it->symlink_status())) {
         EXPECT_EQ(ReadText(it->path()).find(kPrivate), std::string::npos) << it->path();
+      }
   }
   bool IsLink(const std::string& name) const { return fs::is_symlink(fs::symlink_status(dir_ / name)); }
   bool IsFile(const std::string& name) const { return fs::is_regular_file(fs::symlink_status(dir_ / name)); }
