@@ -754,8 +754,11 @@ void World::RunPhase(Phase phase, double dt) {
       Phase phase;
       double dt;
     } call{s, phase, dt};
+    const auto t0 = systemTimer_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     if (!SafeCall(nullptr, s->Name(), [c = &call] { c->system->Run(c->phase, c->dt); }))
       Log::Error(std::string("System ") + std::string(s->Name()) + " failed in phase " + PhaseName(phase));
+    if (systemTimer_)
+      systemTimer_->Ran(*s, phase, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   phaseScratch_.clear();
 }

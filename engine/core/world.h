@@ -135,6 +135,13 @@ class World {
   void RunIn(System& system, Phase phase);
   // The systems of a phase, in the order they run.
   std::vector<const System*> SystemsIn(Phase phase) const;
+  // Told the wall time of every system's Run (a benchmark's split of the frame); none by default,
+  // and then nothing is timed.
+  struct SystemTimer {
+    virtual ~SystemTimer() = default;
+    virtual void Ran(const System& system, Phase phase, double seconds) = 0;
+  };
+  void SetSystemTimer(SystemTimer* timer) { systemTimer_ = timer; }
 
   Time& time() { return time_; }
   // How far the clock has run into the next fixed step, 0..1: what render poses interpolate by.
@@ -334,6 +341,7 @@ class World {
   std::map<std::type_index, System*> systemsByType_;
   std::vector<System*> phases_[kPhaseCount];
   std::vector<System*> phaseScratch_;
+  SystemTimer* systemTimer_ = nullptr;
   Random random_;
   std::filesystem::path contentRoot_;
   std::map<std::string, SceneBuilder, std::less<>> codeScenes_;
