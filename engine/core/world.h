@@ -214,6 +214,9 @@ class World {
   T* FindObjectOfType(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+  // Counts attaches, detaches and enable changes of components: while it holds (and no transform
+  // moved, Transform::Clock), what ForEachEnabled visits and where it stands are as they were.
+  uint64_t IndexChanges() const { return index_.Changes(); }
   // fn(T&) for each T that is enabled on an active object (it heard OnEnable and not yet
   // OnDisable): what the renderer draws, what physics steps, what triggers test. With several
   // concrete types under T, each type's components come in a block. fn may change the world

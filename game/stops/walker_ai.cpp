@@ -39,12 +39,8 @@ void WalkerAI::FixedUpdate() {
   transform().SetPosition(step == towards ? agentDestination_ : position + step);
 }
 
-void WalkerAI::ShelterParts(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
-  world.ForEachEnabled<PassengersTriggerHandler>([&](const PassengersTriggerHandler& stop) {
-    const engine::GameObject& go = stop.gameObject();
-    const glm::vec3 p = go.transform().Position();
-    if (glm::length(glm::vec2(p.x - at.x, p.z - at.z)) <= reach + 20) AddSolidBoxes(go, true, at, reach, out);
-  });
+void WalkerAI::ShelterParts(engine::World& world, std::vector<const engine::GameObject*>& out) {
+  world.ForEachEnabled<PassengersTriggerHandler>([&](const PassengersTriggerHandler& stop) { out.push_back(&stop.gameObject()); });
 }
 
 void WalkerAI::PassengersWalking(engine::World& world, std::vector<glm::vec3>& out) {

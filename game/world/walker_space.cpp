@@ -92,11 +92,91 @@ void AddSolidBoxes(const engine::GameObject& go, bool children, const glm::vec3&
     for (const auto& ch : go.children()) AddSolidBoxes(*ch, true, at, reach, out);
 }
 
+namespace {
+
+// A solid part as last seen: its collider, the fields its box was made from, and the box.
+struct SeenBox {
+  const engine::BoxCollider* collider;
+  glm::vec3 size, center;
+  SolidBox box;
+};
+
+// AddSolidBoxes's walk, done once: every enabled box under active objects, triggers included
+// (a trigger is told apart when used, as its flag is not an enable change).
+void Collect(const engine::GameObject& go, bool children, std::vector<SeenBox>& out) {
+  if (!go.activeInHierarchy()) return;
+  for (const auto& c : go.components()) {
+    const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
+    if (!box || !box->enabled()) continue;
+    out.push_back({box, box->size, box->center, SolidBox::Of(*box)});
+  }
+  if (children)
+    for (const auto& ch : go.children()) Collect(*ch, true, out);
+}
+
+// The boxes of `seen` near `at`, as AddSolidBoxes picks them.
+void AddNear(std::vector<SeenBox>& seen, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
+  for (SeenBox& s : seen) {
+    if (s.collider->isTrigger) continue;
+    if (s.collider->size != s.size || s.collider->center != s.center) {
+      s.size = s.collider->size;
+      s.center = s.collider->center;
+      s.box = SolidBox::Of(*s.collider);
+    }
+    if (glm::length(Flat(at) - s.box.centre) < reach + glm::length(s.box.half)) out.push_back(s.box);
+  }
+}
+
+// Every walker asks each frame, and between two asks nothing has usually moved: the boxes are
+// found once and kept while no transform moved and no component came, went or changed its
+// enable state. A stop's parts are walked only once a walker is near it.
+struct WalkerSpaceCache {
+  uint64_t clock = 0, index = ~uint64_t{0};
+  std::vector<SeenBox> vehicles;
+  struct Stop {
+    const engine::GameObject* go = nullptr;
+    glm::vec3 position{0};
+    bool walked = false;
+    std::vector<SeenBox> boxes;
+  };
+  std::vector<Stop> stops;
+  std::vector<const engine::GameObject*> stopObjects;
+};
+
+}  // namespace
+
 void WalkerObstacles(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
   out.clear();
-  world.ForEachEnabled<engine::VehicleController>(
-      [&](const engine::VehicleController& v) { AddSolidBoxes(v.gameObject(), false, at, reach, out); });
-  if (WalkerSpaceHooks::shelters) WalkerSpaceHooks::shelters(world, at, reach, out);
+  WalkerSpaceCache& cache = world.context().Get<WalkerSpaceCache>();
+  const uint64_t clock = engine::Transform::Clock(), index = world.IndexChanges();
+  if (clock != cache.clock || index != cache.index) {
+    cache.clock = clock;
+    cache.index = index;
+    cache.vehicles.clear();
+    world.ForEachEnabled<engine::VehicleController>(
+        [&](const engine::VehicleController& v) { Collect(v.gameObject(), false, cache.vehicles); });
+    cache.stopObjects.clear();
+    if (WalkerSpaceHooks::shelters) WalkerSpaceHooks::shelters(world, cache.stopObjects);
+    cache.stops.resize(cache.stopObjects.size());
+    for (size_t i = 0; i < cache.stops.size(); ++i) {
+      WalkerSpaceCache::Stop& stop = cache.stops[i];
+      stop.go = cache.stopObjects[i];
+      stop.position = stop.go->transform().Position();
+      stop.walked = false;
+      stop.boxes.clear();
+    }
+  }
+  AddNear(cache.vehicles, at, reach, out);
+  // The stops' shelters, those within reach of a walker near the stop.
+  for (WalkerSpaceCache::Stop& stop : cache.stops) {
+    const glm::vec3& p = stop.position;
+    if (!(glm::length(glm::vec2(p.x - at.x, p.z - at.z)) <= reach + 20)) continue;
+    if (!stop.walked) {
+      Collect(*stop.go, true, stop.boxes);
+      stop.walked = true;
+    }
+    AddNear(stop.boxes, at, reach, out);
+  }
   // In a fixed order, whatever order the world keeps them in, so a replay steps round them alike.
   std::sort(out.begin(), out.end(), [](const SolidBox& a, const SolidBox& b) {
     return a.centre.x != b.centre.x ? a.centre.x < b.centre.x : a.centre.y < b.centre.y;
