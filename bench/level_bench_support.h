@@ -136,7 +136,8 @@ class PlayedLevel {
   }
 
   engine::World& world() { return *world_; }
-  void Step() { world_->Step(dt_); }
+  // Kept out of line so a profiler can collect just the timed frames (callgrind's --toggle-collect).
+  [[gnu::noinline]] void Step() { world_->Step(dt_); }
   Outcome AfterFrame() { return driver_.AfterFrame(*world_); }
   bool Boarding() { return LevelDriver::Boarding(*world_); }
 

@@ -33,6 +33,10 @@ class ContextStore {
   template <class T>
   T* Find() const {
     const std::type_index key(typeid(T));
+    // The same type's name is mostly the very same string: pointers first, as this runs many
+    // times a frame and a type compare may compare the names' letters.
+    for (const Entry& e : entries_)
+      if (e.type.name() == key.name()) return static_cast<T*>(e.value);
     for (const Entry& e : entries_)
       if (e.type == key) return static_cast<T*>(e.value);
     return nullptr;

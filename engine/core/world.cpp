@@ -244,6 +244,7 @@ void World::SetSceneOf(GameObject& go, Scene* scene) {
 }
 
 void World::OnReparented(GameObject& go, Scene* newScene) {
+  ++reparents_;
   if (go.scene_ != newScene) SetSceneOf(go, newScene);
   OnActiveChanged(go);
 }

@@ -214,9 +214,11 @@ class World {
   T* FindObjectOfType(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
-  // Counts attaches, detaches and enable changes of components: while it holds (and no transform
-  // moved, Transform::Clock), what ForEachEnabled visits and where it stands are as they were.
-  uint64_t IndexChanges() const { return index_.Changes(); }
+  // Counts attaches, detaches and enable changes of components and objects moved to another
+  // parent: while it holds, ForEachEnabled visits the same components in the same order, and the
+  // tree under an object holds the same components (while no transform moved either,
+  // Transform::Clock, they stand where they stood).
+  uint64_t StructureChanges() const { return index_.Changes() + reparents_; }
   // fn(T&) for each T that is enabled on an active object (it heard OnEnable and not yet
   // OnDisable): what the renderer draws, what physics steps, what triggers test. With several
   // concrete types under T, each type's components come in a block. fn may change the world
@@ -345,6 +347,7 @@ class World {
   std::vector<System*> phases_[kPhaseCount];
   std::vector<System*> phaseScratch_;
   SystemTimer* systemTimer_ = nullptr;
+  uint64_t reparents_ = 0;
   Random random_;
   std::filesystem::path contentRoot_;
   std::map<std::string, SceneBuilder, std::less<>> codeScenes_;

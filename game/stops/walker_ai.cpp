@@ -43,10 +43,24 @@ void WalkerAI::ShelterParts(engine::World& world, std::vector<const engine::Game
   world.ForEachEnabled<PassengersTriggerHandler>([&](const PassengersTriggerHandler& stop) { out.push_back(&stop.gameObject()); });
 }
 
+namespace {
+// The enabled walkers, in the world's order: every pedestrian asks each frame, and the list
+// changes only with the world's structure.
+struct EnabledWalkers {
+  uint64_t structure = ~uint64_t{0};
+  std::vector<const WalkerAI*> list;
+};
+}  // namespace
+
 void WalkerAI::PassengersWalking(engine::World& world, std::vector<glm::vec3>& out) {
-  world.ForEachEnabled<WalkerAI>([&](const WalkerAI& w) {
-    if (!w.isReach) out.push_back(w.transform().Position());
-  });
+  EnabledWalkers& walkers = world.context().Get<EnabledWalkers>();
+  if (walkers.structure != world.StructureChanges()) {
+    walkers.structure = world.StructureChanges();
+    walkers.list.clear();
+    world.ForEachEnabled<WalkerAI>([&](const WalkerAI& w) { walkers.list.push_back(&w); });
+  }
+  for (const WalkerAI* w : walkers.list)
+    if (!w->isReach) out.push_back(w->transform().Position());
 }
 
 bool WalkerAI::SomeoneAhead(const glm::vec3& position, const glm::vec3& dir) const {

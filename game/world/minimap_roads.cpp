@@ -109,8 +109,11 @@ void MiniMapRoads::LateUpdate() {
         routeDots_ += int(used_ - before);
       }
   }
-  for (size_t i = used_; i < dots_.size(); ++i)
+  // Only this layer shows its dots, and it shows them from the front: those shown last frame
+  // past this frame's are the ones to hide.
+  for (size_t i = used_; i < std::min(shown_, dots_.size()); ++i)
     if (engine::GameObject* dot = dots_[i].Get(); dot && dot->activeSelf()) dot->SetActive(false);
+  shown_ = used_;
 }
 
 }  // namespace game

@@ -47,6 +47,7 @@ class MiniMapRoads : public engine::Component {
   std::vector<glm::vec3> roadPoints_;  // every road dot's world point, found on the first frame
   bool sampled_ = false;
   size_t used_ = 0;
+  size_t shown_ = 0;  // dots from the front that may be showing
   int roadDots_ = 0, routeDots_ = 0;
   struct DotParts {
     engine::RectTransform* rect;

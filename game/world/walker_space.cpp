@@ -94,49 +94,55 @@ void AddSolidBoxes(const engine::GameObject& go, bool children, const glm::vec3&
 
 namespace {
 
-// A solid part as last seen: its collider, the fields its box was made from, and the box.
+// A solid part as last seen: its collider, what its box was made from (the count of moves up its
+// transform chain and the box's fields), and the box.
 struct SeenBox {
   const engine::BoxCollider* collider;
+  uint32_t moves;
   glm::vec3 size, center;
   SolidBox box;
 };
 
-// AddSolidBoxes's walk, done once: every enabled box under active objects, triggers included
-// (a trigger is told apart when used, as its flag is not an enable change).
+SeenBox See(const engine::BoxCollider& box) {
+  return {&box, box.transform().WorldChanges(), box.size, box.center, SolidBox::Of(box)};
+}
+
+// Made again only when the box or something it hangs from moved, or its fields changed.
+void Refresh(SeenBox& s) {
+  const engine::BoxCollider& c = *s.collider;
+  if (c.transform().WorldChanges() != s.moves || c.size != s.size || c.center != s.center) s = See(c);
+}
+
+// AddSolidBoxes's walk: every enabled box under active objects, triggers included (a trigger is
+// told apart when used, as its flag is not an enable change).
 void Collect(const engine::GameObject& go, bool children, std::vector<SeenBox>& out) {
   if (!go.activeInHierarchy()) return;
   for (const auto& c : go.components()) {
     const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
-    if (!box || !box->enabled()) continue;
-    out.push_back({box, box->size, box->center, SolidBox::Of(*box)});
+    if (box && box->enabled()) out.push_back(See(*box));
   }
   if (children)
     for (const auto& ch : go.children()) Collect(*ch, true, out);
 }
 
 // The boxes of `seen` near `at`, as AddSolidBoxes picks them.
-void AddNear(std::vector<SeenBox>& seen, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
-  for (SeenBox& s : seen) {
-    if (s.collider->isTrigger) continue;
-    if (s.collider->size != s.size || s.collider->center != s.center) {
-      s.size = s.collider->size;
-      s.center = s.collider->center;
-      s.box = SolidBox::Of(*s.collider);
-    }
-    if (glm::length(Flat(at) - s.box.centre) < reach + glm::length(s.box.half)) out.push_back(s.box);
-  }
+void AddNear(const std::vector<SeenBox>& seen, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
+  for (const SeenBox& s : seen)
+    if (!s.collider->isTrigger && glm::length(Flat(at) - s.box.centre) < reach + glm::length(s.box.half)) out.push_back(s.box);
 }
 
-// Every walker asks each frame, and between two asks nothing has usually moved: the boxes are
-// found once and kept while no transform moved and no component came, went or changed its
-// enable state. A stop's parts are walked only once a walker is near it.
+// Every walker asks each frame, and between two asks little has changed: the bus bodies' and the
+// shelters' boxes are found again only when a component came, went, changed its enable state or
+// an object changed parent, and each box is made again only when it moved. A stop's parts are
+// walked once a walker comes near it.
 struct WalkerSpaceCache {
-  uint64_t clock = 0, index = ~uint64_t{0};
+  uint64_t structure = ~uint64_t{0}, clock = 0;
   std::vector<SeenBox> vehicles;
   struct Stop {
     const engine::GameObject* go = nullptr;
     glm::vec3 position{0};
     bool walked = false;
+    uint64_t clock = 0;  // the transform clock its boxes were brought up to date at
     std::vector<SeenBox> boxes;
   };
   std::vector<Stop> stops;
@@ -148,10 +154,9 @@ struct WalkerSpaceCache {
 void WalkerObstacles(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
   out.clear();
   WalkerSpaceCache& cache = world.context().Get<WalkerSpaceCache>();
-  const uint64_t clock = engine::Transform::Clock(), index = world.IndexChanges();
-  if (clock != cache.clock || index != cache.index) {
-    cache.clock = clock;
-    cache.index = index;
+  const uint64_t structure = world.StructureChanges(), clock = engine::Transform::Clock();
+  if (structure != cache.structure) {
+    cache.structure = structure;
     cache.vehicles.clear();
     world.ForEachEnabled<engine::VehicleController>(
         [&](const engine::VehicleController& v) { Collect(v.gameObject(), false, cache.vehicles); });
@@ -165,7 +170,15 @@ void WalkerObstacles(engine::World& world, const glm::vec3& at, float reach, std
       stop.walked = false;
       stop.boxes.clear();
     }
+    cache.clock = clock;
+  } else if (clock != cache.clock) {
+    for (SeenBox& b : cache.vehicles) Refresh(b);
+    for (WalkerSpaceCache::Stop& stop : cache.stops) stop.position = stop.go->transform().Position();
+    cache.clock = clock;
   }
+  // A box's size or centre is no structure change: looked at on every ask (the clock covers moves).
+  for (SeenBox& b : cache.vehicles)
+    if (b.collider->size != b.size || b.collider->center != b.center) b = See(*b.collider);
   AddNear(cache.vehicles, at, reach, out);
   // The stops' shelters, those within reach of a walker near the stop.
   for (WalkerSpaceCache::Stop& stop : cache.stops) {
@@ -174,7 +187,11 @@ void WalkerObstacles(engine::World& world, const glm::vec3& at, float reach, std
     if (!stop.walked) {
       Collect(*stop.go, true, stop.boxes);
       stop.walked = true;
+    } else {
+      for (SeenBox& b : stop.boxes)
+        if (stop.clock != clock || b.collider->size != b.size || b.collider->center != b.center) Refresh(b);
     }
+    stop.clock = clock;
     AddNear(stop.boxes, at, reach, out);
   }
   // In a fixed order, whatever order the world keeps them in, so a replay steps round them alike.
