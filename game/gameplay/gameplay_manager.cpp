@@ -2,6 +2,7 @@
 #include "game/gameplay/gameplay_manager.h"
 
 #include "engine/core/log.h"
+#include "engine/anim/animator.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_world.h"
 #include "engine/traffic/traffic.h"
@@ -92,7 +93,10 @@ void GamePlayManager::Start() {
 
 void GamePlayManager::StartTraffic() {
   // The walkers round the bus move every frame; those far off, seen by no one, less often.
-  if (engine::VehicleController* bus = CurrentPlayerBus.Get()) engine::NavWorld::Of(world()).SetFocus(&bus->gameObject());
+  if (engine::VehicleController* bus = CurrentPlayerBus.Get()) {
+    engine::NavWorld::Of(world()).SetFocus(&bus->gameObject());
+    if (auto* anim = world().GetSystem<engine::AnimatorSystem>()) anim->SetFocus(&bus->gameObject());
+  }
   engine::TrafficManager* traffic = world().FindObjectOfType<engine::TrafficManager>();
   if (!traffic) return;  // a scene without traffic
   engine::VehicleController* bus = CurrentPlayerBus.Get();
