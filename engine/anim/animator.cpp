@@ -282,7 +282,13 @@ void AnimatorSystem::Run(Phase, double dt) {
       const glm::vec3 d = a->transform().Position() - centre;
       pose = d.x * d.x + d.z * d.z <= kFocusRadius * kFocusRadius;
     }
-    world().SafeCall(a, "Animator", [&] { a->Tick(float(dt), pose); });
+    // One pointer captured: small enough for std::function to keep inline, so a frame allocates nothing.
+    struct Call {
+      Animator* animator;
+      float dt;
+      bool pose;
+    } call{a, float(dt), pose};
+    world().SafeCall(a, "Animator", [c = &call] { c->animator->Tick(c->dt, c->pose); });
   }
 }
 
