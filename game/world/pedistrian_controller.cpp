@@ -41,10 +41,11 @@ void PedistrianController::Update() {
   if (at != lastPosition_) lastMoved_ = time().time;
   lastPosition_ = at;
   if (behaviour != Behaviour::Petroling) return;
-  if (agent->remainingDistance() > agent->stoppingDistance) {
-    if (Anim) Anim->SetBool("Walk", true);
-    agent->SetVelocity(AroundOthers(agent->desiredVelocity()));  // no acceleration ramp
-    agent->SetStopped(false);
+  engine::NavMeshAgent* a = agent.Get();  // looked up once: this runs for every walker every frame
+  if (a->remainingDistance() > a->stoppingDistance) {
+    if (engine::Animator* anim = Anim.Get()) anim->SetBool("Walk", true);
+    a->SetVelocity(AroundOthers(a->desiredVelocity()));  // no acceleration ramp
+    a->SetStopped(false);
   } else {
     SendToNewPoint();
   }
