@@ -729,6 +729,7 @@ const char* PhaseName(Phase phase) {
 void World::AdoptSystem(std::type_index type, std::unique_ptr<System> system) {
   system->world_ = this;
   systemsByType_[type] = system.get();
+  systemNames_.emplace_back(type.name(), system.get());
   System& added = *system;
   systems_.push_back(std::move(system));
   SafeCall(nullptr, added.Name(), [&] { added.OnCreated(); });

@@ -128,6 +128,11 @@ class World {
   T& AddSystem(Args&&... args);
   template <class T>
   T* GetSystem() const {
+    // Asked many times a frame (NavWorld::Of...): the few systems by their type's name first,
+    // which is mostly the very same string, before the map that compares names letter by letter.
+    const char* name = typeid(T).name();
+    for (const auto& [n, s] : systemNames_)
+      if (n == name) return static_cast<T*>(s);
     auto it = systemsByType_.find(std::type_index(typeid(T)));
     return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
   }
@@ -344,6 +349,7 @@ class World {
   Input input_;
   std::vector<std::unique_ptr<System>> systems_;  // creation order
   std::map<std::type_index, System*> systemsByType_;
+  std::vector<std::pair<const char*, System*>> systemNames_;  // systemsByType_ by name pointer
   std::vector<System*> phases_[kPhaseCount];
   std::vector<System*> phaseScratch_;
   SystemTimer* systemTimer_ = nullptr;

@@ -147,7 +147,16 @@ void GamePlayManager::Update() {
 
 BusHandler* GamePlayManager::PlayerBusRig() const {
   engine::VehicleController* bus = CurrentPlayerBus.Get();
-  return bus ? bus->GetComponent<BusHandler>() : nullptr;
+  if (!bus) return nullptr;
+  // The cab, its sounds and the UI ask many times a frame: found again only when the bus or the
+  // world's components changed.
+  const uint64_t structure = world().StructureChanges();
+  if (bus != rigOf_.Get() || structure != rigStructure_) {
+    rigOf_ = bus;
+    rigStructure_ = structure;
+    rig_ = bus->GetComponent<BusHandler>();
+  }
+  return rig_.Get();
 }
 
 bool GamePlayManager::LevelDecided() {
