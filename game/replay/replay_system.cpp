@@ -23,6 +23,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
+#include "game/gameplay/gameplay_manager.h"
 #include "game/level/zrk_game_controller.h"
 
 namespace game {
@@ -186,6 +187,8 @@ bool ReplaysFolder() {
 }  // namespace
 
 void ReplaySystem::OnCreated() {
+  world().RunIn(*this, engine::Phase::BeforeFixed);
+  world().RunIn(*this, engine::Phase::AfterFixed);
   world().RunIn(*this, engine::Phase::Render);
   world().SetSceneWakeHook([this](engine::Scene& s) { OnWake(s); });
   world().input().SetFrameTap([this](engine::Input& in) {
@@ -208,23 +211,48 @@ void ReplaySystem::NoteLevelEnded(engine::World& world, bool won) {
   if (ReplaySystem* r = Of(world); r && r->recording_ && !r->ended_) r->ended_ = won;
 }
 
-void ReplaySystem::OnWake(engine::Scene& scene) {
-  if (mode_ == Mode::Play) {
-    if (!restored_ && scene.name() == kLevelScene) {
-      restored_ = true;
-      engine::World::ClockState c;
-      ClockFromJson(file_.header["clock"], c);
-      world().RestoreClockState(c);
-      std::istringstream rng(file_.header["random"].get<std::string>());
-      rng >> world().random().Engine();
-      engine::Input::HeldState held;
-      InputFromJson(file_.header["input"], held);
-      world().input().RestoreHeld(held);
-    }
+void ReplaySystem::OnStep(engine::Phase phase) {
+  if (!inLevel_) return;
+  if (phase == engine::Phase::BeforeFixed) {
+    ++steps_;
     return;
   }
-  if (recording_) Finish("left");
-  if (scene.name() == kLevelScene) StartRun();
+  // Reads the bus only: the track changes nothing a run computes.
+  if (engine::VehicleController* v = engine::VehicleSceneManager::Of(world()).activePlayerVehicle())
+    if (auto* rb = v->GetComponent<engine::Rigidbody>()) lastPose_ = engine::replay::Pose{rb->position(), rb->rotation()};
+  // Before the bus is spawned there is nothing to keep; once it was, a step without it keeps its last pose.
+  if (lastPose_) track_.OnStep(steps_, lastPose_->position, lastPose_->rotation);
+  // A stop is reached when it takes the bus (its four wheels in): the step goes in the track.
+  GamePlayManager* gpm = GamePlayManager::gameplaymanager.Of(world());
+  const bool atStop = gpm && gpm->isBusStop;
+  if (atStop && !wasAtStop_ && stops_.size() < engine::replay::kMaxStops) {
+    stops_.push_back(steps_);
+    track_.OnStop(steps_);
+  }
+  wasAtStop_ = atStop;
+}
+
+void ReplaySystem::OnWake(engine::Scene& scene) {
+  if (mode_ == Mode::Record && recording_) Finish("left");
+  if (mode_ == Mode::Play && !restored_ && scene.name() == kLevelScene) {
+    restored_ = true;
+    engine::World::ClockState c;
+    ClockFromJson(file_.header["clock"], c);
+    world().RestoreClockState(c);
+    std::istringstream rng(file_.header["random"].get<std::string>());
+    rng >> world().random().Engine();
+    engine::Input::HeldState held;
+    InputFromJson(file_.header["input"], held);
+    world().input().RestoreHeld(held);
+  }
+  inLevel_ = scene.name() == kLevelScene;
+  steps_ = 0;
+  stops_.clear();
+  lastPose_.reset();
+  wasAtStop_ = false;
+  stepSeconds_ = world().time().fixedDeltaTime;
+  track_.Reset(stepSeconds_);
+  if (mode_ == Mode::Record && inLevel_) StartRun();
 }
 
 void ReplaySystem::StartRun() {
@@ -255,7 +283,8 @@ void ReplaySystem::StartRun() {
   recording_ = true;
 }
 
-void ReplaySystem::Run(engine::Phase, double) {
+void ReplaySystem::Run(engine::Phase phase, double) {
+  if (phase != engine::Phase::Render) return OnStep(phase);
   if (mode_ == Mode::Record) {
     if (!recording_ || writer_.frames() == 0) return;
     file_.checksums.push_back(StateChecksum(world()));
@@ -280,6 +309,7 @@ void ReplaySystem::Checkpoint() {
   f.header["seconds"] = world().time().time - startTime_;
   f.frames = writer_.frames();
   f.stream = writer_.Finish();
+  f.track = track_.Finish();
   f.finalDigest = engine::Sha256Hex(StateJson(world()).dump());
   std::string error;
   if (!ReplaysFolder()) return;
@@ -312,6 +342,7 @@ void ReplaySystem::Finish(const std::string& result) {
   file_.header["seconds"] = seconds;
   file_.frames = writer_.frames();
   file_.stream = writer_.Finish();
+  file_.track = track_.Finish();
   file_.checksums.resize(file_.frames, 0);
   file_.finalDigest = engine::Sha256Hex(StateJson(world()).dump());
   Write(file_, level, result == "won", seconds);
