@@ -147,7 +147,12 @@ bool ClockFromJson(const Json& j, engine::World::ClockState& c) {
 
 std::string SaveText() {
   const SaveData* save = SaveData::Instance();
-  if (!save) return {};
+  // Not read yet (a level loaded before any menu): the level reads the file as it starts, so the
+  // file is what the run starts from.
+  if (!save) {
+    const engine::ReadResult file = engine::ReadDataFile(ZRK_SaveLoad::GetSavePath(), 1u << 20);
+    return file.ok() ? file.content : std::string();
+  }
   SaveData copy = *save;
   copy.hashOfSaveData = ZRK_SaveLoad::HashGenerator(ZRK_SaveLoad::SaveObjectCreator().ToText());
   return copy.ToText();
