@@ -71,11 +71,22 @@ void TrackWriter::OnStep(uint32_t step, const glm::vec3& position, const glm::qu
     ++still_;
     return;
   }
-  // A token: odd, a run of still poses; 0, a pose's seven residuals follow.
-  if (still_ > 0) PutVar(out_, (still_ << 1) | 1);
+  // A token byte: 1, a run of still poses (its count follows); else the mask (<< 1) of the
+  // channels whose residual is not zero, and those residuals.
+  FlushStill(out_);
   still_ = 0;
-  PutVar(out_, 0);
-  for (int64_t x : r) PutVar(out_, ZigZag(x));
+  uint8_t mask = 0;
+  for (int c = 0; c < 7; ++c)
+    if (r[c] != 0) mask = uint8_t(mask | (1u << c));
+  out_.push_back(char(mask << 1));
+  for (int c = 0; c < 7; ++c)
+    if (r[c] != 0) PutVar(out_, ZigZag(r[c]));
+}
+
+void TrackWriter::FlushStill(std::string& out) const {
+  if (still_ == 0) return;
+  out.push_back(char(1));
+  PutVar(out, still_);
 }
 
 std::string TrackWriter::Finish() const {
@@ -94,7 +105,7 @@ std::string TrackWriter::Finish() const {
     prev = std::max(prev, s);
   }
   out += out_;
-  if (still_ > 0) PutVar(out, (still_ << 1) | 1);
+  FlushStill(out);
   return out;
 }
 
@@ -151,21 +162,22 @@ bool DecodeTrack(std::string_view s, PoseTrack& t, std::string& error) {
   };
   const int64_t zero[7]{};
   while (made < poses) {
-    uint64_t token = 0;
-    if (!GetVar(s, at, token)) return bad("cut short in its poses");
-    if (token & 1) {
-      const uint64_t run = token >> 1;
-      if (run == 0 || run > poses - made) return bad("a still run out of range");
+    if (at >= s.size()) return bad("cut short in its poses");
+    const uint8_t token = uint8_t(s[at++]);
+    if (token == 1) {
+      uint64_t run = 0;
+      if (!GetVar(s, at, run) || run == 0 || run > poses - made) return bad("a still run out of range");
       for (uint64_t i = 0; i < run; ++i)
         if (!emit(zero)) return bad("a pose out of range");
     } else {
-      if (token != 0) return bad("an unknown token");
-      int64_t r[7];
-      for (auto& x : r) {
+      if (token & 1 || token == 0) return bad("an unknown token");
+      int64_t r[7]{};
+      for (int c = 0; c < 7; ++c) {
+        if (!(token & (2u << c))) continue;
         uint64_t z = 0;
         if (!GetVar(s, at, z)) return bad("cut short in a pose");
-        x = UnZigZag(z);
-        if (x > 4 * kMaxValue || x < -4 * kMaxValue) return bad("a pose out of range");
+        r[c] = UnZigZag(z);
+        if (r[c] > 4 * kMaxValue || r[c] < -4 * kMaxValue) return bad("a pose out of range");
       }
       if (!emit(r)) return bad("a pose out of range");
     }

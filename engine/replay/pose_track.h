@@ -1,7 +1,8 @@
 // The path of a run's bus, kept with its replay for a ghost to drive along: the bus's pose every
 // few fixed steps (position to the centimetre, rotation as a quantised quaternion) and the fixed
-// step at which it reached each stop. Poses code as second differences (a smoothly moving bus
-// changes by a byte a value, a standing one by nothing: runs of unchanged motion are counted).
+// step at which it reached each stop. Poses code as second differences: a byte naming the values
+// that changed from the prediction, then those changes (a smoothly moving bus: a few bytes a pose;
+// runs of unchanged motion, a standing bus above all, are counted).
 // Decoded from outside like the rest of the file: every count is bounded and checked.
 #pragma once
 
@@ -51,6 +52,7 @@ class TrackWriter {
   std::string Finish() const;
 
  private:
+  void FlushStill(std::string& out) const;
   double stepSeconds_ = 0.02;
   uint32_t firstStep_ = 0;
   uint32_t poses_ = 0;

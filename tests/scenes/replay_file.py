@@ -129,15 +129,17 @@ def track(raw):
         last[:] = v
         poses.append((tuple(x / 100 for x in v[:3]), tuple(x / 32767 for x in v[3:])))
     while len(poses) < count:
-        token, at = _var(raw, at)
-        if token & 1:
-            for _ in range(token >> 1):
+        token = raw[at]; at += 1
+        if token == 1:
+            run, at = _var(raw, at)
+            for _ in range(run):
                 emit([0] * 7)
         else:
-            r = []
-            for _ in range(7):
-                z, at = _var(raw, at)
-                r.append(unzig(z))
+            r = [0] * 7
+            for c in range(7):
+                if token & (2 << c):
+                    z, at = _var(raw, at)
+                    r[c] = unzig(z)
             emit(r)
     assert at == len(raw)
     return {"step": step, "per": per, "first": first, "poses": poses, "stops": stops}

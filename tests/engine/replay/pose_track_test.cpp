@@ -35,8 +35,9 @@ std::vector<Sample> Drive(uint32_t steps) {
     if (t > 5 && t < 18) heading += 0.02f * 0.35f;
     if (i == uint32_t(32 / 0.02f)) p += glm::vec3(30, 0, -12);  // put back on the road
     p += glm::vec3(std::sin(heading), 0, std::cos(heading)) * speed * 0.02f;
-    p.y = 0.3f + 0.02f * std::sin(t * 7);  // the body's bounce
-    const glm::quat q = glm::angleAxis(heading, glm::vec3(0, 1, 0)) * glm::angleAxis(0.01f * std::sin(t * 5), glm::vec3(1, 0, 0));
+    if (speed > 0) p.y = 0.3f + 0.02f * std::sin(t * 7);  // the body's bounce; at a stand, still
+    const float pitch = speed > 0 ? 0.01f * std::sin(t * 5) : 0.0f;
+    const glm::quat q = glm::angleAxis(heading, glm::vec3(0, 1, 0)) * glm::angleAxis(pitch, glm::vec3(1, 0, 0));
     out.push_back({p, q});
   }
   return out;
