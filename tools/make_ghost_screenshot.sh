@@ -4,7 +4,7 @@
 # by the autopilot, which keeps that win as the level's best; then the window plays the level
 # again on a virtual X server of its own, setting off 20 s late, and takes the picture as the bus
 # reaches the first stop: the ghost of the best win pulling out of the bay ahead, and the time
-# behind it over the clock.
+# behind it at the top.
 #   tools/make_ghost_screenshot.sh [BUSWAY [OUT.png]]
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)

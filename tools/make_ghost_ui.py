@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the ghost's content: the HUD figure shown at each stop (prefabs/ui/ghost_time.json, over
-the level clock), and makes sure the gameplay scene holds it, the GhostRace object and the "Race
+"""Writes the ghost's content: the HUD figure shown at each stop (prefabs/ui/ghost_time.json, under
+the level clock at the top), and makes sure the gameplay scene holds it, the GhostRace object and the "Race
 your best" button on both completion panels. The button sits in a row of its own on the right;
 the row's left half is kept for "Watch replay". Run it again after moving either panel's
 buttons; it leaves everything else in GamePlay.json as it is."""
@@ -32,7 +32,8 @@ def fill():
 
 
 def ghost_time():
-    # Above the level clock (bottom middle, 64 px tall at 16 px), under the recover button.
+    # Under the level clock (top middle, 64 px tall 16 px down; the canvas counts y downwards),
+    # above the recover button.
     return {"name": "GhostTime", "active": False,
             "components": [rect((0, 88), (300, 62), (0.5, 0), (0.5, 0)),
                            {"type": "Image", "color": [0.07, 0.09, 0.12, 0.85], "raycastTarget": False}],

@@ -44,6 +44,9 @@ int64_t Quantise(float v, double scale) {
 void TrackWriter::Reset(double stepSeconds) {
   *this = {};
   stepSeconds_ = stepSeconds;
+  // Room for a long run up front, so a played frame never waits on the string growing.
+  out_.reserve(32u << 10);
+  stopSteps_.reserve(64);
 }
 
 void TrackWriter::OnStep(uint32_t step, const glm::vec3& position, const glm::quat& rotation) {

@@ -253,6 +253,7 @@ void ReplaySystem::OnWake(engine::Scene& scene) {
   inLevel_ = scene.name() == kLevelScene;
   steps_ = 0;
   stops_.clear();
+  stops_.reserve(64);
   lastPose_.reset();
   wasAtStop_ = false;
   stepSeconds_ = world().time().fixedDeltaTime;
@@ -280,7 +281,8 @@ void ReplaySystem::StartRun() {
   h["random"] = rng.str();
   h["input"] = InputJson(world().input().Held());
   h["save"] = SaveText();
-  // The settings that steer the run (controls, quality) live in the preferences.
+  // The settings that steer the run (controls, quality) live in the preferences. The ghost's
+  // switch is one of them, but nothing a run computes reads it: the ghost is a picture only.
   const engine::ReadResult prefs = engine::ReadDataFile(engine::PlayerPrefs::FilePath(), 1u << 20);
   h["settings"] = prefs.ok() ? prefs.content : std::string();
   startTime_ = world().time().time;
