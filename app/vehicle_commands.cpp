@@ -326,10 +326,13 @@ bool PrintGhost(ScriptContext& ctx, const Args& a, std::string& e) {
     return true;
   }
   const glm::vec3 p = g->Ghost()->transform().Position();
-  char buf[200];
-  std::snprintf(buf, sizeof buf, "ghost: %s at %.2f %.2f %.2f, %.2f s of the level, %zu poses, %zu stops\n",
+  // Nothing of it in the physics world.
+  const size_t bodies = g->Ghost()->GetComponentsInChildren<engine::Collider>(true).size() +
+                        g->Ghost()->GetComponentsInChildren<engine::Rigidbody>(true).size();
+  char buf[240];
+  std::snprintf(buf, sizeof buf, "ghost: %s at %.2f %.2f %.2f, %.2f s of the level, %zu poses, %zu stops, %zu bodies\n",
                 g->Shown() ? "shown" : "hidden", double(p.x), double(p.y), double(p.z), g->DrawnSeconds(),
-                g->Track().poses.size(), g->Track().stopSteps.size());
+                g->Track().poses.size(), g->Track().stopSteps.size(), bodies);
   ctx.out << buf;
   return true;
 }

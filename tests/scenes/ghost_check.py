@@ -93,8 +93,9 @@ def main(argv):
         code, out, first, best_run = run("first", level_script(content, level, during=["print-ghost"], after=race))
         if not check(code == 0 and best_run is not None, "the first run won", out):
             return 1
-        check(-1 < out.find("ghost: none") < out.find("ghost: shown"),
-              "no ghost before a best win; Race your best shows the new best as one with the switch off", out)
+        check(-1 < out.find("ghost: none") < out.find("ghost: shown") and ", 0 bodies" in out,
+              "no ghost before a best win; Race your best shows the new best as one with the switch off; "
+              "nothing of it in the physics world", out)
         best_raw = open(os.path.join(first, "replays", "best-level-%d.bwr" % level), "rb").read()
         best = replay_file.read(best_raw)
         track = replay_file.track(best["track"])
