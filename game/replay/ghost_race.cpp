@@ -86,8 +86,11 @@ bool GhostRace::Load() {
   auto file = engine::replay::Decode(read.content, why);
   if (!file) return fail("is refused: " + why);
   const auto& h = file->header;
-  if (h.value("level", 0) != level) return fail("is of another level");
-  if (h.value("content", std::string()) != replay_->identity().contentDigest)
+  // Read from outside: a field of the wrong kind reads as missing.
+  auto integer = [&](const char* k) { return h.contains(k) && h[k].is_number_integer() ? h[k].get<long long>() : -1; };
+  if (integer("level") != level) return fail("is of another level");
+  if (!h.contains("content") || !h["content"].is_string() ||
+      h["content"].get_ref<const std::string&>() != replay_->identity().contentDigest)
     return fail("was recorded with other content (its roads may lie elsewhere)");
   if (!engine::replay::DecodeTrack(file->track, track_, why)) return fail(why);
   if (track_.empty()) {
@@ -96,14 +99,14 @@ bool GhostRace::Load() {
   }
   ZRK_GameController* controller = nullptr;
   if (engine::GameObject* go = world().FindWithTag("GameController")) controller = go->GetComponent<ZRK_GameController>();
-  const int bus = h.value("bus", 0);
+  const long long bus = integer("bus");
   const engine::GameObject* model = controller && bus >= 0 && size_t(bus) < controller->allPlayers.size()
                                         ? controller->allPlayers[size_t(bus)].Get()
                                         : nullptr;
   if (!model) return fail("names a bus this game has not");
   Build(*model);
   char secs[32];
-  std::snprintf(secs, sizeof secs, "%.1f", h.value("seconds", 0.0));
+  std::snprintf(secs, sizeof secs, "%.1f", h.contains("seconds") && h["seconds"].is_number() ? h["seconds"].get<double>() : 0.0);
   engine::Log::Info("Racing the best win of level " + std::to_string(level) + " (" + secs + " s) as a ghost");
   return true;
 }

@@ -378,7 +378,10 @@ void ReplaySystem::Write(const engine::replay::File& file, int level, bool won, 
     const engine::ReadResult old = engine::ReadDataFile(best, engine::replay::kMaxFileBytes);
     if (old.ok()) {
       std::string why;
-      if (auto f = engine::replay::Decode(old.content, why); f && f->header.value("seconds", 1e300) <= seconds) better = false;
+      // The old best's time is read from outside: one that is not a number is no time to beat.
+      if (auto f = engine::replay::Decode(old.content, why);
+          f && f->header.contains("seconds") && f->header["seconds"].is_number() && f->header["seconds"].get<double>() <= seconds)
+        better = false;
     }
     if (better && engine::WriteFileAtomic(best, bytes, &error))
       engine::Log::Info("Best win of level " + std::to_string(level) + " kept: " + best.string());

@@ -11,7 +11,8 @@ folder, the same drive again:
     own tracks give it;
   - the switch flipped in the in-level settings: the ghost goes at once, and stays off next time;
   - a best win kept by an older game (replay format 1, no track): the level plays without a
-    ghost, and that file still plays back headless to its digest.
+    ghost, and that file still plays back headless to its digest;
+  - a best whose header holds fields of the wrong kinds: no ghost, and the next win replaces it.
 
 usage: ghost_check.py BUSWAY CONTENT [LEVEL]
 """
@@ -147,6 +148,14 @@ def main(argv):
         code, out, _, _ = run("old", level_script(content, level, after=["print-ghost"]), data_from=first, old_best=old_raw)
         check(code == 0 and "ghost: none" in out and "without a track" in out and "[error]" not in out,
               "a best win of format 1 (no track): the level plays without a ghost", out)
+        # A best whose header names its level and time in words (a hand-edited file): no ghost,
+        # and the next win is kept as the best in its place.
+        odd = dict(best, header=dict(best["header"], level="one", seconds="fast"))
+        code, out, data, _ = run("odd", level_script(content, level, after=["print-ghost"]), data_from=first,
+                                 old_best=replay_file.write(odd))
+        kept = replay_file.read(open(os.path.join(data, "replays", "best-level-%d.bwr" % level), "rb").read())
+        check(code == 0 and "ghost: none" in out and "is of another level" in out and kept["header"]["level"] == level,
+              "a best with a header of the wrong kinds: no ghost, no crash, replaced by the next win", out)
         path = os.path.join(tmp, "old.bwr")
         open(path, "wb").write(old_raw)
         r = subprocess.run([busway, "--headless", "--content", content_dir, "--replay", path],
