@@ -247,7 +247,8 @@ BENCHMARK(BM_HeadlessCityLevel1WorstFrame)->ArgName("lose")->Arg(0)->Arg(1)->Ite
 // BM_HeadlessCityLevel1Played's). The parts are the physics (its sync, step and events), the
 // crowd (navigation) and the traffic; `rest` is the frame less the parts: the game layer (the
 // autopilot, walkers' and passengers' own steering, cab, UI, minimap, cameras, animation, score).
-// Means over the driving frames, in microseconds; parts_ratio is frame / parts.
+// Means over the driving frames, in microseconds; parts_ratio is frame / parts, parts_ratio_p50 the
+// same of the medians (steadier on a loaded machine).
 void BM_HeadlessCityLevel1FrameSplit(benchmark::State& state) {
   const int traffic = int(state.range(0)), crowd = int(state.range(1)), triggers = int(state.range(2));
   struct Split : engine::World::SystemTimer {
@@ -271,6 +272,9 @@ void BM_HeadlessCityLevel1FrameSplit(benchmark::State& state) {
     play.world().SetSystemTimer(&split);
     double frameSum = 0;
     long long frames = 0;
+    std::vector<double> frameUs, partsUs;  // per driving frame, for medians a loaded machine's spikes move less
+    frameUs.reserve(size_t(state.max_iterations));
+    partsUs.reserve(size_t(state.max_iterations));
     for (auto _ : state) {
       split = Split{};
       const auto t0 = std::chrono::steady_clock::now();
@@ -286,6 +290,8 @@ void BM_HeadlessCityLevel1FrameSplit(benchmark::State& state) {
       if (play.Boarding()) continue;
       ++frames;
       frameSum += s;
+      frameUs.push_back(s * 1e6);
+      partsUs.push_back((split.physics + split.nav + split.traffic) * 1e6);
       sum.physics += split.physics;
       sum.nav += split.nav;
       sum.traffic += split.traffic;
@@ -303,6 +309,14 @@ void BM_HeadlessCityLevel1FrameSplit(benchmark::State& state) {
     state.counters["other_systems_us"] = sum.others * f;
     state.counters["rest_us"] = frameSum * f - parts;
     state.counters["parts_ratio"] = frameSum * f / parts;
+    auto median = [](std::vector<double> v) {
+      std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+      return v[v.size() / 2];
+    };
+    const double frameP50 = median(frameUs), partsP50 = median(partsUs);
+    state.counters["frame_p50_us"] = frameP50;
+    state.counters["parts_p50_us"] = partsP50;
+    state.counters["parts_ratio_p50"] = frameP50 / partsP50;
   });
 }
 BENCHMARK(BM_HeadlessCityLevel1FrameSplit)
