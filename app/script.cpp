@@ -14,6 +14,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/traffic/junction.h"
 #include "engine/traffic/traffic.h"
 #include "engine/ui/widgets.h"
 #include "game/score/score_meter.h"
@@ -328,7 +329,8 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
   c.Register("dump-state", {"dump-state",
                             "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
                             "traffic (vehicles alive, the nearest one's distance to the bus, those waiting within 30 m behind it, "
-                            "the longest any has waited there, the cap) and the bus (position, km/h, engine, "
+                            "the longest any has waited there, the cap), the traffic lights (each junction with lights: its street, "
+                            "phase and the seconds it still shows) and the bus (position, km/h, engine, "
                             "kinematic, autopilot, the stop it is parked in), the driving score (score, stars, points lost per part, the moments) and the game time (s) as one JSON object",
                             false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
@@ -347,6 +349,17 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                               }
                               traffic["cap"] = TrafficCap(ctx.world);
                               j["Traffic"] = traffic;
+                              nlohmann::ordered_json lights = nlohmann::ordered_json::array();
+                              if (const auto* t = ctx.world.GetSystem<engine::TrafficSystem>())
+                                for (const auto& ref : t->Junctions())
+                                  if (const engine::Junction* jn = ref.Get(); jn && jn->Signalled()) {
+                                    float left = 0;
+                                    const engine::SignalPhase phase = jn->phase(&left);
+                                    lights.push_back({{"junction", jn->gameObject().name()}, {"street", jn->street},
+                                                      {"phase", engine::SignalPhaseName(phase)},
+                                                      {"secondsLeft", std::round(double(left) * 10) / 10}});
+                                  }
+                              j["TrafficLights"] = lights;
                               j["Bus"] = BusJson(ctx.world);
                               const game::ScoreMeter* meter = game::ScoreMeter::Current();
                               j["Score"] = meter ? meter->ToJson() : nlohmann::ordered_json(nullptr);

@@ -498,6 +498,9 @@ STOP_LINE_BACK = 1.5  # metres short of the junction's mouth the road's stop lin
 # Lights only this far from every stop: nearer, the lanes bend round the bay into the bus's way, and
 # cars queued at a red there would stand where the bus pulls in.
 SIGNAL_STOP_CLEAR = 55
+# The first city level teaches the drive: its light turns green 10 s after the level starts, so a
+# bus pulling away after the intro meets green on its first street.
+FIRST_GREEN_AT = {"City_01": 10}
 
 
 def junction_data(name, street, centre, radius, approaches, offset):
@@ -601,8 +604,10 @@ def city_streets(line, placer, cfg, out, prng, level_name):
         poles = lights.get(jn, [])
         if any(length(sub(centre, st)) < SIGNAL_STOP_CLEAR for st in placer.stops):
             poles = []
-        g = junction_data("Junction_%d" % (k + 1), names[k % len(names)], centre, radius, ways if poles else [],
-                          srng.uniform(0, cycle))
+        offset = srng.uniform(0, cycle)
+        if level_name in FIRST_GREEN_AT:
+            offset = cycle - FIRST_GREEN_AT[level_name]
+        g = junction_data("Junction_%d" % (k + 1), names[k % len(names)], centre, radius, ways if poles else [], offset)
         g["children"] = poles
         groups.append(g)
     roads = next(g for g in out if g["name"] == "Roads")
