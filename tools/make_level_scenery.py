@@ -498,12 +498,12 @@ STOP_LINE_BACK = 1.5  # metres short of the junction's mouth the road's stop lin
 # Lights only this far from every stop: nearer, the lanes bend round the bay into the bus's way, and
 # cars queued at a red there would stand where the bus pulls in.
 SIGNAL_STOP_CLEAR = 55
-# The first city level teaches the drive: its light turns green 10 s after the level starts, so a
-# bus pulling away after the intro meets green on its first street.
-FIRST_GREEN_AT = {"City_01": 10}
+# The first city level teaches the drive: its light starts on a longer green, so a bus pulling away
+# after the intro meets green on its first street.
+FIRST_GREEN = {"City_01": 30}
 
 
-def junction_data(name, street, centre, radius, approaches, offset):
+def junction_data(name, street, centre, radius, approaches, offset, green=SIGNAL["green"]):
     """A junction's component: its area, and when it has lights, a stop line across the lanes of
     each way in (centre line to kerb, on the right: traffic keeps right)."""
     half = MODES["city"]["width"] / 2
@@ -511,7 +511,7 @@ def junction_data(name, street, centre, radius, approaches, offset):
              for q, d in ((add(p, right_of(d), half / 2), d) for p, d in approaches)]
     comp = {"type": "Junction", "street": street, "centre": R([centre[0], 0, centre[1]], 2), "radius": R(radius, 1)}
     if lines:
-        comp.update({"stopLines": lines, "green": SIGNAL["green"], "amber": SIGNAL["amber"], "red": SIGNAL["red"],
+        comp.update({"stopLines": lines, "green": green, "amber": SIGNAL["amber"], "red": SIGNAL["red"],
                      "offset": R(offset, 1)})
     return {"name": name, "components": [comp]}
 
@@ -604,10 +604,11 @@ def city_streets(line, placer, cfg, out, prng, level_name):
         poles = lights.get(jn, [])
         if any(length(sub(centre, st)) < SIGNAL_STOP_CLEAR for st in placer.stops):
             poles = []
-        offset = srng.uniform(0, cycle)
-        if level_name in FIRST_GREEN_AT:
-            offset = cycle - FIRST_GREEN_AT[level_name]
-        g = junction_data("Junction_%d" % (k + 1), names[k % len(names)], centre, radius, ways if poles else [], offset)
+        offset, green = srng.uniform(0, cycle), SIGNAL["green"]
+        if level_name in FIRST_GREEN:
+            offset, green = 0, FIRST_GREEN[level_name]
+        g = junction_data("Junction_%d" % (k + 1), names[k % len(names)], centre, radius, ways if poles else [], offset,
+                          green)
         g["children"] = poles
         groups.append(g)
     roads = next(g for g in out if g["name"] == "Roads")
