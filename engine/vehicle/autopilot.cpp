@@ -667,7 +667,7 @@ void Autopilot::FixedUpdate() {
   target = std::min(target, LightLimit(sCentre, front + kOverhang, mps, lineIn));
   indicator_ = 0;
   for (const LegTurn& t : legTurns_)
-    if (sCentre >= t.from && sCentre <= t.to) indicator_ = t.side;
+    if (indicate && sCentre >= t.from && sCentre <= t.to) indicator_ = t.side;
   if (sloppy && pauseAt_ >= 0) {
     const float toPause = std::max(pauseAt_ - sCentre, 0.0f);
     target = std::min(target, std::max(std::sqrt(2 * late * toPause) * kKmh, kCreepKmh));

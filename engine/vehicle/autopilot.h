@@ -47,6 +47,7 @@ class Autopilot : public Component {
   Ref<GameObject> route;                // its children, in order, are the waypoints
   std::vector<Ref<GameObject>> finishPoints;
   bool sloppy = false;         // drives like a new player (above); set before it is enabled
+  bool indicate = true;        // asks for the indicator before its turns at junctions
   uint64_t sloppySeed = 1;
 
   AutopilotState state() const { return state_; }
@@ -66,7 +67,7 @@ class Autopilot : public Component {
   static void Describe(TypeBuilder<Autopilot>& t) {
     t.Field("cruiseSpeed", &Autopilot::cruiseSpeed).Field("lateralAcceleration", &Autopilot::lateralAcceleration)
         .Field("deceleration", &Autopilot::deceleration).Field("route", &Autopilot::route)
-        .Field("finishPoints", &Autopilot::finishPoints);
+        .Field("finishPoints", &Autopilot::finishPoints).Field("indicate", &Autopilot::indicate);
   }
 
  private:
