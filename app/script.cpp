@@ -287,6 +287,31 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                 if (ctx.world.ActiveSceneName() == a[0]) return true;
                                 return (e = "the active scene is " + ctx.world.ActiveSceneName(), false);
                               }});
+  c.Register("expect-light", {"expect-light PATH green|amber|red", "the junction at PATH shows that phase (dump-state's TrafficLights lists them)",
+                              false, [](ScriptContext& ctx, const auto& a, std::string& e) {
+                                if (!NeedArgs(a, 2, "expect-light PATH green|amber|red", e)) return false;
+                                if (a[1] != "green" && a[1] != "amber" && a[1] != "red")
+                                  return (e = "expected green, amber or red", false);
+                                engine::GameObject* go = ctx.world.FindPath(a[0]);
+                                const auto* j = go ? go->GetComponent<engine::Junction>() : nullptr;
+                                if (!j || !j->Signalled()) return (e = "no junction with lights at " + a[0], false);
+                                const char* shows = engine::SignalPhaseName(j->phase());
+                                if (a[1] == shows) return true;
+                                return (e = a[0] + " shows " + shows, false);
+                              }});
+  c.Register("light", {"light PATH green|amber|red", "hold the junction at PATH at that phase from now on (for checks and pictures)",
+                       false, [](ScriptContext& ctx, const auto& a, std::string& e) {
+                         if (!NeedArgs(a, 2, "light PATH green|amber|red", e)) return false;
+                         if (a[1] != "green" && a[1] != "amber" && a[1] != "red") return (e = "expected green, amber or red", false);
+                         engine::GameObject* go = ctx.world.FindPath(a[0]);
+                         auto* j = go ? go->GetComponent<engine::Junction>() : nullptr;
+                         if (!j || !j->Signalled()) return (e = "no junction with lights at " + a[0], false);
+                         j->green = a[1] == "green" ? 1e9f : 0.0f;
+                         j->amber = a[1] == "amber" ? 1e9f : 0.0f;
+                         j->red = a[1] == "red" ? 1e9f : 0.0f;
+                         j->offset = 0;
+                         return true;
+                       }});
   c.Register("expect-active", {"expect-active PATH true|false", "the object at PATH is (not) active in the hierarchy",
                                false, [](ScriptContext& ctx, const auto& a, std::string& e) {
                                  if (!NeedArgs(a, 2, "expect-active PATH true|false", e)) return false;

@@ -56,6 +56,7 @@ constexpr float kLineShort = 1.5f;    // m its nose stops short of a stop line
 constexpr float kOverhang = 2.8f;     // m the nose stands ahead of the front wheels
 constexpr float kAmberMargin = 0.4f;  // s: on through amber only if its middle is over this long before red
 constexpr float kIndicateBefore = 40; // m before a junction it turns through it indicates
+constexpr float kLightLogWithin = 30;  // m: it says it stops for a light once this near the line
 constexpr float kTurnAngle = 0.7f;    // rad (40 degrees): a bend that much inside a junction is a turn there
 
 glm::vec3 Flat(glm::vec3 v) {
@@ -389,7 +390,7 @@ float Autopilot::LightLimit(float sCentre, float nose, float mps, float& stopIn)
     if (phase == SignalPhase::Amber && toLine < mps * (left - kAmberMargin)) continue;  // over in time
     const float room = toLine - nose - kLineShort;
     stopIn = std::max(room, 0.0f);
-    if (waitingAt_ != j) {
+    if (waitingAt_ != j && room < kLightLogWithin) {
       waitingAt_ = j;
       Log::Info("Autopilot of " + gameObject().name() + " stops for the " + SignalPhaseName(phase) + " light at " +
                 j->street);
