@@ -56,6 +56,9 @@ constexpr float kLineShort = 1.5f;    // m its nose stops short of a stop line
 constexpr float kOverhang = 2.8f;     // m the nose stands ahead of the front wheels
 constexpr float kAmberMargin = 0.4f;  // s: on through amber only if its middle is over this long before red
 constexpr float kIndicateBefore = 40; // m before a junction it turns through it indicates
+constexpr float kQueueSide = 2.2f;      // m either side of its heading a car counts as in its lane
+constexpr float kQueueBeyond = 3;       // m past the line a car still counts as queued there
+constexpr float kCarHalfLength = 2.6f;  // m from a car's middle to its rear, the longest model's
 constexpr float kLightLogWithin = 30;  // m: it says it stops for a light once this near the line
 constexpr float kTurnAngle = 0.7f;    // rad (40 degrees): a bend that much inside a junction is a turn there
 
@@ -378,7 +381,8 @@ void Autopilot::PlanJunctions() {
   std::sort(legLines_.begin(), legLines_.end(), [](const LegLine& x, const LegLine& y) { return x.s < y.s; });
 }
 
-float Autopilot::LightLimit(float sCentre, float nose, float mps, float& stopIn) {
+float Autopilot::LightLimit(float sCentre, float nose, float mps, const glm::vec3& pos, const glm::vec3& fwd,
+                            float& stopIn) {
   for (const LegLine& line : legLines_) {
     const float toLine = line.s - sCentre;  // the middle's distance: the middle over on red is the offence
     if (toLine <= 0) continue;
@@ -388,7 +392,20 @@ float Autopilot::LightLimit(float sCentre, float nose, float mps, float& stopIn)
     const SignalPhase phase = j->phase(&left);
     if (phase == SignalPhase::Green) continue;
     if (phase == SignalPhase::Amber && toLine < mps * (left - kAmberMargin)) continue;  // over in time
-    const float room = toLine - nose - kLineShort;
+    float room = toLine - nose - kLineShort;
+    // The queue standing at the line is seen from the line back, not only when the rays reach it:
+    // the last car in it is where the bus stops.
+    if (const TrafficSystem* traffic = world().GetSystem<TrafficSystem>()) {
+      const glm::vec3 right{fwd.z, 0, -fwd.x};
+      for (const auto& car : traffic->Vehicles()) {
+        const GameObject* go = car.object.Get();
+        if (!go) continue;
+        const glm::vec3 rel = go->transform().Position() - pos;
+        const float ahead = glm::dot(rel, fwd);
+        if (ahead <= 0 || ahead > toLine + kQueueBeyond || std::abs(glm::dot(rel, right)) > kQueueSide) continue;
+        room = std::min(room, ahead - kCarHalfLength - nose - kTrafficGap);
+      }
+    }
     stopIn = std::max(room, 0.0f);
     if (waitingAt_ != j && room < kLightLogWithin) {
       waitingAt_ = j;
@@ -665,7 +682,7 @@ void Autopilot::FixedUpdate() {
   }
   // A red light ahead (or amber it cannot clear): stop at its line.
   float lineIn = -1;
-  target = std::min(target, LightLimit(sCentre, front + kOverhang, mps, lineIn));
+  target = std::min(target, LightLimit(sCentre, front + kOverhang, mps, pos, fwd, lineIn));
   indicator_ = 0;
   for (const LegTurn& t : legTurns_)
     if (indicate && sCentre >= t.from && sCentre <= t.to) indicator_ = t.side;

@@ -86,8 +86,9 @@ class Autopilot : public Component {
   bool Reverse(VehicleController& v, const glm::vec3& pos, const glm::quat& rot, float rear, float remaining);
   // The junctions on the leg just planned: its stop lines and its turns.
   void PlanJunctions();
-  // The speed (km/h) that keeps it short of a stop line it must stop at; `stopIn` gets the metres.
-  float LightLimit(float sCentre, float nose, float mps, float& stopIn);
+  // The speed (km/h) that keeps it short of a stop line it must stop at, or of the queue standing
+  // there; `stopIn` gets the metres.
+  float LightLimit(float sCentre, float nose, float mps, const glm::vec3& pos, const glm::vec3& fwd, float& stopIn);
 
   AutopilotState state_ = AutopilotState::Idle;
   Ref<GameObject> destination_;
