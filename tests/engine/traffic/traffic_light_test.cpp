@@ -105,6 +105,24 @@ TEST_F(TrafficLights, OnAmberACarTooNearToStopGoesOnAndOneFurtherBackStops) {
   EXPECT_GT(noses[0], 497.5f);
 }
 
+// The bus standing at a red light is not in the way of the car behind it: the light is. The car
+// waits behind it without pulling round; once the light is green and the bus still stands, it does.
+TEST_F(TrafficLights, ACarBehindTheBusAtARedLightWaitsForTheLightNotToPass) {
+  Loop(1200);
+  Junction& light = LightAt(500, 30);
+  GameObject& bus = BoxBus({3, 0, 492});  // its front 2.5 m short of the line
+  TrafficSettings c;
+  c.maxVehicles = 0;
+  StartNow(bus, c);
+  ASSERT_NE(traffic().SpawnAt(0, 430, 9), nullptr);
+  Seconds(25);
+  ASSERT_EQ(light.phase(), SignalPhase::Red);
+  EXPECT_FALSE(log.Contains("pulls round Bus")) << "it waited for the light";
+  EXPECT_LT(traffic().LongestWaitSeconds(), 1.0f) << "held by the light, not by the bus";
+  Seconds(15);  // green from 30 s, and the bus stands on
+  EXPECT_TRUE(log.Contains("pulls round Bus"));
+}
+
 // A seeded world with traffic and one light on a 2 km loop; the phases and where the vehicles stand,
 // every 5 s for 80 s.
 std::string LightsRun(uint64_t seed) {
