@@ -308,6 +308,7 @@ int RunReplay(const Options& o) {
   }
   if (window) {
     Watch(world, *window, player, frames);
+    if (o.watchOnly) return 0;
     // Closed before the end, or sought about: the check below is of the whole run, from its start.
     if (player.played() != frames || player.playedSeconds() < player.recordedSeconds() - 1e-6) {
       std::string e;

@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/component.h"
+#include "engine/core/reflection.h"
 #include "engine/core/system.h"
 #include "game/core/game_manager.h"
 #include "engine/replay/replay_file.h"
@@ -60,6 +62,11 @@ class ReplaySystem : public engine::System {
   const std::optional<std::filesystem::path>& lastWritten() const { return lastWritten_; }
   // Ends a run in progress as it stands ("left") and writes it; nothing without one.
   void FlushRun(const char* result);
+  // The result panels' "Watch replay": the run just written is handed to the handler (the app's
+  // viewer) once the frame that asked ends; without a handler or a written run, a warning.
+  using WatchHandler = std::function<void(const std::filesystem::path&)>;
+  void SetWatchHandler(WatchHandler h) { watchHandler_ = std::move(h); }
+  static void RequestWatch(engine::World& world);
 
   // --- playback ---
   // Takes the game actions a replay carries (the autopilot lives with the app); false: cannot.
@@ -112,6 +119,8 @@ class ReplaySystem : public engine::System {
   double startTime_ = 0;
   double lastCheckpoint_ = 0;
   std::optional<std::filesystem::path> lastWritten_;
+  WatchHandler watchHandler_;
+  bool watchAsked_ = false;
   // playback
   std::optional<engine::replay::StreamReader> reader_;
   engine::replay::Frame frame_;
@@ -127,6 +136,14 @@ class ReplaySystem : public engine::System {
   std::string finalDigest_;
   nlohmann::ordered_json finalState_;
 };
+
+// The result panels' "Watch replay" button: the run just finished, in the viewer.
+class WatchReplayButton : public engine::Component {
+ public:
+  void Watch() { ReplaySystem::RequestWatch(world()); }
+  static void Describe(engine::TypeBuilder<WatchReplayButton>& t) { t.Method("Watch", &WatchReplayButton::Watch); }
+};
+void RegisterReplayTypes();
 
 // Prepares a fresh data folder and the game for playing `file`: the save and preferences the run
 // read, the level, bus and mode. False with `error` when the file cannot be played here.
