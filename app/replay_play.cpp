@@ -61,7 +61,8 @@ void Act(Viewer& v, ViewerScreen& screen, const ViewerScreen::Hit& hit, int& ste
     case ViewerScreen::Act::Slower: v.Slower(); break;
     case ViewerScreen::Act::Faster: v.Faster(); break;
     case ViewerScreen::Act::View: screen.NextView(); break;
-    case ViewerScreen::Act::Seek: seek = hit.seconds; break;
+    // The frame nearest the pointer, not the one before it: a press lands where it points.
+    case ViewerScreen::Act::Seek: seek = hit.seconds + player.nextFrameSeconds() / 2; break;
   }
 }
 
@@ -111,7 +112,7 @@ void Watch(engine::World& world, Frontend& window, game::ReplaySystem& player, u
       if (const glm::vec2* moved = in.QueuedMouseMove()) {
         pointer = *moved;
         if (held)
-          if (auto at = screen.Drag(pointer, size)) seek = *at;
+          if (auto at = screen.Drag(pointer, size)) seek = *at + player.nextFrameSeconds() / 2;
       }
       // Nothing of the devices reaches the run: it plays its own recorded input.
       in.ClearQueued();
@@ -196,7 +197,8 @@ int RunViewerScript(const std::string& path, game::ReplaySystem& player, engine:
       act(hit);
       // The pointer moves along in ten steps, each a seek, as a hand's drag sends its moves.
       for (int i = 1; i <= 10; ++i)
-        if (auto at = screen.Drag(screen.TimelinePoint(a + (b - a) * i / 10, size), size)) DoSeek(v, screen, *at);
+        if (auto at = screen.Drag(screen.TimelinePoint(a + (b - a) * i / 10, size), size))
+          DoSeek(v, screen, *at + player.nextFrameSeconds() / 2);
       screen.Release();
     } else if (cmd == "press") {
       if (!(words >> word)) return fail("usage: press BUTTON");
@@ -217,7 +219,7 @@ int RunViewerScript(const std::string& path, game::ReplaySystem& player, engine:
     } else if (cmd == "print-hud") {
       const ReplayHud& h = screen.hud();
       std::cout << "hud " << player.playedSeconds() << " s: speed " << h.kmh << " clock " << h.clock << " fuel "
-                << h.fuelPercent << " timed " << h.timed << " paused " << v.paused << " speed-x " << v.speed
+                << h.fuel << " fuel-percent " << h.fuelPercent << " timed " << h.timed << " paused " << v.paused << " speed-x " << v.speed
                 << " view " << ViewerScreen::ViewName(screen.view()) << " | " << h.Line() << "\n";
     } else if (cmd == "expect-bus-at") {
       if (!(words >> a >> b >> c >> tol)) return fail("usage: expect-bus-at X Y Z TOL");

@@ -72,9 +72,12 @@ ReplayHud ReadHud(engine::World& world, double playedSeconds) {
   ReplayHud h;
   engine::VehicleController* v = engine::VehicleSceneManager::Of(world).activePlayerVehicle();
   h.bus = v != nullptr;
-  if (v) h.kmh = v->speed;
+  if (v) {
+    h.kmh = v->speed;
+    h.fuel = v->Fuel();
+  }
   world.ForEachEnabled<game::FuelHandler>([&](game::FuelHandler& f) {
-    if (f.maxFuel > 0) h.fuelPercent = 100.0 * f.currentFuel() / f.maxFuel;
+    if (f.maxFuel > 0) h.fuelPercent = 100.0 * h.fuel / f.maxFuel;
   });
   h.clock = Clock(playedSeconds).substr(0, 5);
   if (engine::GameObject* go = world.FindWithTag("GameController"))

@@ -41,7 +41,8 @@ struct Viewer {
 struct ReplayHud {
   bool bus = false;
   double kmh = 0;
-  double fuelPercent = 0;
+  double fuel = 0;         // units left in the tank, as the bus reads it
+  double fuelPercent = 0;  // of the tank's size
   bool timed = false;
   std::string clock;  // the level clock as the game shows it ("03:52"), or the time played untimed
   std::string Line() const;
