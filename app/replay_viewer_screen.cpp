@@ -30,7 +30,7 @@ std::string SpeedText(double speed) {
   return b;
 }
 
-constexpr glm::vec4 kBar{0.05f, 0.07f, 0.11f, 0.95f};
+constexpr glm::vec4 kBar{0.05f, 0.07f, 0.11f, 1};
 constexpr glm::vec4 kButton{0.22f, 0.26f, 0.34f, 1};
 constexpr glm::vec4 kTrack{0.3f, 0.34f, 0.42f, 1};
 constexpr glm::vec4 kGold{1, 0.78f, 0.2f, 1};
