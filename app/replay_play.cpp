@@ -81,10 +81,22 @@ void Watch(engine::World& world, Frontend& window, game::ReplaySystem& player, u
   ViewerScreen screen(world, player.recordedSeconds());
   bool quit = false, held = false;
   glm::vec2 pointer{0};
+  // A seek waits a frame, so the bar shows where it goes (and "Seeking") while the run is played
+  // again to there; a drag on the timeline moves the knob and seeks where it is let go.
+  std::optional<double> pending, dragAt;
+  bool afterSeek = false;
   const double total = player.recordedSeconds();
   while (!quit) {
     const bool open = window.DriveFrame(world, [&](double realDt) {
       screen.AfterDraw();
+      // The seek's own time (in this frame's length or the next's) is not played on.
+      if (afterSeek) realDt = 0, afterSeek = false;
+      if (pending) {
+        DoSeek(v, screen, *pending);
+        pending.reset();
+        realDt = 0;
+        afterSeek = true;
+      }
       int steps = 0;
       std::optional<double> seek;
       engine::Input& in = world.input();
@@ -105,20 +117,31 @@ void Watch(engine::World& world, Frontend& window, game::ReplaySystem& player, u
       for (const auto& m : in.QueuedMouse()) {
         if (m.button != 0) continue;
         pointer = m.position;
-        if (m.down && !held) Act(v, screen, screen.Press(pointer, size), steps, seek);
-        if (!m.down) screen.Release();
+        if (m.down && !held) {
+          const ViewerScreen::Hit hit = screen.Press(pointer, size);
+          if (hit.act == ViewerScreen::Act::Seek) dragAt = hit.seconds;
+          else Act(v, screen, hit, steps, seek);
+        }
+        if (!m.down && held) {
+          // Let go where the button came up (the moves of this frame are read after the buttons).
+          if (dragAt)
+            if (auto at = screen.Drag(pointer, size)) dragAt = *at;
+          if (dragAt) seek = *dragAt + player.nextFrameSeconds() / 2;
+          dragAt.reset();
+          screen.Release();
+        }
         held = m.down;
       }
       if (const glm::vec2* moved = in.QueuedMouseMove()) {
         pointer = *moved;
-        if (held)
-          if (auto at = screen.Drag(pointer, size)) seek = *at + player.nextFrameSeconds() / 2;
+        if (held && dragAt)
+          if (auto at = screen.Drag(pointer, size)) dragAt = *at;
       }
       // Nothing of the devices reaches the run: it plays its own recorded input.
       in.ClearQueued();
-      if (seek) DoSeek(v, screen, *seek);
-      v.Advance(realDt, steps);
-      screen.Update(v, realDt);
+      if (seek) pending = std::clamp(*seek, 0.0, total);
+      else v.Advance(realDt, steps);
+      screen.Update(v, realDt, pending ? pending : dragAt, pending.has_value());
       window.SetCaption("Busway replay: level " + std::to_string(game::GameManager::Instance().CurrentLevel) + "  " +
                         Clock(player.playedSeconds()) + " / " + Clock(total) + "  " +
                         (v.paused ? "paused" : std::to_string(v.speed).substr(0, 4) + "x") + "  (frame " +
@@ -194,12 +217,13 @@ int RunViewerScript(const std::string& path, game::ReplaySystem& player, engine:
       if (!(words >> a >> b) || !(a >= 0 && a <= 1 && b >= 0 && b <= 1)) return fail("usage: drag-timeline FROM TO");
       const ViewerScreen::Hit hit = screen.Press(screen.TimelinePoint(a, size), size);
       if (hit.act != ViewerScreen::Act::Seek) return fail("the press did not land on the timeline");
-      act(hit);
-      // The pointer moves along in ten steps, each a seek, as a hand's drag sends its moves.
+      // The pointer moves along in ten steps, as a hand's drag sends its moves; let go, it seeks.
+      std::optional<double> to;
       for (int i = 1; i <= 10; ++i)
-        if (auto at = screen.Drag(screen.TimelinePoint(a + (b - a) * i / 10, size), size))
-          DoSeek(v, screen, *at + player.nextFrameSeconds() / 2);
+        if (auto at = screen.Drag(screen.TimelinePoint(a + (b - a) * i / 10, size), size)) to = *at;
       screen.Release();
+      if (!to) return fail("the drag did not follow the timeline");
+      DoSeek(v, screen, *to + player.nextFrameSeconds() / 2);
     } else if (cmd == "press") {
       if (!(words >> word)) return fail("usage: press BUTTON");
       engine::GameObject* go = world.FindPath("ReplayViewer/Bar/" + word);

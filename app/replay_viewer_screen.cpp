@@ -222,13 +222,14 @@ std::optional<double> ViewerScreen::Drag(glm::vec2 pixel, glm::vec2 screen) {
   return SecondsAt(pixel.x / engine::Canvas::Scale(screen), engine::Canvas::LayoutSize(screen));
 }
 
-void ViewerScreen::Update(const Viewer& v, double realDt) {
+void ViewerScreen::Update(const Viewer& v, double realDt, std::optional<double> shownAt, bool seeking) {
   const double at = v.player.playedSeconds();
-  const float f = total_ > 0 ? float(std::clamp(at / total_, 0.0, 1.0)) : 0.f;
+  const double shown = shownAt.value_or(at);
+  const float f = total_ > 0 ? float(std::clamp(shown / total_, 0.0, 1.0)) : 0.f;
   fill_->SetFillAmount(f);
   auto& k = *knob_->GetComponent<engine::RectTransform>();
   k.anchorMin.x = k.anchorMax.x = f;
-  time_->text = Clock(at) + " / " + Clock(total_);
+  time_->text = (seeking ? "Seeking " : "") + Clock(shown) + " / " + Clock(total_);
   pauseLabel_->text = v.paused ? "Play" : "Pause";
   speedLabel_->text = SpeedText(v.speed);
   viewLabel_->text = std::string("View: ") + ViewName(view_);

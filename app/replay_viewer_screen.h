@@ -59,8 +59,9 @@ class ViewerScreen {
   };
 
   ViewerScreen(engine::World& world, double totalSeconds);
-  // After a frame's steps: the bar, the HUD and the viewer's camera brought up to date.
-  void Update(const Viewer& viewer, double realDt);
+  // After a frame's steps: the bar, the HUD and the viewer's camera brought up to date. With
+  // `shownAt`, the timeline shows that moment instead (a drag's knob, a seek on its way).
+  void Update(const Viewer& viewer, double realDt, std::optional<double> shownAt = std::nullopt, bool seeking = false);
   // A press at `pixel` (window pixels of a `screen`-sized window): what it asks for.
   Hit Press(glm::vec2 pixel, glm::vec2 screen);
   // The pointer moved with the button held: a drag along the timeline seeks, elsewhere nothing.
