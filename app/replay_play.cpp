@@ -157,7 +157,8 @@ void Watch(engine::World& world, Frontend& window, game::ReplaySystem& player, u
 //   pause | resume | speed X | play SECONDS (the viewer's own seconds) | step | seek SECONDS
 //   press-timeline FRACTION | drag-timeline FROM TO (a press on the timeline, and a drag along it)
 //   press BUTTON (a bar button: Home_Btn, Back_Btn, Pause_Btn, Step_Btn, Forward_Btn, Slower_Btn,
-//   Faster_Btn, View_Btn) | view (the view key) | print-bus | print-hud
+//   Faster_Btn, View_Btn; or a PATH of the game's screen, e.g. its camera button) | view (the view
+//   key) | print-bus | print-hud
 //   expect-bus-at X Y Z TOL | expect-time SECONDS TOL | expect-matching (no frame parted yet)
 int RunViewerScript(const std::string& path, game::ReplaySystem& player, engine::World& world) {
   std::ifstream in(path);
@@ -227,7 +228,8 @@ int RunViewerScript(const std::string& path, game::ReplaySystem& player, engine:
     } else if (cmd == "press") {
       if (!(words >> word)) return fail("usage: press BUTTON");
       engine::GameObject* go = world.FindPath("ReplayViewer/Bar/" + word);
-      if (!go) return fail("no viewer button " + word);
+      if (!go) go = world.FindPath(word);
+      if (!go) return fail("no viewer button or object " + word);
       const glm::vec2 at = engine::RectOf(*go, engine::Canvas::LayoutSize(size)).center() * engine::Canvas::Scale(size);
       const ViewerScreen::Hit hit = screen.Press(at, size);
       if (hit.act == ViewerScreen::Act::None) return fail("the press on " + word + " did nothing");

@@ -11,6 +11,7 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/bus/fuel_handler.h"
+#include "game/cab/custom_camera_change.h"
 #include "game/level/zrk_game_controller.h"
 
 namespace busway {
@@ -214,7 +215,16 @@ ViewerScreen::Hit ViewerScreen::Press(glm::vec2 pixel, glm::vec2 screen) {
   }
   for (const auto& b : buttons_)
     if (engine::RectOf(*b.go, layout).Contains(p)) return {b.act, 0};
-  return {};
+  // The dashboard's own camera button changes the viewer's view, as its key V does; nothing else
+  // of the game's screen takes the viewer's clicks (the run plays its recorded ones).
+  engine::GameObject* top = engine::RaycastTargetAt(world_, p, layout);
+  engine::Button* pressed = top ? top->GetComponentInParent<engine::Button>() : nullptr;
+  bool camera = false;
+  if (pressed)
+    world_.ForEachEnabled<game::CustomCameraChange>([&](game::CustomCameraChange& c) {
+      camera = camera || c.Cam_Button.Get() == pressed;
+    });
+  return camera ? Hit{Act::View, 0} : Hit{};
 }
 
 std::optional<double> ViewerScreen::Drag(glm::vec2 pixel, glm::vec2 screen) {

@@ -5,7 +5,8 @@ that moment, and sought back to it: the bus stands where the run had it then. A 
 to the start, and one forward again land on the same place. Then the viewer's own screen: a press
 on its timeline at that moment's place, and a drag along it from near the end back to it, land
 there too, and its HUD shows the speed, clock and fuel the run had then (read from the replayed
-bus); its buttons pause, step and change the speed and the view.
+bus); its buttons pause, step and change the speed and the view, and so does the dashboard's
+camera button the view.
 
 usage: replay_viewer_check.py BUSWAY CONTENT
 """
@@ -99,6 +100,7 @@ expect-time {at + 4.02} 0.03
 press Pause_Btn
 press Faster_Btn
 press View_Btn
+press Dashboard/Camera_Btn
 print-hud
 press Home_Btn
 expect-time 0 0
@@ -118,8 +120,9 @@ expect-matching
                       (h["speed"], h["clock"], h["fuel"], kmh, clock, fuel))
                 return 1
         last = huds[2]
-        if last["paused"] != "1" or last["speed-x"] != "8" or last["view"] != "Side":
-            print("the bar's buttons did not pause, speed up and change the view: %s" % last)
+        if last["paused"] != "1" or last["speed-x"] != "8" or last["view"] != "Above":
+            print("the bar's buttons and the dashboard's camera button did not pause, speed up and change the "
+                  "view twice: %s" % last)
             return 1
     print("ok: paused, 4x, sought back to %.2f s by seek, timeline press and drag: the bus where the run had it, "
           "the HUD with its speed, clock and fuel" % at)
