@@ -19,6 +19,7 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/bus/bus_recovery.h"
+#include "game/core/game_manager.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/replay/replay_system.h"
 
@@ -260,6 +261,14 @@ bool TakeReplayAction(engine::World& world, const engine::replay::Action& a) {
     return MoveBusTo(world, a.arg.substr(space + 1), float(metres), e);
   }
   if (a.id == uint8_t(game::ReplayAction::Recover)) return game::RecoverBus(world, e);
+  if (a.id == uint8_t(game::ReplayAction::TaskComplete)) return game::GameManager::Instance().TaskComplete(), true;
+  if (a.id == uint8_t(game::ReplayAction::GameLoose)) {
+    char* end = nullptr;
+    const long reason = std::strtol(a.arg.c_str(), &end, 10);
+    if (a.arg.empty() || *end || reason < -1000000 || reason > 1000000) return false;
+    game::GameManager::Instance().GameLoose(int(reason));
+    return true;
+  }
   if (a.id != uint8_t(game::ReplayAction::Autopilot)) return false;
   double kmh = 0;
   unsigned long long seed = 0;

@@ -38,8 +38,18 @@ inline constexpr double kCheckpointSeconds = 30;
 
 // Game actions a replay carries besides the devices' input.
 // A script's click presses a button by its path (a pointer's click is in the input already); its
-// moves of the bus (place-bus, place-bus-behind, recover) name the pose they put it at.
-enum class ReplayAction : uint8_t { Autopilot = 1, AutopilotOff = 2, Click = 3, PlaceBus = 4, PlaceBusBehind = 5, Recover = 6 };
+// moves of the bus (place-bus, place-bus-behind, recover) name the pose they put it at; its
+// shortcuts through the level (task-complete, game-loose) are taken again as they were.
+enum class ReplayAction : uint8_t {
+  Autopilot = 1,
+  AutopilotOff = 2,
+  Click = 3,
+  PlaceBus = 4,
+  PlaceBusBehind = 5,
+  Recover = 6,
+  TaskComplete = 7,
+  GameLoose = 8,
+};
 
 class ReplaySystem : public engine::System {
  public:
