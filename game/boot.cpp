@@ -35,6 +35,7 @@
 #include "game/level/level_build_plan.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/menus.h"
+#include "game/replay/ghost_race.h"
 #include "game/replay/replay_system.h"
 #include "game/score/score_meter.h"
 #include "game/score/score_records.h"
@@ -65,6 +66,7 @@ void RegisterAllTypes() {
   RegisterLevelTypes();
   RegisterWorldTypes();
   RegisterScoreTypes();
+  RegisterGhostTypes();
   RegisterReplayTypes();
 }
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Puts "Watch replay" on the gameplay scene's result panels (level complete, the final level's
 complete, level failed): a button that opens the replay viewer on the run just finished
-(WatchReplayButton). On the level-complete panel it shares the offer's row, the offer moved left.
-Run it again at will: a panel that has the button keeps it as it is; everything else in
+(WatchReplayButton). On the completion panels it takes the left half of the row whose right half
+is "Race your best" (tools/make_ghost_ui.py); on the failure panel, a row of its own above Menu and
+Retry. Run it again at will: a panel that has the button keeps it as it is; everything else in
 GamePlay.json stays as it is."""
 import json
 import os
@@ -10,15 +11,13 @@ import os
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "content")
 PURPLE = [0.45, 0.3, 0.7, 1]
 
-# Per panel: where the button sits in its window (centre-anchored, y down) and its size.
+# Per panel: where the button sits in its window (centre-anchored, y down) and its size; on the
+# completion panels the mirror of "Race your best" in its row.
 PANELS = {
-    "LevelComplete": ((160, 55), (280, 56)),
-    "FinalComplete": ((0, 45), (280, 56)),
+    "LevelComplete": ((-125, 88), (240, 48)),
+    "FinalComplete": ((-115, 50), (220, 48)),
     "LevelFailed": ((0, 62), (280, 56)),
 }
-# The level-complete panel's offer, moved left to share its row.
-OFFER = ('"anchoredPosition": [0, 55],', '"sizeDelta": [360, 56]', '"anchoredPosition": [-150, 55],',
-         '"sizeDelta": [300, 56]')
 
 
 def button(panel, pos, size):
@@ -28,7 +27,7 @@ def button(panel, pos, size):
     label = {"name": "Text", "components": [
         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "pivot": [0.5, 0.5],
          "anchoredPosition": [0, 0], "sizeDelta": [0, 0]},
-        {"type": "Text", "text": "Watch replay", "fontSize": 26, "color": [1, 1, 1, 1]}]}
+        {"type": "Text", "text": "Watch replay", "fontSize": 24, "color": [1, 1, 1, 1]}]}
     return {"name": "WatchReplay_Btn", "components": [
         rect, {"type": "Image", "color": PURPLE},
         {"type": "Button", "onClick": [{"target": path + ":WatchReplayButton", "method": "Watch"}]},
@@ -56,10 +55,6 @@ def main():
         indent = len(lines[at]) - len(lines[at].lstrip()) + 2
         entry = json.dumps(button(panel, pos, size), separators=(", ", ": "))
         lines.insert(at + 1, " " * indent + entry + ",")
-        if panel == "LevelComplete":
-            offer = next(i for i in range(at, end) if lines[i].strip() == '"name": "UnlockAll_Btn",')
-            for i in range(offer, offer + 12):
-                lines[i] = lines[i].replace(OFFER[0], OFFER[2]).replace(OFFER[1], OFFER[3])
     with open(path, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
 

@@ -23,6 +23,7 @@
 #include "engine/core/system.h"
 #include "game/core/game_manager.h"
 #include "engine/replay/replay_file.h"
+#include "engine/replay/pose_track.h"
 #include "engine/replay/replay_stream.h"
 
 namespace engine {
@@ -78,6 +79,15 @@ class ReplaySystem : public engine::System {
   void SetWatchHandler(WatchHandler h) { watchHandler_ = std::move(h); }
   static void RequestWatch(engine::World& world);
 
+  // --- the level's clock as a ghost reads it (both modes) ---
+  // Fixed steps since the level's scene woke; the bus's pose after each is what the track keeps.
+  uint32_t levelSteps() const { return steps_; }
+  double stepSeconds() const { return stepSeconds_; }
+  // The fixed step of each stop reached in this run, in order.
+  const std::vector<uint32_t>& stopsReached() const { return stops_; }
+  bool playing() const { return mode_ == Mode::Play; }
+  const Identity& identity() const { return id_; }
+
   // --- playback ---
   // Takes the game actions a replay carries (the autopilot lives with the app); false: cannot.
   using ActionHandler = std::function<bool(engine::World&, const engine::replay::Action&)>;
@@ -120,8 +130,19 @@ class ReplaySystem : public engine::System {
   static void KeepCrashedRun();
   void Write(const engine::replay::File& file, int level, bool won, double seconds);
 
+  void OnStep(engine::Phase phase);
+
   Mode mode_;
   Identity id_;
+  // The ghost track: stepped from the level's wake, recorded in both modes (played back, it is
+  // what the run's own track says, for a check).
+  bool inLevel_ = false;
+  uint32_t steps_ = 0;
+  double stepSeconds_ = 0.02;
+  std::vector<uint32_t> stops_;
+  engine::replay::TrackWriter track_;
+  std::optional<engine::replay::Pose> lastPose_;
+  bool wasAtStop_ = false;
   bool recording_ = false;
   std::optional<bool> ended_;
   engine::replay::StreamWriter writer_;

@@ -19,9 +19,9 @@ for _ in $(seq 120); do
   sleep 0.5
 done
 grep -q "the panel's Watch replay can be clicked" "$data/out.txt" || fail "the panel never showed"
-# The panel's window is centred in the 1280x720 layout; the button sits right of centre under the
-# rewards (tools/make_replay_ui.py): (640 + 160, 360 + 55).
-xdotool mousemove --window "$wid" 800 415 click 1
+# The panel's window is centred in the 1280x720 layout; the button sits left of centre under the
+# rewards, left of "Race your best" (tools/make_replay_ui.py): (640 - 125, 360 + 88).
+xdotool mousemove --window "$wid" 515 448 click 1
 viewer=$(timeout 30 xdotool search --sync --name '^Busway replay' | head -1)
 [ -n "$viewer" ] || fail "no viewer window"
 xdotool search --onlyvisible --name '^Busway$' >/dev/null 2>&1 && fail "the game's window stayed on screen"
