@@ -19,7 +19,9 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/bus/bus_recovery.h"
+#include "game/cab/gameplay_ui_handler.h"
 #include "game/core/game_manager.h"
+#include "game/gameplay/gameplay_manager.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/replay/ghost_race.h"
 #include "game/replay/replay_system.h"
@@ -302,6 +304,9 @@ nlohmann::ordered_json BusJson(engine::World& world) {
   const std::optional<float> off = game::OffRouteMeters(world);
   j["offRouteMeters"] = off ? nlohmann::ordered_json(round2(*off)) : nlohmann::ordered_json(nullptr);
   j["upright"] = round2(bus->transform().Up().y);
+  const game::GamePlayManager* gpm = game::GamePlayManager::gameplaymanager.Get();
+  const game::GamePlayUIHandler* dash = gpm ? gpm->gameplayUIHandler.Get() : nullptr;
+  j["indicator"] = !dash ? "off" : dash->isHazardOn ? "hazard" : dash->isLeftindicatorOn ? "left" : dash->isRightindicatorOn ? "right" : "off";
   return j;
 }
 

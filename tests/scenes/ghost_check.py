@@ -131,8 +131,10 @@ def main(argv):
             mine = replay_file.track(late["track"])
             want = ["%+.1f s" % ((m - g) * track["step"]) for m, g in zip(mine["stops"], track["stops"])]
             shown = [line.strip().strip('"') for line in out.splitlines() if line.strip().startswith('"')]
-            check(shown == want and all(w.startswith("+") for w in want),
-                  "late: the HUD shows the time behind at each stop %s (want %s)" % (shown, want), out)
+            # Behind at the first stop; past it a traffic light the best run waited at may let the
+            # late one catch up, and the HUD says so.
+            check(shown == want and bool(want) and want[0].startswith("+"),
+                  "late: the HUD shows the time behind or ahead at each stop %s (want %s)" % (shown, want), out)
 
         flip = ["print-ghost", "click Dashboard/Settings_Btn", "click Dashboard/Settings/SettingsMenu/GhostRight_Btn",
                 "expect-text Dashboard/Settings/SettingsMenu/GhostState_Text \"TURN OFF\"", "frames 1", "print-ghost",
