@@ -1,6 +1,8 @@
 // The traffic system: lanes, the ring of vehicles round the reference, following and gaps.
 #include "engine/traffic/traffic_system.h"
 
+#include "engine/physics/physics_world.h"
+
 #include "engine/core/world_bounds.h"
 
 #include <algorithm>
@@ -238,6 +240,13 @@ void TrafficSystem::FillPool() {
       const GameObject& prefab = *models_[size_t(m)].prefab;
       GameObject* go = world().Instantiate(prefab, prefab.transform().Position(), prefab.transform().Rotation());
       if (!go) return;
+      if (Rigidbody* rb = go->GetComponent<Rigidbody>()) {
+        // Built now and kept in the physics world while pooled: its first trip costs nothing.
+        if (!rb->isKinematic) rb->SetKinematic(true);
+        rb->SetTrafficGroup(true);
+        rb->SetKeptWhenOff(true);
+        PhysicsWorld::Of(world()).Flush();
+      }
       go->SetActive(false);
       std::string name = go->name();
       name.reserve(name.size() + 12);  // room for any number Create gives it, so renaming allocates nothing
@@ -787,6 +796,7 @@ GameObject* TrafficSystem::Create(int lane, float s, float speed, int model) {
   if (Rigidbody* rb = v.body.Get()) {
     if (!rb->isKinematic) rb->SetKinematic(true);  // lanes move it, not forces
     rb->SetTrafficGroup(true);  // cars on their lanes never meet one another nor the road
+    rb->SetKeptWhenOff(true);   // back in the pool it stays in the physics world, meeting nothing
   }
   v.lane = lane;
   v.hint = hint;
