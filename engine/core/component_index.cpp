@@ -61,7 +61,7 @@ void ComponentIndex::Detach(Component& c) {
 void ComponentIndex::SetEnabled(Component& c, bool on) {
   ENGINE_ASSERT(c.bucket_, "enable state of a component that is not indexed: " + c.DebugName());
   if (on) {
-    if (!c.bucket_->enabled.Contains(c)) c.bucket_->enabled.Add(c);
+    if (!c.bucket_->enabled.Contains(c)) c.bucket_->enabled.Add(c, walks == 0);
   } else {
     c.bucket_->enabled.Remove(c, walks == 0);
   }

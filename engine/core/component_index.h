@@ -30,8 +30,11 @@ class GameObject;
 template <class T, uint32_t T::*Slot>
 class StableList {
  public:
-  void Add(T& item) {
+  // `mayCompact` (no walk in progress): a full list with holes closes them rather than grow, so
+  // switching the same things off and on (a pooled car's renderers) allocates nothing.
+  void Add(T& item, bool mayCompact = false) {
     ENGINE_ASSERT(item.*Slot == kNoSlot, "an element joined a list it is already in");
+    if (mayCompact && items_.size() == items_.capacity() && live_ < items_.size()) Compact();
     item.*Slot = static_cast<uint32_t>(items_.size());
     items_.push_back(&item);
     ++live_;

@@ -696,7 +696,8 @@ void World::RunRoutines() {
 }
 
 void World::CollectRoutines() {
-  std::vector<Routine::Handle> dead;
+  std::vector<Routine::Handle> dead = std::move(deadRoutines_);  // kept: ending a routine allocates no list
+  dead.clear();
   std::erase_if(routines_, [&](const RoutineEntry& r) {
     bool over = r.finished;
     if (!over) {
@@ -707,6 +708,8 @@ void World::CollectRoutines() {
     return over;
   });
   for (auto h : dead) DestroyRoutineHandle(h);
+  dead.clear();
+  deadRoutines_ = std::move(dead);
 }
 
 // ---------------------------------------------------------------------------------------------

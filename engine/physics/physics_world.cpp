@@ -179,6 +179,15 @@ PhysicsWorld::Impl::Impl() {
   dynamics.setGravity(btVector3(0, -9.81f, 0));
   // Only objects that can move get their bounds recomputed each step; statics are told when moved.
   dynamics.setForceUpdateAllAabbs(false);
+  // Room for a busy scene's overlaps and their events up front, so the first crowded stop or a
+  // car switched off in play does not grow a list.
+  for (auto* list : {&overlaps, &scratchPairs}) list->reserve(256);
+  events.reserve(256);
+  dispatching.reserve(256);
+  freeColliders.reserve(256);
+  freeBodies.reserve(256);
+  pendingColliders.reserve(256);
+  pendingBodies.reserve(256);
 }
 
 PhysicsWorld::Impl::~Impl() {

@@ -59,8 +59,13 @@ void ScoreMeter::Start() {
   ShowFeedback(false);
   auto* controller = world().FindObjectOfType<ZRK_GameController>();
   level_ = controller ? controller->currentLevelNumber() : 0;
-  if (controller && controller->HasLevel(level_))
-    totalStops_ = int(controller->Levels[size_t(level_ - 1)].Objectives.size());
+  if (controller && controller->HasLevel(level_)) {
+    const Level_Data& data = controller->Levels[size_t(level_ - 1)];
+    totalStops_ = int(data.Objectives.size());
+    // Worked out now, not on the winning frame: the route's timing walks every waypoint.
+    if (!controller->timerEnabled()) routeEstimate_ = RouteEstimateSeconds(data);
+  }
+  ScoreRecords::Instance();  // read now: the winning frame only offers its score
   const ScoreRulesTable table = LoadScoreRules(world().ContentRoot() / kScoreRulesFile);
   if (!table.error.empty()) engine::Log::Error("Score rules: " + table.error + "; the defaults apply");
   if (const ScoreLevelRules* r = table.Of(level_)) rules_ = *r;
@@ -246,7 +251,7 @@ void ScoreMeter::Finish() {
     if (controller->timerEnabled()) {
       score_.TimeLeft(controller->LevelTime, float(std::max(data.TimeLimitSeconds(), 0LL)));
     } else {
-      const float estimate = RouteEstimateSeconds(data);
+      const float estimate = routeEstimate_ >= 0 ? routeEstimate_ : RouteEstimateSeconds(data);
       score_.TimeAgainstEstimate(float(world().time().time - drivingSince_), estimate);
     }
   }

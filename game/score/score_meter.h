@@ -66,6 +66,7 @@ class ScoreMeter : public engine::Component {
   float longF_ = 0, latF_ = 0, jerkF_ = 0, prevLongF_ = 0;
   float lastKmh_ = 0;
   double drivingSince_ = 0;
+  float routeEstimate_ = -1;  // the route's expected time, from the start; -1 until worked out
   std::vector<engine::BodyContact> contacts_;
   std::map<uint64_t, double> lastHit_;  // collider id -> when it last counted
   size_t momentsSaid_ = 0;

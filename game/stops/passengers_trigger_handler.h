@@ -13,6 +13,7 @@ namespace game {
 
 class PassengersTriggerHandler : public engine::Component {
  public:
+  PassengersTriggerHandler() { wheelsInside_.reserve(16); }  // a bus's wheels come in allocating nothing
   // The kinds and what each does: stop_kind.h.
   using PassengerPoints = game::PassengerPoints;
 
