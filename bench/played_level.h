@@ -18,6 +18,7 @@
 #include "app/vehicle_commands.h"
 #include "game/boot.h"
 #include "game/core/game_manager.h"
+#include "game/level/zrk_game_controller.h"
 
 namespace busway_bench {
 
@@ -116,6 +117,7 @@ class PlayedLevel {
     game::ResetProcessState();
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(data_, ec)) std::filesystem::remove_all(entry.path(), ec);
+    controller_.Reset();
     world_ = std::make_unique<engine::World>();
     BootBenchWorld(*world_, data_, /*houseAdView=*/true);
     LoadLevel(*world_, level_, /*player=*/0);
@@ -134,6 +136,12 @@ class PlayedLevel {
   }
 
   engine::World& world() { return *world_; }
+  // The level's win or loss is decided: the frames from here to the panel are its outcome's, not play.
+  bool Decided() {
+    if (!controller_) controller_ = world_->FindObjectOfType<game::ZRK_GameController>();
+    const game::ZRK_GameController* c = controller_.Get();
+    return c && c->outcomeDecided();
+  }
   void Step() { world_->Step(dt_); }
   Outcome AfterFrame() { return driver_.AfterFrame(*world_); }
   bool Boarding() { return LevelDriver::Boarding(*world_); }
@@ -144,6 +152,7 @@ class PlayedLevel {
   double dt_;
   std::unique_ptr<engine::World> world_;
   LevelDriver driver_;
+  engine::Ref<game::ZRK_GameController> controller_;
 };
 
 }  // namespace busway_bench

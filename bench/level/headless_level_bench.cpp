@@ -80,7 +80,7 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
       AddTriggerBoxes(world, triggers);
     };
     if (!play.Start(error) || !error.empty()) return state.SkipWithError(error.c_str());
-    Frames driving, boarding;
+    Frames driving, boarding, deciding;  // deciding: from the win or loss decided to its panel
     driving.us.reserve(size_t(state.max_iterations));
     boarding.us.reserve(size_t(state.max_iterations));
     long long plays = 0, results = 0, frame = 0;
@@ -98,7 +98,8 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
       const long long allocations = busway_alloc::Count() - a0;
       const busway_bench::PlayedLevel::Outcome outcome = play.AfterFrame();
       if (traceFrom >= 0 && allocations > 0)  // ends the frame's backtraces: a result frame's apart
-        (void)!write(2, outcome == busway_bench::PlayedLevel::Outcome::Playing ? "FRAME\n" : "RESULT\n", outcome == busway_bench::PlayedLevel::Outcome::Playing ? 6 : 7);
+        (void)!write(2, outcome != busway_bench::PlayedLevel::Outcome::Playing ? "RESULT\n" : play.Decided() ? "OUTCOME\n" : "FRAME\n",
+                     outcome != busway_bench::PlayedLevel::Outcome::Playing ? 7 : play.Decided() ? 8 : 6);
       if (outcome != busway_bench::PlayedLevel::Outcome::Playing) {  // the result frame is the worst-frame bench's
         ++results;
         state.PauseTiming();
@@ -107,7 +108,7 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
         state.ResumeTiming();
         continue;
       }
-      Frames& f = play.Boarding() ? boarding : driving;
+      Frames& f = play.Decided() ? deciding : play.Boarding() ? boarding : driving;
       f.us.push_back(us);
       f.allocations += allocations;
       f.allocating += allocations > 0;
@@ -115,6 +116,7 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
     }
     driving.Report(state, "drive");
     boarding.Report(state, "board");
+    deciding.Report(state, "outcome");
     state.counters["results"] = double(results);
     state.counters["cars"] = engine::TrafficSystem::Of(play.world()).VehicleCount();
     state.counters["walkers"] = game::CountPedestrians(play.world()).alive;

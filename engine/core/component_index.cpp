@@ -44,6 +44,9 @@ void ComponentIndex::Attach(Component& c) {
   detail::TypeBucket& bucket = BucketFor(c);
   c.bucket_ = &bucket;
   bucket.all.Add(c);
+  // The enabled list has room for every component of the type attached: switching on what a
+  // scene loaded switched off (a cab's dashboard at the intro's hand-over) allocates nothing.
+  bucket.enabled.Reserve(bucket.all.Items().size());
   if (!bucket.untested.empty()) {
     for (detail::TypeQuery* q : bucket.untested)
       if (q->isA(&c)) AddBucket(*q, bucket);

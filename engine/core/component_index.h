@@ -7,6 +7,7 @@
 // joins during a walk is first seen by the next one).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -49,6 +50,10 @@ class StableList {
     if (mayCompact && items_.size() >= 32 && live_ * 2 < items_.size()) Compact();
   }
   bool Contains(const T& item) const { return item.*Slot != kNoSlot; }
+  // Room for `n` entries (holes included) without growing.
+  void Reserve(size_t n) {
+    if (items_.capacity() < n) items_.reserve(std::max(n, 2 * items_.capacity()));
+  }
   // Holes read as null.
   const std::vector<T*>& Items() const { return items_; }
   size_t Size() const { return live_; }

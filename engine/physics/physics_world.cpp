@@ -35,6 +35,11 @@ class BulletMemory {
     }
     return Raw(size_t(kMin) << c, uint32_t(c));
   }
+  // `count` blocks of every size class up to `largest` bytes, made now and put on the lists.
+  static void Warm(int count, size_t largest) {
+    for (size_t size = kMin; size <= largest; size <<= 1)
+      for (int i = 0; i < count; ++i) Release(Raw(size, uint32_t(ClassOf(size))));
+  }
   static void Release(void* p) {
     if (!p) return;
     Header* h = static_cast<Header*>(p) - 1;
@@ -77,9 +82,11 @@ class BulletMemory {
   }
 };
 
-// Installed before any Bullet object exists (static initialisation of the physics library).
+// Installed before any Bullet object exists (static initialisation of the physics library), with
+// blocks of the small sizes a new contact pair asks for already on the lists.
 [[maybe_unused]] const bool kBulletMemoryInstalled = [] {
   btAlignedAllocSetCustom(&BulletMemory::Alloc, &BulletMemory::Release);
+  BulletMemory::Warm(64, 4096);
   return true;
 }();
 

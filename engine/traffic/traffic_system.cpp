@@ -232,6 +232,9 @@ void TrafficSystem::FillPool() {
   for (const Vehicle& v : vehicles_)
     if (v.object) ++have[size_t(v.model)];
   vehicles_.reserve(size_t(settings_.maxVehicles) + 1);
+  // Made switched on, all at once, then switched off: the world's lists of enabled parts grow to
+  // hold every pooled car now, not a car at a time in play.
+  std::vector<GameObject*> made;
   for (int m = 0; m < models; ++m) {
     auto& spare = pool_[size_t(m)];
     std::erase_if(spare, [](const Ref<GameObject>& r) { return !r; });
@@ -239,21 +242,22 @@ void TrafficSystem::FillPool() {
     for (int n = have[size_t(m)] + int(spare.size()); n < share; ++n) {
       const GameObject& prefab = *models_[size_t(m)].prefab;
       GameObject* go = world().Instantiate(prefab, prefab.transform().Position(), prefab.transform().Rotation());
-      if (!go) return;
+      if (!go) break;
       if (Rigidbody* rb = go->GetComponent<Rigidbody>()) {
         // Built now and kept in the physics world while pooled: its first trip costs nothing.
         if (!rb->isKinematic) rb->SetKinematic(true);
         rb->SetTrafficGroup(true);
         rb->SetKeptWhenOff(true);
-        PhysicsWorld::Of(world()).Flush();
       }
-      go->SetActive(false);
+      made.push_back(go);
       std::string name = go->name();
       name.reserve(name.size() + 12);  // room for any number Create gives it, so renaming allocates nothing
       go->SetName(std::move(name));
       spare.emplace_back(go);
     }
   }
+  if (!made.empty()) PhysicsWorld::Of(world()).Flush();
+  for (GameObject* go : made) go->SetActive(false);
   order_.resize(lanes_.size());
   for (auto& list : order_) list.reserve(size_t(settings_.maxVehicles));
   size_t places = 0;  // every place a vehicle could appear at, so the search never grows its list

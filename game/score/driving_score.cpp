@@ -34,13 +34,16 @@ void DrivingScore::Add(ScorePart part, float points, const std::string& what) {
   lost_[size_t(part)] += points;
 }
 
-void DrivingScore::Grow(ScorePart part, int kind, float points, const std::string& what) {
+void DrivingScore::Grow(ScorePart part, int kind, float points, std::string_view what, std::string_view where) {
   overThisStep_[size_t(kind)] = true;
   if (points <= 0) return;
   int& at = open_[size_t(kind)];
   if (at < 0) {
     at = int(moments_.size());
-    moments_.push_back({part, what, 0});
+    std::string text;
+    text.reserve(what.size() + where.size());
+    text.append(what).append(where);
+    moments_.push_back({part, std::move(text), 0});
   }
   moments_[size_t(at)].points += points;
   lost_[size_t(part)] += points;
@@ -52,11 +55,11 @@ void DrivingScore::Comfort(float dt, float longitudinal, float lateral, float je
   if (ridersOnBoard && dt > 0) {
     const float braking = -longitudinal - t_.longLimit, accelerating = longitudinal - t_.longLimit;
     const float cornering = std::abs(lateral) - t_.latLimit, jerky = std::abs(jerk) - t_.jerkLimit;
-    if (braking > 0) Grow(ScorePart::Comfort, kBraking, dt * (t_.comfortPerSecond + braking), "Hard braking " + place);
+    if (braking > 0) Grow(ScorePart::Comfort, kBraking, dt * (t_.comfortPerSecond + braking), "Hard braking ", place);
     if (accelerating > 0)
-      Grow(ScorePart::Comfort, kAccelerating, dt * (t_.comfortPerSecond + accelerating), "Hard acceleration " + place);
-    if (cornering > 0) Grow(ScorePart::Comfort, kCornering, dt * (t_.comfortPerSecond + cornering), "Sharp turn " + place);
-    if (jerky > 0) Grow(ScorePart::Comfort, kJerk, dt * t_.jerkPerSecond, "Jerky driving " + place);
+      Grow(ScorePart::Comfort, kAccelerating, dt * (t_.comfortPerSecond + accelerating), "Hard acceleration ", place);
+    if (cornering > 0) Grow(ScorePart::Comfort, kCornering, dt * (t_.comfortPerSecond + cornering), "Sharp turn ", place);
+    if (jerky > 0) Grow(ScorePart::Comfort, kJerk, dt * t_.jerkPerSecond, "Jerky driving ", place);
   }
   for (int k : {kBraking, kAccelerating, kCornering, kJerk})
     if (!overThisStep_[size_t(k)]) open_[size_t(k)] = -1;

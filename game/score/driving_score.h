@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace game {
@@ -79,7 +80,9 @@ class DrivingScore {
 
  private:
   // A run of steps over a limit is one moment, grown while it lasts.
-  void Grow(ScorePart part, int kind, float points, const std::string& what);
+  // The moment's text (`what` then `where`) is put together only when the moment opens: a hard
+  // braking held over many steps builds it once.
+  void Grow(ScorePart part, int kind, float points, std::string_view what, std::string_view where = {});
   void Add(ScorePart part, float points, const std::string& what);
 
   ScoreTuning t_;

@@ -72,6 +72,8 @@ void ScoreMeter::Start() {
   else if (level_ > 0 && table.error.empty())
     engine::Log::Warning("Score rules: level " + std::to_string(level_) + " has none; the defaults apply");
   drivingSince_ = world().time().time;
+  before_.reserve(96);
+  onTheWay_.reserve(96);
 }
 
 std::string ScoreMeter::StopName(int index) const {
@@ -84,8 +86,18 @@ const std::string& ScoreMeter::Place() {
   const int next = std::clamp(totalStops_ - GameManager::Instance().Objectives, 0, std::max(0, totalStops_ - 1));
   if (next != placeIndex_) {
     placeIndex_ = next;
-    before_ = "before " + StopName(next);
-    onTheWay_ = "on the way to " + StopName(next);
+    // Written over in place: the room made at the start holds any stop's name.
+    before_.assign("before ");
+    onTheWay_.assign("on the way to ");
+    if (next >= 0 && size_t(next) < rules_.stops.size()) {
+      before_.append(rules_.stops[size_t(next)]);
+      onTheWay_.append(rules_.stops[size_t(next)]);
+    } else {
+      char number[16];
+      const int n = std::snprintf(number, sizeof number, "stop %d", next + 1);
+      before_.append(number, size_t(std::max(0, n)));
+      onTheWay_.append(number, size_t(std::max(0, n)));
+    }
   }
   return before_;
 }

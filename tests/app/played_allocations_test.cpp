@@ -41,7 +41,9 @@ Stretch Play(int traffic, int frames) {
     const long long before = busway_alloc::Count();
     play.Step();
     const long long n = busway_alloc::Count() - before;
-    if (play.AfterFrame() != busway_bench::PlayedLevel::Outcome::Playing) break;  // a result is not play
+    // The win's sequence (sounds, the saved outcome, the panel) is not play: the worst-frame
+    // benchmark measures it.
+    if (play.Decided() || play.AfterFrame() != busway_bench::PlayedLevel::Outcome::Playing) break;
     ++out.frames;
     out.allocations += n;
     if (n > 0 && out.allocating++ < 8) out.firstFrames += " frame " + std::to_string(f) + ": " + std::to_string(n) + ";";
