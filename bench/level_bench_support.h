@@ -21,10 +21,13 @@ void WithFreshProcess(benchmark::State& state, const char* folder, F body) {
 }
 
 inline int RunBenchmarks(int argc, char** argv) {
-  engine::LogCapture quiet;  // the game's start-up lines would drown the table
+  // The game's lines would drown the table: off the terminal, and kept nowhere (a capture would
+  // hold every line of the run and count as the game's allocations).
+  engine::Log::SetStderr(false);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  engine::Log::SetStderr(true);
   return 0;
 }
 

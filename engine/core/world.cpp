@@ -21,6 +21,18 @@ struct RoutineFrames {
     Block* next;
   };
   std::array<Block*, kClasses + 1> free{};  // kept for the thread's life (nothing to destroy)
+  bool warm = false;
+  // A few frames of every size up to 2 KiB, made with the first routine (as a level loads), so
+  // the first routine of a size started in play finds one.
+  void Warm() {
+    warm = true;
+    for (std::size_t c = 1; c <= kClasses / 2; ++c)
+      for (int i = 0; i < 4; ++i) {
+        auto* b = static_cast<Block*>(::operator new(c * kStep));
+        b->next = free[c];
+        free[c] = b;
+      }
+  }
   static std::size_t ClassOf(std::size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
     (void)size;
@@ -37,6 +49,7 @@ thread_local RoutineFrames tRoutineFrames;
 void* detail::RoutinePromise::operator new(std::size_t size) {
   const std::size_t c = RoutineFrames::ClassOf(size);
   if (c > RoutineFrames::kClasses) return ::operator new(size);
+  if (!tRoutineFrames.warm) tRoutineFrames.Warm();
   RoutineFrames::Block*& head = tRoutineFrames.free[c];
   if (RoutineFrames::Block* b = head) {
     head = b->next;
@@ -117,6 +130,13 @@ World::World() {
   context_.TakeFrom(ProcessContext());  // what was set up before this world is now its own
   routines_.reserve(128);  // a level's routines start and end in play allocating no list
   deadRoutines_.reserve(128);
+  // Switching objects on and off, a few levels deep (a switched object's callbacks switch more):
+  // lists with room for a cab's or a stop's worth of objects.
+  activeScratch_.resize(4);
+  for (ActiveScratch& lists : activeScratch_) {
+    lists.woke.reserve(512);
+    lists.slept.reserve(512);
+  }
   LiveWorlds().push_back(this);
   activeScene_ = std::make_unique<Scene>("", Scene::Kind::Normal);
   activeScene_->live_ = true;

@@ -86,6 +86,7 @@ class BulletMemory {
 // blocks of the small sizes a new contact pair asks for already on the lists.
 [[maybe_unused]] const bool kBulletMemoryInstalled = [] {
   btAlignedAllocSetCustom(&BulletMemory::Alloc, &BulletMemory::Release);
+  BulletMemory::Warm(256, 256);
   BulletMemory::Warm(64, 4096);
   return true;
 }();

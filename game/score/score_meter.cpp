@@ -74,6 +74,7 @@ void ScoreMeter::Start() {
   drivingSince_ = world().time().time;
   before_.reserve(96);
   onTheWay_.reserve(96);
+  contacts_.reserve(64);
 }
 
 std::string ScoreMeter::StopName(int index) const {

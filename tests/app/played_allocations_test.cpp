@@ -58,10 +58,15 @@ constexpr long long kEventFrames = 16;
 
 TEST(PlayedAllocations, AWarmCityStretchAllocatesOnlyAtItsEventsAtTenCarsAndAtTheMostTheLevelHolds) {
   if (!busway_alloc::Counting()) GTEST_SKIP() << "a sanitizer's allocator is in charge: nothing is counted";
-  engine::LogCapture quiet;
+  // The game's lines off the terminal and kept nowhere: a capture's list would count.
+  engine::Log::SetStderr(false);
+  struct Restore {
+    ~Restore() { engine::Log::SetStderr(true); }
+  } restore;
   for (const int traffic : {10, 200}) {
     SCOPED_TRACE("traffic cap " + std::to_string(traffic));
     const Stretch s = Play(traffic, 1500);
+    std::printf("cap %d: %lld of %lld frames allocated:%s\n", traffic, s.allocating, s.frames, s.firstFrames.c_str());
     EXPECT_GE(s.frames, 1000) << "the level ended early";
     EXPECT_LE(s.allocating, kEventFrames) << s.allocating << " of " << s.frames << " frames allocated:" << s.firstFrames;
   }
