@@ -59,6 +59,12 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
 
 // Local wall-clock time with milliseconds, e.g. "2025-03-14 09:26:53.589": lines of a run and
 // of runs before it can be told apart in one file.
+std::string Room(size_t n) {
+  std::string s;
+  s.reserve(n);
+  return s;
+}
+
 // Into `buf` (40 bytes hold it): a line written in play builds no string for its time.
 void TimeStampInto(char* buf, size_t size) {
   using namespace std::chrono;
@@ -198,7 +204,7 @@ void Log::Write(LogLevel level, std::string_view raw) {
   // The line is built in text kept per thread, so a line written in play allocates nothing; a
   // sink that writes a line of its own builds it apart.
   thread_local int depth = 0;
-  thread_local std::string keptEscaped, keptLine;
+  thread_local std::string keptEscaped = Room(1024), keptLine = Room(1024);
   std::string ownEscaped, ownLine;
   std::string& escaped = depth == 0 ? keptEscaped : ownEscaped;
   std::string& line = depth == 0 ? keptLine : ownLine;

@@ -86,7 +86,8 @@ class BulletMemory {
 // blocks of the small sizes a new contact pair asks for already on the lists.
 [[maybe_unused]] const bool kBulletMemoryInstalled = [] {
   btAlignedAllocSetCustom(&BulletMemory::Alloc, &BulletMemory::Release);
-  BulletMemory::Warm(256, 256);
+  BulletMemory::Warm(2048, 256);  // a city's scenery holds a thousand or so of these at once
+  BulletMemory::Warm(256, 1024);
   BulletMemory::Warm(64, 4096);
   return true;
 }();

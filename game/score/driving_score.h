@@ -50,7 +50,7 @@ struct ScoreMoment {
 
 class DrivingScore {
  public:
-  explicit DrivingScore(ScoreTuning tuning = {}) : t_(tuning) {}
+  explicit DrivingScore(ScoreTuning tuning = {}) : t_(tuning) { moments_.reserve(128); }
 
   // One fixed step of `dt` seconds. Accelerations in the bus's frame: forward positive, lateral
   // either way; `place` names where ("before Market Street").

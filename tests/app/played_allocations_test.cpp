@@ -1,10 +1,9 @@
-// A played stretch of city level 1, once warm, allocates only at its few events: the autopilot
-// drives stop to stop through the traffic and the walkers while this binary's counting allocator
-// (the one the level benchmark links) counts every malloc of the process. Cars coming and going,
-// the crowd and the physics allocate nothing; what still does is a handful of event frames (the
-// intro's hand-over to the driving controls, each stop's tweens and routines, the autopilot's
-// key presses), each named in the failure message, which bounds them so that none creeps back.
-// Counts, not times: a fair test on a loaded machine.
+// A played stretch of city level 1 allocates nothing once it is warm: the autopilot drives stop to
+// stop through the traffic and the walkers (cars coming and going, the intro's hand-over, stops
+// with their tweens, routines and walkers, lists accepted) while this binary's counting allocator
+// (the one the level benchmark links) counts every malloc of the process. The failure names the
+// frames that allocated (BUSWAY_BENCH_TRACE_ALLOCS on the benchmark shows where). Counts, not
+// times: a fair test on a loaded machine.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,11 +51,7 @@ Stretch Play(int traffic, int frames) {
   return out;
 }
 
-// The frames of a 1,500-frame stretch that may still allocate (13 at both loads now): a car's trip,
-// a walker's step or a physics step that allocated would add one every few frames.
-constexpr long long kEventFrames = 16;
-
-TEST(PlayedAllocations, AWarmCityStretchAllocatesOnlyAtItsEventsAtTenCarsAndAtTheMostTheLevelHolds) {
+TEST(PlayedAllocations, AWarmCityStretchAllocatesNothingAtTenCarsAndAtTheMostTheLevelHolds) {
   if (!busway_alloc::Counting()) GTEST_SKIP() << "a sanitizer's allocator is in charge: nothing is counted";
   // The game's lines off the terminal and kept nowhere: a capture's list would count.
   engine::Log::SetStderr(false);
@@ -66,9 +61,8 @@ TEST(PlayedAllocations, AWarmCityStretchAllocatesOnlyAtItsEventsAtTenCarsAndAtTh
   for (const int traffic : {10, 200}) {
     SCOPED_TRACE("traffic cap " + std::to_string(traffic));
     const Stretch s = Play(traffic, 1500);
-    std::printf("cap %d: %lld of %lld frames allocated:%s\n", traffic, s.allocating, s.frames, s.firstFrames.c_str());
     EXPECT_GE(s.frames, 1000) << "the level ended early";
-    EXPECT_LE(s.allocating, kEventFrames) << s.allocating << " of " << s.frames << " frames allocated:" << s.firstFrames;
+    EXPECT_EQ(s.allocations, 0) << s.allocating << " of " << s.frames << " frames allocated:" << s.firstFrames;
   }
 }
 
