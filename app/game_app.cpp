@@ -34,6 +34,7 @@
 #include "game/bus/fuel_handler.h"
 #include "game/level/checks/bounds_check.h"
 #include "game/level/checks/fuel_route_check.h"
+#include "game/level/checks/junction_check.h"
 #include "game/level/checks/reference_check.h"
 #include "game/level/checks/route_check.h"
 #include "game/level/checks/stop_chain_check.h"
@@ -333,7 +334,10 @@ int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::p
         const int edges = game::CheckClosedAreas(*controller, report);
         std::cout << file.stem().string() << ": every level closed by its edge "
                   << (edges ? std::to_string(edges) + " fault(s)" : "ok") << "\n";
-        faults += clocks + bays + approaches + edges;
+        const int junctions = game::CheckJunctions(*controller, report);
+        std::cout << file.stem().string() << ": junctions and their lights "
+                  << (junctions ? std::to_string(junctions) + " fault(s)" : "ok") << "\n";
+        faults += clocks + bays + approaches + edges + junctions;
         // The driving score's data, where the scene scores its levels.
         bool scored = false;
         for (const auto& other : scratch.roots())

@@ -1,7 +1,8 @@
 // How a level was driven, as points lost out of 100 in four parts: comfort (hard acceleration,
-// braking, cornering and jerk with riders on board), rules (collisions, speeding), precision (where
-// and how fast the bus came into each bay) and time (the clock left, or the time against the route's
-// estimate). Fed by ScoreMeter from the simulation; pure arithmetic here, so tests drive it directly.
+// braking, cornering and jerk with riders on board), rules (collisions, speeding, red lights run,
+// turns at a junction without the indicator), precision (where and how fast the bus came into each
+// bay) and time (the clock left, or the time against the route's estimate). Fed by ScoreMeter from
+// the simulation; pure arithmetic here, so tests drive it directly.
 #pragma once
 
 #include <array>
@@ -31,6 +32,8 @@ struct ScoreTuning {
   float speedingPerSecond = 1.0f; // plus a tenth of a point per km/h over, per second
   float hitImpulse = 1500.0f;     // N s: a lighter touch is no collision
   float hitTraffic = 8.0f, hitPedestrian = 15.0f, hitScenery = 5.0f;
+  float redLight = 10.0f;    // each stop line crossed against red
+  float noIndicator = 4.0f;  // each turn through a junction without the indicator that way
   // Precision, per stop (at most stopCap each).
   float lateralFree = 0.35f, lateralPerMetre = 6.0f;          // off the bay's centre line
   float longitudinalFree = 1.0f, longitudinalPerMetre = 2.0f; // off its centre
@@ -59,6 +62,10 @@ class DrivingScore {
   enum class Hit { Traffic, Pedestrian, Scenery };
   // A collision with `impulse` N s; below the threshold it costs nothing. True when it counted.
   bool Collision(Hit what, float impulse, const std::string& place);
+  // The bus crossed a stop line while its light showed red, on `street`.
+  void RedLight(const std::string& street);
+  // It turned through the junction with `street` without the indicator on for that side.
+  void TurnWithoutIndicator(const std::string& street);
   // The bus parked in a bay: `lateral` off its centre line and `longitudinal` off its centre (m),
   // entering at `entryKmh`. Returns the points it cost.
   float Stop(const std::string& stopName, float lateral, float longitudinal, float entryKmh);
