@@ -87,7 +87,7 @@ class BulletMemory {
 [[maybe_unused]] const bool kBulletMemoryInstalled = [] {
   btAlignedAllocSetCustom(&BulletMemory::Alloc, &BulletMemory::Release);
   BulletMemory::Warm(2048, 256);  // a city's scenery holds a thousand or so of these at once
-  BulletMemory::Warm(256, 1024);
+  BulletMemory::Warm(512, 1024);
   BulletMemory::Warm(64, 4096);
   return true;
 }();

@@ -28,9 +28,26 @@ const char* ScorePartLabel(ScorePart part) {
   return k[int(part)];
 }
 
-void DrivingScore::Add(ScorePart part, float points, const std::string& what) {
+DrivingScore::DrivingScore(ScoreTuning tuning) : t_(tuning) {
+  moments_.reserve(128);
+  textRoom_.resize(64);
+  for (std::string& t : textRoom_) t.reserve(96);
+}
+
+std::string DrivingScore::Text(std::string_view what, std::string_view where) {
+  std::string text;
+  if (!textRoom_.empty()) {
+    text = std::move(textRoom_.back());
+    textRoom_.pop_back();
+  }
+  text.clear();
+  text.append(what).append(where);
+  return text;
+}
+
+void DrivingScore::Add(ScorePart part, float points, std::string_view what, std::string_view where) {
   if (points <= 0) return;
-  moments_.push_back({part, what, points});
+  moments_.push_back({part, Text(what, where), points});
   lost_[size_t(part)] += points;
 }
 
@@ -40,10 +57,7 @@ void DrivingScore::Grow(ScorePart part, int kind, float points, std::string_view
   int& at = open_[size_t(kind)];
   if (at < 0) {
     at = int(moments_.size());
-    std::string text;
-    text.reserve(what.size() + where.size());
-    text.append(what).append(where);
-    moments_.push_back({part, std::move(text), 0});
+    moments_.push_back({part, Text(what, where), 0});
   }
   moments_[size_t(at)].points += points;
   lost_[size_t(part)] += points;
@@ -85,9 +99,9 @@ void DrivingScore::TurnWithoutIndicator(const std::string& street) {
 bool DrivingScore::Collision(Hit what, float impulse, const std::string& place) {
   if (impulse < t_.hitImpulse) return false;
   switch (what) {
-    case Hit::Traffic: Add(ScorePart::Rules, t_.hitTraffic, "Hit a car " + place); break;
-    case Hit::Pedestrian: Add(ScorePart::Rules, t_.hitPedestrian, "Hit a pedestrian " + place); break;
-    case Hit::Scenery: Add(ScorePart::Rules, t_.hitScenery, "Hit the scenery " + place); break;
+    case Hit::Traffic: Add(ScorePart::Rules, t_.hitTraffic, "Hit a car ", place); break;
+    case Hit::Pedestrian: Add(ScorePart::Rules, t_.hitPedestrian, "Hit a pedestrian ", place); break;
+    case Hit::Scenery: Add(ScorePart::Rules, t_.hitScenery, "Hit the scenery ", place); break;
   }
   return true;
 }

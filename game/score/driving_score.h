@@ -53,7 +53,7 @@ struct ScoreMoment {
 
 class DrivingScore {
  public:
-  explicit DrivingScore(ScoreTuning tuning = {}) : t_(tuning) { moments_.reserve(128); }
+  explicit DrivingScore(ScoreTuning tuning = {});
 
   // One fixed step of `dt` seconds. Accelerations in the bus's frame: forward positive, lateral
   // either way; `place` names where ("before Market Street").
@@ -90,7 +90,10 @@ class DrivingScore {
   // The moment's text (`what` then `where`) is put together only when the moment opens: a hard
   // braking held over many steps builds it once.
   void Grow(ScorePart part, int kind, float points, std::string_view what, std::string_view where = {});
-  void Add(ScorePart part, float points, const std::string& what);
+  void Add(ScorePart part, float points, std::string_view what, std::string_view where = {});
+  // A moment's text, written into room made with the score: a bump in play allocates nothing.
+  std::string Text(std::string_view what, std::string_view where);
+  std::vector<std::string> textRoom_;
 
   ScoreTuning t_;
   std::array<float, kScoreParts> lost_{};

@@ -84,6 +84,7 @@ void ScoreMeter::Start() {
   before_.reserve(96);
   onTheWay_.reserve(96);
   contacts_.reserve(64);
+  lastHit_.reserve(256);
 }
 
 std::string ScoreMeter::StopName(int index) const {
@@ -251,13 +252,14 @@ void ScoreMeter::Contacts() {
     const float theirs = glm::dot(otherVelocity, c.normal);
     if (closing < kMinClosingSpeed || closing < theirs) continue;
     const uint64_t key = Key(other.Id());
-    auto it = lastHit_.find(key);
+    auto it = std::find_if(lastHit_.begin(), lastHit_.end(), [key](const auto& h) { return h.first == key; });
     if (it != lastHit_.end() && now - it->second < 2.0) {
       it->second = now;  // still scraping along it: the same collision
       continue;
     }
     if (score_.Collision(kind, c.impulse, Place())) {
-      lastHit_[key] = now;
+      if (it != lastHit_.end()) it->second = now;
+      else lastHit_.emplace_back(key, now);
       char line[200];
       std::snprintf(line, sizeof line, "Score: %s (%s, %.0f N s at %.0f km/h, from %+.2f ahead %+.2f right)", score_.Moments().back().what.c_str(),
                     other.name().c_str(), double(c.impulse), double(lastKmh_),
