@@ -338,6 +338,7 @@ void TrafficSystem::FillPool() {
   for (const LaneEntry& lane : lanes_) places += size_t(lane.path.length() / kSpawnStep) + 1;
   spots_.reserve(places);
   moves_.reserve(size_t(settings_.maxVehicles) + 1);
+  nameScratch_.reserve(64);  // any model's name and a number
 }
 
 void TrafficSystem::SetMaxVehicles(int maxVehicles) {
