@@ -68,14 +68,23 @@ void ScoreMeter::Start() {
   ShowFeedback(false);
   auto* controller = world().FindObjectOfType<ZRK_GameController>();
   level_ = controller ? controller->currentLevelNumber() : 0;
-  if (controller && controller->HasLevel(level_))
-    totalStops_ = int(controller->Levels[size_t(level_ - 1)].Objectives.size());
+  if (controller && controller->HasLevel(level_)) {
+    const Level_Data& data = controller->Levels[size_t(level_ - 1)];
+    totalStops_ = int(data.Objectives.size());
+    // Worked out now, not on the winning frame: the route's timing walks every waypoint.
+    if (!controller->timerEnabled()) routeEstimate_ = RouteEstimateSeconds(data);
+  }
+  ScoreRecords::Instance();  // read now: the winning frame only offers its score
   const ScoreRulesTable table = LoadScoreRules(world().ContentRoot() / kScoreRulesFile);
   if (!table.error.empty()) engine::Log::Error("Score rules: " + table.error + "; the defaults apply");
   if (const ScoreLevelRules* r = table.Of(level_)) rules_ = *r;
   else if (level_ > 0 && table.error.empty())
     engine::Log::Warning("Score rules: level " + std::to_string(level_) + " has none; the defaults apply");
   drivingSince_ = world().time().time;
+  before_.reserve(96);
+  onTheWay_.reserve(96);
+  contacts_.reserve(64);
+  lastHit_.reserve(256);
 }
 
 std::string ScoreMeter::StopName(int index) const {
@@ -88,8 +97,18 @@ const std::string& ScoreMeter::Place() {
   const int next = std::clamp(totalStops_ - GameManager::Instance().Objectives, 0, std::max(0, totalStops_ - 1));
   if (next != placeIndex_) {
     placeIndex_ = next;
-    before_ = "before " + StopName(next);
-    onTheWay_ = "on the way to " + StopName(next);
+    // Written over in place: the room made at the start holds any stop's name.
+    before_.assign("before ");
+    onTheWay_.assign("on the way to ");
+    if (next >= 0 && size_t(next) < rules_.stops.size()) {
+      before_.append(rules_.stops[size_t(next)]);
+      onTheWay_.append(rules_.stops[size_t(next)]);
+    } else {
+      char number[16];
+      const int n = std::snprintf(number, sizeof number, "stop %d", next + 1);
+      before_.append(number, size_t(std::max(0, n)));
+      onTheWay_.append(number, size_t(std::max(0, n)));
+    }
   }
   return before_;
 }
@@ -233,13 +252,14 @@ void ScoreMeter::Contacts() {
     const float theirs = glm::dot(otherVelocity, c.normal);
     if (closing < kMinClosingSpeed || closing < theirs) continue;
     const uint64_t key = Key(other.Id());
-    auto it = lastHit_.find(key);
+    auto it = std::find_if(lastHit_.begin(), lastHit_.end(), [key](const auto& h) { return h.first == key; });
     if (it != lastHit_.end() && now - it->second < 2.0) {
       it->second = now;  // still scraping along it: the same collision
       continue;
     }
     if (score_.Collision(kind, c.impulse, Place())) {
-      lastHit_[key] = now;
+      if (it != lastHit_.end()) it->second = now;
+      else lastHit_.emplace_back(key, now);
       char line[200];
       std::snprintf(line, sizeof line, "Score: %s (%s, %.0f N s at %.0f km/h, from %+.2f ahead %+.2f right)", score_.Moments().back().what.c_str(),
                     other.name().c_str(), double(c.impulse), double(lastKmh_),
@@ -306,7 +326,7 @@ void ScoreMeter::Finish() {
     if (controller->timerEnabled()) {
       score_.TimeLeft(controller->LevelTime, float(std::max(data.TimeLimitSeconds(), 0LL)));
     } else {
-      const float estimate = RouteEstimateSeconds(data);
+      const float estimate = routeEstimate_ >= 0 ? routeEstimate_ : RouteEstimateSeconds(data);
       score_.TimeAgainstEstimate(float(world().time().time - drivingSince_), estimate);
     }
   }
