@@ -219,7 +219,7 @@ void BM_HeadlessCityLevel1FrameSplit(benchmark::State& state) {
     std::string error;
     play.setup = [&](engine::World& world) {
       if (traffic >= 0 && !busway::SetTrafficCap(world, traffic, error)) return;
-      if (traffic > 10) RoomForTraffic(world);
+      if (traffic > 10) busway_bench::RoomForTraffic(world);
       if (crowd >= 0 && !busway::SetCrowdSize(world, crowd, error)) return;
       AddTriggerBoxes(world, triggers);
     };
