@@ -56,6 +56,9 @@ void WalkerAI::PassengersWalking(engine::World& world, std::vector<glm::vec3>& o
   EnabledWalkers& walkers = world.context().Get<EnabledWalkers>();
   if (walkers.structure != world.StructureChanges()) {
     walkers.structure = world.StructureChanges();
+    // Room for every level's passengers from the first build on: a stop's walkers switching on
+    // in play must not grow the list (a played frame allocates nothing).
+    if (walkers.list.capacity() < 256) walkers.list.reserve(256);
     walkers.list.clear();
     world.ForEachEnabled<WalkerAI>([&](const WalkerAI& w) { walkers.list.push_back(&w); });
   }

@@ -169,6 +169,12 @@ void WalkerObstacles(engine::World& world, const glm::vec3& at, float reach, std
       stop.position = stop.go->transform().Position();
       stop.walked = false;
       stop.boxes.clear();
+      // A stop's first walk sizes its list, at the level's start rather than in play when the
+      // first walker comes near it (a played frame allocates nothing).
+      if (stop.boxes.capacity() == 0) {
+        Collect(*stop.go, true, stop.boxes);
+        stop.walked = true;
+      }
     }
     cache.clock = clock;
   } else if (clock != cache.clock) {
