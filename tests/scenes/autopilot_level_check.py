@@ -155,6 +155,11 @@ def main():
     if not score.get("finished") or (a.sloppy is None and score.get("stars") != 3) or score.get("stars", 0) < 1:
         print(text + out)
         sys.exit("level %d (%s): %s scored %s" % (a.level, name, who, json.dumps(score)))
+    # The autopilot drives into nothing (the sloppy driver may).
+    hits = [m["what"] for m in score.get("moments", []) if m["what"].startswith("Hit ")]
+    if a.sloppy is None and hits:
+        print(text + out)
+        sys.exit("level %d (%s): the autopilot's run scored collisions: %s" % (a.level, name, "; ".join(hits)))
     print("level %d (%s): won by %s, %d stops, %s, %.0f s driven, %.1f of %.0f fuel used (%.0f%%), "
           "longest wait behind the bus %.1f s, %.2f s wall time at --dt %s; its replay matches" % (
               a.level, name, who, len(stops), clock, seconds, used, fuel[1], 100 * used / fuel[1], waited, wall, a.dt))
