@@ -638,8 +638,12 @@ void NavWorld::Step(float dt) {
   const float near2 = kFocusRadius * kFocusRadius;
   const int phase = int(farPhase_++ % kFarEvery);
   bool anyFar = false, anyNear = false;
+  close_.clear();
   for (size_t i = 0; i < agents_.size(); ++i) {
     AgentRecord& r = *agents_[i];
+    if (!focus) close_.push_back(r.agent);
+    else if (const glm::vec3 d = r.written - centre; d.x * d.x + d.z * d.z <= kCloseRadius * kCloseRadius)
+      close_.push_back(r.agent);
     if (r.crowd < 0) {
       AddToCrowd(r);  // it may have been moved onto the mesh
       if (r.crowd < 0) continue;
@@ -717,6 +721,7 @@ void NavWorld::RemoveAgent(NavMeshAgent& agent) {
   if (r->crowd >= 0 && dt_->crowd) dt_->crowd->removeAgent(r->crowd);
   agents_.erase(agents_.begin() + agent.slot_);
   agent.slot_ = -1;
+  std::erase(close_, &agent);
   // The crowd is set up for the agents there are, not for one of an earlier scene.
   agentRadius_ = 0;
   for (size_t i = 0; i < agents_.size(); ++i) {

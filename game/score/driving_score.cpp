@@ -83,6 +83,12 @@ bool DrivingScore::Collision(Hit what, float impulse, const std::string& place) 
   return true;
 }
 
+bool DrivingScore::HitWalker(float closingMps, const std::string& place) {
+  if (!(closingMps >= t_.hitWalkerSpeed)) return false;
+  Add(ScorePart::Rules, t_.hitPedestrian, "Hit a pedestrian " + place);
+  return true;
+}
+
 float DrivingScore::Stop(const std::string& stopName, float lateral, float longitudinal, float entryKmh) {
   const float side = std::max(0.0f, std::abs(lateral) - t_.lateralFree) * t_.lateralPerMetre;
   const float along = std::max(0.0f, std::abs(longitudinal) - t_.longitudinalFree) * t_.longitudinalPerMetre;

@@ -30,6 +30,7 @@ struct ScoreTuning {
   float speedingPerSecond = 1.0f; // plus a tenth of a point per km/h over, per second
   float hitImpulse = 1500.0f;     // N s: a lighter touch is no collision
   float hitTraffic = 8.0f, hitPedestrian = 15.0f, hitScenery = 5.0f;
+  float hitWalkerSpeed = 1.0f;    // m/s the bus must be closing in on someone on foot for it to count
   // Precision, per stop (at most stopCap each).
   float lateralFree = 0.35f, lateralPerMetre = 6.0f;          // off the bay's centre line
   float longitudinalFree = 1.0f, longitudinalPerMetre = 2.0f; // off its centre
@@ -58,6 +59,9 @@ class DrivingScore {
   enum class Hit { Traffic, Pedestrian, Scenery };
   // A collision with `impulse` N s; below the threshold it costs nothing. True when it counted.
   bool Collision(Hit what, float impulse, const std::string& place);
+  // The bus's body came up against someone on foot (who carries no collider), closing in at
+  // `closingMps`; below hitWalkerSpeed it costs nothing. True when it counted.
+  bool HitWalker(float closingMps, const std::string& place);
   // The bus parked in a bay: `lateral` off its centre line and `longitudinal` off its centre (m),
   // entering at `entryKmh`. Returns the points it cost.
   float Stop(const std::string& stopName, float lateral, float longitudinal, float entryKmh);

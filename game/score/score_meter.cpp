@@ -7,6 +7,8 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_components.h"
+#include "engine/nav/nav_world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/traffic/traffic_system.h"
@@ -17,7 +19,10 @@
 #include "game/level/checks/route_check.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/score/score_records.h"
+#include "game/stops/conductor_ai.h"
 #include "game/stops/passengers_trigger_handler.h"
+#include "game/stops/single_passenger_ai.h"
+#include "game/world/pedistrian_controller.h"
 
 namespace game {
 
@@ -31,6 +36,13 @@ engine::Ref<ScoreMeter>& CurrentRef() {
 constexpr float kSmoothSeconds = 0.25f;
 // m/s the bus must be moving into what it touches for the collision to be its driver's.
 constexpr float kMinClosingSpeed = 1.0f;
+
+// Someone on foot, as the bus's body sees them: this wide about their feet.
+constexpr float kWalkerRadius = 0.3f;
+// The bus moving into someone this fast or more knocks them aside (whether or not it counts).
+constexpr float kPushSpeed = 0.2f;
+// And they stand this long before they walk on.
+constexpr double kKnockedSeconds = 2.0;
 
 uint64_t Key(engine::ObjectId id) { return (uint64_t(id.generation) << 32) | id.index; }
 
@@ -145,6 +157,7 @@ void ScoreMeter::Measure(float dt) {
   }
 
   Contacts();
+  Walkers(*rb, *bus);
   const glm::vec3 v = rb->velocity();
   const glm::vec3 fwd = rb->transform().Forward(), right = rb->transform().Right();
   const std::string& place = Place();
@@ -237,6 +250,78 @@ void ScoreMeter::Contacts() {
       Say(kind == DrivingScore::Hit::Traffic ? "Crash!" : kind == DrivingScore::Hit::Pedestrian ? "Watch out!" : "Bump!");
     }
   }
+}
+
+void ScoreMeter::Walkers(const engine::Rigidbody& rb, const engine::VehicleController& bus) {
+  const glm::vec3 v = rb.velocity();
+  if (v.x * v.x + v.z * v.z < kPushSpeed * kPushSpeed) return;
+  const glm::vec3 at = rb.transform().Position();
+  busBoxes_.clear();
+  AddSolidBoxes(bus.gameObject(), false, at, 1.0f, busBoxes_);
+  if (busBoxes_.empty()) return;
+  float reach = 0;
+  for (const SolidBox& b : busBoxes_) reach = std::max(reach, glm::length(b.centre - glm::vec2(at.x, at.z)) + glm::length(b.half));
+  reach += kWalkerRadius;
+  auto near = [&](const glm::vec3& p) {
+    const float dx = p.x - at.x, dz = p.z - at.z;
+    return dx * dx + dz * dz <= reach * reach;
+  };
+  glm::vec3 aside;
+  float closing = 0;
+  // Pedestrians: only the crowd's agents near the bus, never all of them.
+  if (const auto* nav = world().GetSystem<engine::NavWorld>())
+    for (engine::NavMeshAgent* agent : nav->CloseAgents()) {
+      if (!agent->isActiveAndEnabled() || !near(agent->transform().Position())) continue;
+      auto* walker = agent->GetComponent<PedistrianController>();
+      if (!walker || !Touches(agent->transform().Position(), v, aside, closing)) continue;
+      walker->Knocked(aside, kKnockedSeconds);
+      WalkerHit(walker->gameObject(), closing);
+    }
+  // The stops' passengers: waiting at a stop (their walk not yet begun) or on their way. The
+  // conductor rides with the bus.
+  world().ForEachOnActive<SinglePassengerAI>([&](SinglePassengerAI& walker) {
+    const glm::vec3 p = walker.transform().Position();
+    if (!near(p) || !Touches(p, v, aside, closing)) return;
+    walker.Knocked(aside, kKnockedSeconds);
+    WalkerHit(walker.gameObject(), closing);
+  });
+}
+
+bool ScoreMeter::Touches(const glm::vec3& p, const glm::vec3& velocity, glm::vec3& aside, float& closing) const {
+  for (const SolidBox& b : busBoxes_) {
+    if (!b.InTheWayAt(p.y) || !b.Contains(p, kWalkerRadius)) continue;
+    const glm::vec2 rel{p.x - b.centre.x, p.z - b.centre.y};
+    const glm::vec2 local{glm::dot(rel, b.axisX), glm::dot(rel, b.axisZ)};
+    // The face it is nearest: the one the bus came into it with.
+    const glm::vec2 grown = b.half + glm::vec2(kWalkerRadius);
+    const bool side = grown.x - std::abs(local.x) <= grown.y - std::abs(local.y);
+    const glm::vec2 normal = side ? b.axisX * (local.x < 0 ? -1.0f : 1.0f) : b.axisZ * (local.y < 0 ? -1.0f : 1.0f);
+    closing = glm::dot(glm::vec2(velocity.x, velocity.z), normal);
+    if (closing < kPushSpeed) continue;  // it walked into the bus's side, or the bus pulls away
+    // Knocked out to the side it is on, out of the bus's way rather than pushed along before it.
+    const float out = (local.x < 0 ? -1.0f : 1.0f) * (grown.x + 0.05f);
+    const glm::vec2 to = b.centre + b.axisX * out + b.axisZ * local.y;
+    aside = {to.x, p.y, to.y};
+    return true;
+  }
+  return false;
+}
+
+void ScoreMeter::WalkerHit(const engine::GameObject& walker, float closing) {
+  const double now = world().time().time;
+  const uint64_t key = Key(walker.Id());
+  auto it = lastHit_.find(key);
+  if (it != lastHit_.end() && now - it->second < 2.0) {
+    it->second = now;  // still against the bus: the same collision
+    return;
+  }
+  if (!score_.HitWalker(closing, Place())) return;
+  lastHit_[key] = now;
+  char line[200];
+  std::snprintf(line, sizeof line, "Score: %s (%s, at %.0f km/h, closing at %.1f m/s)", score_.Moments().back().what.c_str(),
+                walker.name().c_str(), double(lastKmh_), double(closing));
+  engine::Log::Info(line);
+  Say("Watch out!");
 }
 
 void ScoreMeter::Finish() {

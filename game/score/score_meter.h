@@ -15,6 +15,12 @@
 #include "engine/ui/widgets.h"
 #include "game/score/driving_score.h"
 #include "game/score/score_rules.h"
+#include "game/world/walker_space.h"
+
+namespace engine {
+class Rigidbody;
+class VehicleController;
+}  // namespace engine
 
 namespace game {
 
@@ -50,6 +56,12 @@ class ScoreMeter : public engine::Component {
  private:
   void Measure(float dt);
   void Contacts();
+  // People on foot carry no collider: the bus's body is tested against those near it.
+  void Walkers(const engine::Rigidbody& rb, const engine::VehicleController& bus);
+  // Whether a walker with its feet at `p` touches the bus's body moving into it (`closing` m/s);
+  // `aside` is where it is knocked to, beside the body.
+  bool Touches(const glm::vec3& p, const glm::vec3& velocity, glm::vec3& aside, float& closing) const;
+  void WalkerHit(const engine::GameObject& walker, float closing);
   void Finish();
   void Say(const std::string& words);
   const std::string& Place();       // "before Market Street"
@@ -67,6 +79,7 @@ class ScoreMeter : public engine::Component {
   float lastKmh_ = 0;
   double drivingSince_ = 0;
   std::vector<engine::BodyContact> contacts_;
+  std::vector<SolidBox> busBoxes_;  // the bus's body seen from above, this step
   std::map<uint64_t, double> lastHit_;  // collider id -> when it last counted
   size_t momentsSaid_ = 0;
   void ShowFeedback(bool on);

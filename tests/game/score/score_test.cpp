@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/nav/nav_components.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/sha256.h"
@@ -15,6 +16,9 @@
 #include "game/score/score_meter.h"
 #include "game/score/score_records.h"
 #include "game/score/score_rules.h"
+#include "game/stops/walker_ai.h"
+#include "game/world/pedistrian_controller.h"
+#include "game/world/walker_space.h"
 #include "tests/game/level/level_test_support.h"
 
 namespace {
@@ -43,6 +47,8 @@ TEST(DrivingScore, EachPenaltyShowsAsItsOwnLineAndNoOther) {
        ScorePart::Rules, "Rules -8: Hit a car before Depot"},
       {"scenery hit", [](DrivingScore& s) { s.Collision(DrivingScore::Hit::Scenery, 5000, "before Depot"); },
        ScorePart::Rules, "Rules -5: Hit the scenery before Depot"},
+      {"someone on foot hit", [](DrivingScore& s) { s.HitWalker(2.5f, "before Depot"); },
+       ScorePart::Rules, "Rules -15: Hit a pedestrian before Depot"},
       {"parked off the line", [](DrivingScore& s) { s.Stop("Museum", 1.35f, 0, 5); },
        ScorePart::Precision, "Precision -6: Parked 1.4 m off the line at Museum"},
       {"into the bay too fast", [](DrivingScore& s) { s.Stop("Park", 0, 0, 28); },
@@ -72,6 +78,7 @@ TEST(DrivingScore, CarefulDrivingLosesNothing) {
   }
   s.Comfort(0.02f, -9.0f, 9.0f, 50, false, "before X");  // nobody on board to feel it
   s.Collision(DrivingScore::Hit::Traffic, 1000, "x");     // a touch, not a collision
+  s.HitWalker(0.5f, "x");                                 // someone walking into a creeping bus
   s.Stop("A", 0.3f, 0.9f, 12);
   s.TimeLeft(120, 300);
   s.TimeAgainstEstimate(300, 200);
@@ -204,6 +211,57 @@ TEST_F(ScoreMeterTest, HittingAParkedCarCostsRules) {
   Key("Up", false);
   ExpectOnly(ScorePart::Rules, "Rules -8: Hit a car before Market Street");
   EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();  // one collision, however long it scrapes
+}
+
+// Someone on foot carries no collider: the bus's body finds them. A pedestrian of the crowd and a
+// passenger waiting for the bus, each standing in the street ahead: the bus drives into them,
+// costs exactly one pedestrian hit, and knocks them aside (never through them), where they stand a
+// moment and are free to walk on.
+TEST_F(ScoreMeterTest, HittingSomeoneOnFootCostsRulesAndKnocksThemAside) {
+  for (const bool pedestrian : {true, false}) {
+    SCOPED_TRACE(pedestrian ? "a pedestrian" : "a passenger waiting for the bus");
+    Play(1);
+    NoTraffic();
+    Frames(30);
+    const engine::Transform& spawn = bus().transform();
+    engine::GameObject* placed = At("Levels/City_01/Passengers/Passenger_1_1");
+    if (pedestrian) {
+      placed = &world().CreateGameObject("Walker");
+      placed->AddComponent<engine::NavMeshAgent>();
+      placed->AddComponent<game::PedistrianController>();
+    }
+    ASSERT_NE(placed, nullptr);
+    engine::GameObject& walker = *placed;
+    auto knocked = [&] {
+      return pedestrian ? walker.GetComponent<game::PedistrianController>()->knocked()
+                        : walker.GetComponent<game::WalkerAI>()->knocked();
+    };
+    const glm::vec3 at = spawn.Position() + spawn.Forward() * 25.0f;
+    walker.transform().SetPosition(at);
+    Frames(2);
+    // Standing there: no wandering off before the bus comes.
+    if (auto* p = walker.GetComponent<game::PedistrianController>()) {
+      p->behaviour = game::Behaviour::None;
+      p->navAgent()->ResetPath();
+      walker.transform().SetPosition(at);
+    }
+    DriveUpTo(20);
+    bool wasKnocked = false;
+    for (int i = 0; i < 300; ++i) {
+      world().Step(kDt);
+      wasKnocked = wasKnocked || knocked();
+      // Never inside the bus's body.
+      std::vector<game::SolidBox> body;
+      game::AddSolidBoxes(bus().gameObject(), false, walker.transform().Position(), 1, body);
+      for (const auto& b : body) ASSERT_FALSE(b.Contains(walker.transform().Position())) << "step " << i;
+    }
+    Key("Up", false);
+    ExpectOnly(ScorePart::Rules, "Rules -15: Hit a pedestrian before Market Street");
+    EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();
+    EXPECT_TRUE(wasKnocked);
+    RunFor(3);
+    EXPECT_FALSE(knocked());  // back on its feet
+  }
 }
 
 TEST_F(ScoreMeterTest, DumpStateShapeAndTheLevelsRules) {
