@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_components.h"
@@ -190,6 +191,15 @@ void ScoreMeter::Measure(float dt) {
   const size_t before = score_.Moments().size();
   score_.Speed(dt, lastKmh_, rules_.speedLimitKmh, onTheWay_);
   if (score_.Moments().size() > before) Say("Too fast!");
+
+  // The doors as the bus model has them (the player's button or a stop moves them).
+  bool doorsOpen = false;
+  if (BusHandler* rig = gpm->PlayerBusRig())
+    if (engine::GameObject* door = rig->BusDoors.empty() ? nullptr : rig->BusDoors.front().Get())
+      if (auto* animator = door->GetComponent<engine::Animator>()) doorsOpen = animator->GetBool("OpenDoor");
+  const size_t beforeDoors = score_.Moments().size();
+  score_.Doors(doorsOpen, lastKmh_, place);
+  if (score_.Moments().size() > beforeDoors) Say("Doors open!");
 }
 
 void ScoreMeter::Contacts() {

@@ -47,6 +47,8 @@ TEST(DrivingScore, EachPenaltyShowsAsItsOwnLineAndNoOther) {
        ScorePart::Rules, "Rules -8: Hit a car before Depot"},
       {"scenery hit", [](DrivingScore& s) { s.Collision(DrivingScore::Hit::Scenery, 5000, "before Depot"); },
        ScorePart::Rules, "Rules -5: Hit the scenery before Depot"},
+      {"doors open while moving", [](DrivingScore& s) { for (int i = 0; i < 100; ++i) s.Doors(true, 12, "before Depot"); },
+       ScorePart::Rules, "Rules -5: Doors open while moving before Depot"},
       {"someone on foot hit", [](DrivingScore& s) { s.HitWalker(2.5f, "before Depot"); },
        ScorePart::Rules, "Rules -15: Hit a pedestrian before Depot"},
       {"parked off the line", [](DrivingScore& s) { s.Stop("Museum", 1.35f, 0, 5); },
@@ -79,6 +81,8 @@ TEST(DrivingScore, CarefulDrivingLosesNothing) {
   s.Comfort(0.02f, -9.0f, 9.0f, 50, false, "before X");  // nobody on board to feel it
   s.Collision(DrivingScore::Hit::Traffic, 1000, "x");     // a touch, not a collision
   s.HitWalker(0.5f, "x");                                 // someone walking into a creeping bus
+  s.Doors(true, 2, "x");                                  // open at a standstill
+  s.Doors(false, 40, "x");
   s.Stop("A", 0.3f, 0.9f, 12);
   s.TimeLeft(120, 300);
   s.TimeAgainstEstimate(300, 200);
@@ -211,6 +215,22 @@ TEST_F(ScoreMeterTest, HittingAParkedCarCostsRules) {
   Key("Up", false);
   ExpectOnly(ScorePart::Rules, "Rules -8: Hit a car before Market Street");
   EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();  // one collision, however long it scrapes
+}
+
+// The doors opened at a standstill and the bus driven off with them open: one moment, however
+// long it runs so; opened at the stops (the bus frozen) they cost nothing.
+TEST_F(ScoreMeterTest, DrivingOffWithTheDoorsOpenCostsRules) {
+  Play(1);
+  NoTraffic();
+  Frames(30);
+  game::GamePlayManager::gameplaymanager->OpenBusDoors();
+  RunFor(2);
+  EXPECT_EQ(meter().score().Score(), 100);  // standing with them open is no fault
+  DriveUpTo(15);
+  RunFor(3);
+  Key("Up", false);
+  ExpectOnly(ScorePart::Rules, "Rules -5: Doors open while moving before Market Street");
+  EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();
 }
 
 // Someone on foot carries no collider: the bus's body finds them. A pedestrian of the crowd and a
