@@ -84,6 +84,8 @@ constexpr float kStraightOff = 0.7f; // m the leg may leave the straight rays' l
 // before it pulls out or turns into them, for this long at most.
 constexpr float kSideLook = 2.5f;       // m beyond its flank
 constexpr float kYieldSeconds = 8;
+constexpr unsigned kLookEvery = 2;      // fixed steps between looks ahead
+constexpr unsigned kSideEvery = 5;      // and to its left
 
 constexpr float kPastStop = 30;    // the leg runs on past the stop, so the look-ahead has somewhere to look
 constexpr float kCreepKmh = 3.5f;  // the last metres into the bay
@@ -134,6 +136,7 @@ void Autopilot::OnEnable() {
   leg_.clear();
   integral_ = 0;
   yieldedFor_ = 0;
+  sideGap_ = 1e9f;
   seenFor_ = 0;
   engineKeyAt_ = -1;
   legIndex_ = -1;
@@ -492,20 +495,25 @@ void Autopilot::YieldToPassing(const VehicleController& v, const glm::vec3& pos,
   for (const WheelCollider* w : v.Wheels()) half = std::max(half, std::abs(w->transform().LocalPosition().x) + 0.3f);
   const glm::vec3 left = glm::normalize(glm::cross(glm::vec3(0, 1, 0), fwd)) * -1.0f;
   const PhysicsWorld& physics = PhysicsWorld::Of(world());
-  float nearest = 1e9f;
-  glm::vec3 theirFwd(0);
-  for (float z : {rear - 12.0f, rear - 6.0f, rear - 1.5f, 0.5f * (rear + front), front + 1.0f}) {
-    const glm::vec3 from = pos + fwd * z + glm::vec3(0, 1.0f, 0);
-    RaycastHit hit;
-    const float d = BodyOnSegment(physics, from, from + left * (half + kSideLook), *rb, &hit);
-    if (d < 0 || !hit.collider) continue;
-    const Rigidbody* body = hit.collider->attachedRigidbody();
-    if (!body || !body->trafficGroup()) continue;
-    const glm::vec3 f = Flat(body->rotation() * glm::vec3(0, 0, 1));
-    if (glm::dot(f, fwd) < 0.7f) continue;  // oncoming, or across: it is not passing
-    if (d - half < nearest) {
-      nearest = d - half;
-      theirFwd = f;
+  // Looked for every few steps (a car alongside moves little in between); what was seen holds.
+  float& nearest = sideGap_;
+  glm::vec3& theirFwd = sideFwd_;
+  if (scanStep_ % kSideEvery == 0) {
+    nearest = 1e9f;
+    // A car's length apart at most, from a few metres behind the tail to the nose.
+    for (float z : {rear - 8.0f, rear - 3.5f, 0.5f * (rear + front), front + 1.0f}) {
+      const glm::vec3 from = pos + fwd * z + glm::vec3(0, 1.0f, 0);
+      RaycastHit hit;
+      const float d = BodyOnSegment(physics, from, from + left * (half + kSideLook), *rb, &hit);
+      if (d < 0 || !hit.collider) continue;
+      const Rigidbody* body = hit.collider->attachedRigidbody();
+      if (!body || !body->trafficGroup()) continue;
+      const glm::vec3 f = Flat(body->rotation() * glm::vec3(0, 0, 1));
+      if (glm::dot(f, fwd) < 0.7f) continue;  // oncoming, or across: it is not passing
+      if (d - half < nearest) {
+        nearest = d - half;
+        theirFwd = f;
+      }
     }
   }
   if (nearest > kSideLook) {
@@ -747,8 +755,13 @@ void Autopilot::FixedUpdate() {
   // A vehicle standing or slower in the way: hold back to stop a few metres short of it, as a
   // driver would, rather than run into it.
   const glm::vec3 nose = pos + fwd * (front + 0.5f);
-  float gap = GapAhead(nose, fwd, *rb);
-  gap = std::min(gap, GapAlongLeg(nose, Along(nose, noseSeg_), *rb));
+  // Looked for every few steps; in between, what was seen last stands (below).
+  ++scanStep_;
+  float gap = kLookAlongLeg;
+  if (scanStep_ % kLookEvery == 0) {
+    gap = GapAhead(nose, fwd, *rb);
+    gap = std::min(gap, GapAlongLeg(nose, Along(nose, noseSeg_), *rb));
+  }
   // One seen and then lost from sight (round a bend, over a crest) is taken to stand where it was
   // for a while, rather than forgotten.
   const float fdt = float(time().fixedDeltaTime);

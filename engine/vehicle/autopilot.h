@@ -98,6 +98,9 @@ class Autopilot : public Component {
   float stopS_ = 0;               // arc length of the destination's centre
   size_t centreSeg_ = 0, rearSeg_ = 0, noseSeg_ = 0;
   float yieldedFor_ = 0;          // seconds it has let a car on its left go by
+  unsigned scanStep_ = 0;         // counts its steps, for what it looks for every few
+  float sideGap_ = 1e9f;          // the car on its left last seen: metres off its flank
+  glm::vec3 sideFwd_{0};          // and which way it goes
   float seenGap_ = 0, seenFor_ = 0;  // the last car seen in its way: metres off now, seconds it is kept
   float integral_ = 0;
   double engineKeyAt_ = -1;       // when the engine key was last pressed
