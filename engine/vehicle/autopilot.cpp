@@ -81,11 +81,20 @@ constexpr float kRememberSeconds = 2;  // a car lost from sight stays where it w
 constexpr float kStraightOff = 0.7f; // m the leg may leave the straight rays' line before it looks along it
 
 // Cars travelling its way close on its left (one pulling round it while it stood): it lets them by
-// before it pulls out or turns into them, for this long at most.
+// before it pulls out, easing off for this long at most.
 constexpr float kSideLook = 2.5f;       // m beyond its flank
 constexpr float kYieldSeconds = 8;
-constexpr unsigned kLookEvery = 2;      // fixed steps between looks ahead
-constexpr unsigned kSideEvery = 5;      // and to its left
+constexpr float kCuttingIn = 0.06f;     // its heading this far (sine) towards the bus
+constexpr float kSideClose = 1.5f;      // m off its flank: close
+constexpr float kCutInBrakeKmh = 12;    // under the speed now: about 2.2 m/s^2 of braking
+constexpr double kLookEvery = 0.04;     // seconds between looks ahead (whole fixed steps, at least one)
+constexpr double kSideEvery = 0.1;      // and to its left
+
+// Whether this step (the `step`th) is one of those that come every `seconds` at steps of `dt`.
+bool Every(unsigned step, double seconds, double dt) {
+  const unsigned n = dt > 0 ? unsigned(std::max(1.0, std::floor(seconds / dt + 0.5))) : 1u;
+  return step % n == 0;
+}
 
 constexpr float kPastStop = 30;    // the leg runs on past the stop, so the look-ahead has somewhere to look
 constexpr float kCreepKmh = 3.5f;  // the last metres into the bay
@@ -486,7 +495,8 @@ float Autopilot::GapAlongLeg(const glm::vec3& nose, float sNose, const Rigidbody
 }
 
 // A car going its way close on its left, level with it or coming up from behind (one pulling round
-// it while it stood): it waits for it to go by before pulling out, and does not turn into it.
+// it while it stood, or in a second lane): it waits for it to go by before pulling out, eases off
+// to let it by, and brakes when either turns towards the other.
 void Autopilot::YieldToPassing(const VehicleController& v, const glm::vec3& pos, const glm::vec3& fwd, float rear,
                                float front, float& target, float steer) {
   const Rigidbody* rb = GetComponent<Rigidbody>();
@@ -498,7 +508,7 @@ void Autopilot::YieldToPassing(const VehicleController& v, const glm::vec3& pos,
   // Looked for every few steps (a car alongside moves little in between); what was seen holds.
   float& nearest = sideGap_;
   glm::vec3& theirFwd = sideFwd_;
-  if (scanStep_ % kSideEvery == 0) {
+  if (Every(scanStep_, kSideEvery, time().fixedDeltaTime)) {
     nearest = 1e9f;
     // A car's length apart at most, from a few metres behind the tail to the nose.
     for (float z : {rear - 8.0f, rear - 3.5f, 0.5f * (rear + front), front + 1.0f}) {
@@ -520,14 +530,20 @@ void Autopilot::YieldToPassing(const VehicleController& v, const glm::vec3& pos,
     yieldedFor_ = 0;
     return;
   }
+  // It turns in across the bus's way (back into its lane too soon, off at a turning), or the bus
+  // heads into it close by (out of a turn), however long they have run side by side: brake, as
+  // firmly as riders bear.
+  const float converging = glm::dot(fwd - theirFwd, left);
+  if (std::abs(converging) > kCuttingIn && (converging < 0 || nearest < kSideClose))
+    target = std::min(target, std::max(v.speed - kCutInBrakeKmh, 0.0f));
   yieldedFor_ += dt;
   if (yieldedFor_ > kYieldSeconds) return;  // it stays there: go on, as a driver would in the end
-  // Pulling out, it waits; heading into it, or about to steer that way, it drops back. The steering
-  // is left alone: the road decides that.
-  const float converging = glm::dot(fwd - theirFwd, left);
+  // Pulling out, it waits; under way, it eases off so the car gets by and back in ahead of it, and
+  // more so heading into it or about to steer that way. The steering is left alone: the road
+  // decides that.
   const bool pullingOut = v.speed < 6.0f;
-  if (pullingOut || converging > 0.02f || steer < -0.05f)
-    target = std::min(target, pullingOut ? 0.0f : std::max(v.speed - 8.0f, 0.0f));
+  const bool towards = converging > 0.02f || steer < -0.05f;
+  target = std::min(target, pullingOut ? 0.0f : std::max(v.speed - (towards ? 8.0f : 4.0f), 0.0f));
 }
 
 float Autopilot::SpeedLimitAhead(float s, float speedMps) const {
@@ -758,7 +774,7 @@ void Autopilot::FixedUpdate() {
   // Looked for every few steps; in between, what was seen last stands (below).
   ++scanStep_;
   float gap = kLookAlongLeg;
-  if (scanStep_ % kLookEvery == 0) {
+  if (Every(scanStep_, kLookEvery, time().fixedDeltaTime)) {
     gap = GapAhead(nose, fwd, *rb);
     gap = std::min(gap, GapAlongLeg(nose, Along(nose, noseSeg_), *rb));
   }

@@ -9,7 +9,8 @@
 // It holds back for a vehicle in its way: straight ahead, and along its leg round bends and over
 // crests (a metre above the ground, either side of the leg close in), keeping one it lost from
 // sight where it was for two seconds. It lets a car going its way on its left (one pulling round it
-// while it stood) go by before it pulls out or turns into it; the sloppy driver does not.
+// while it stood) go by before it pulls out, and brakes when either turns towards the other; the
+// sloppy driver does not.
 //
 // Sloppy, it drives like a new player, every choice drawn from its seed (the same seed drives the
 // same way): it weaves within its lane, brakes late and overshoots each bay by 5 to 15 m and then
