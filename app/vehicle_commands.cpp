@@ -20,6 +20,7 @@
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/bus/bus_recovery.h"
 #include "game/level/zrk_game_controller.h"
+#include "game/replay/ghost_race.h"
 #include "game/replay/replay_system.h"
 
 namespace busway {
@@ -277,7 +278,73 @@ nlohmann::ordered_json BusJson(engine::World& world) {
   return j;
 }
 
+game::GhostRace* Ghost(engine::World& world) {
+  game::GhostRace* g = world.FindObjectOfType<game::GhostRace>();
+  return g && g->HasGhost() ? g : nullptr;
+}
+
+// For SECONDS of game time, frame by frame: the ghost is shown and its track, at the level time of
+// the bus's last step, is within TOL metres of the bus's body (and its heading within 2 degrees).
+bool ExpectGhostOnBus(ScriptContext& ctx, const Args& a, std::string& e) {
+  float seconds = 0, tol = 0;
+  if (a.size() != 2 || !ParseFloat(a[0], seconds) || !ParseFloat(a[1], tol) || seconds < 0 || seconds > 3600 || tol < 0)
+    return (e = "usage: expect-ghost-on-bus SECONDS TOL", false);
+  const double until = ctx.world.time().time + seconds;
+  float worst = 0;
+  for (long frame = 0; frame < 1'000'000; ++frame) {
+    game::GhostRace* g = Ghost(ctx.world);
+    if (!g || !g->Shown()) return (e = "no ghost shown", false);
+    engine::VehicleController* bus = Bus(ctx.world);
+    auto* rb = bus ? bus->GetComponent<engine::Rigidbody>() : nullptr;
+    if (!rb) return (e = "no bus", false);
+    const engine::replay::Pose p = g->Track().At(g->StepSeconds());
+    const float d = glm::distance(p.position, rb->position());
+    const float turn = glm::degrees(glm::angle(glm::normalize(p.rotation) * glm::inverse(rb->rotation())));
+    worst = std::max(worst, d);
+    if (d > tol || (turn > 2 && turn < 358)) {
+      char buf[240];
+      const glm::vec3 off = p.position - rb->position();
+      std::snprintf(buf, sizeof buf, "at %.2f s of the level the ghost is %.3f m (%.3f %.3f %.3f) and %.1f degrees from the bus",
+                    g->StepSeconds(), double(d), double(off.x), double(off.y), double(off.z), double(turn));
+      return (e = buf, false);
+    }
+    if (ctx.world.time().time >= until) break;
+    ctx.RunFrames(1);
+  }
+  char buf[120];
+  std::snprintf(buf, sizeof buf, "ghost on the bus: at most %.3f m apart\n", double(worst));
+  ctx.out << buf;
+  return true;
+}
+
+// The ghost's state: none, or shown or hidden, where it is drawn and at which level time.
+bool PrintGhost(ScriptContext& ctx, const Args& a, std::string& e) {
+  if (!a.empty()) return (e = "usage: print-ghost", false);
+  game::GhostRace* g = Ghost(ctx.world);
+  if (!g) {
+    ctx.out << "ghost: none\n";
+    return true;
+  }
+  const glm::vec3 p = g->Ghost()->transform().Position();
+  // Nothing of it in the physics world.
+  const size_t bodies = g->Ghost()->GetComponentsInChildren<engine::Collider>(true).size() +
+                        g->Ghost()->GetComponentsInChildren<engine::Rigidbody>(true).size();
+  char buf[240];
+  std::snprintf(buf, sizeof buf, "ghost: %s at %.2f %.2f %.2f, %.2f s of the level, %zu poses, %zu stops, %zu bodies\n",
+                g->Shown() ? "shown" : "hidden", double(p.x), double(p.y), double(p.z), g->DrawnSeconds(),
+                g->Track().poses.size(), g->Track().stopSteps.size(), bodies);
+  ctx.out << buf;
+  return true;
+}
+
 void RegisterVehicleCommands(ScriptCommands& c) {
+  c.Register("expect-ghost-on-bus", {"expect-ghost-on-bus SECONDS TOL",
+                                     "for SECONDS of game time, frame by frame: the ghost of the level's best win is "
+                                     "shown and, at the level time of the bus's last step, within TOL metres of the "
+                                     "bus (a run that drives as the best one did)",
+                                     false, ExpectGhostOnBus});
+  c.Register("print-ghost", {"print-ghost", "the ghost of the level's best win: none, or shown or hidden and where", false,
+                             PrintGhost});
   c.Register("autopilot", {"autopilot on [KMH] | sloppy SEED [KMH] | off",
                            "the autopilot drives the bus along the level's route to each finish point in turn and "
                            "parks it in the box (cruising at KMH, default 30), or hands it back; sloppy, it drives "

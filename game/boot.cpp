@@ -35,6 +35,7 @@
 #include "game/level/level_build_plan.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/menus.h"
+#include "game/replay/ghost_race.h"
 #include "game/score/score_meter.h"
 #include "game/score/score_records.h"
 #include "game/services/house_ad_view.h"
@@ -64,6 +65,7 @@ void RegisterAllTypes() {
   RegisterLevelTypes();
   RegisterWorldTypes();
   RegisterScoreTypes();
+  RegisterGhostTypes();
 }
 
 // content/config.json: settings that ship with the game (the package identifier).

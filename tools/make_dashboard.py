@@ -285,7 +285,7 @@ def mic():
 def settings():
     rows = []
     names = [("Sounds", "SOUND EFFECTS", "TURN ON"), ("Musics", "MUSIC", "TURN ON"), ("Quality", "QUALITY", "MEDIUM"),
-             ("Controls", "CONTROLS", "BUTTONS")]
+             ("Controls", "CONTROLS", "BUTTONS"), ("Ghost", "GHOST OF BEST", "TURN ON")]
     for i, (name, title, initial) in enumerate(names):
         y = 70 + i * 60
         # A greyed arrow all but loses its plate, so the end of a selector reads at a glance.
@@ -297,10 +297,10 @@ def settings():
                  obj(name + "State_Text", [rect(292, y, 220, 44), text(initial, 19, WHITE, "MiddleCenter")]),
                  arrow(name + "Right_Btn", ">", 516)]
     rows.insert(0, obj("Title", [rect(0, 12, 600, 44), text("SETTINGS", 26, WHITE, "MiddleCenter")]))
-    rows.append(obj("Close_Btn", [rect(220, 316, 160, 48), image([0.16, 0.5, 0.25, 1]), {"type": "Button", "onClick": [
+    rows.append(obj("Close_Btn", [rect(220, 376, 160, 48), image([0.16, 0.5, 0.25, 1]), {"type": "Button", "onClick": [
         {"target": "@.:GamePlayUIHandler", "method": "ShowSettingsMenu"}]}], [
         obj("Text", [fill(), text("CLOSE", 20, WHITE, "MiddleCenter")])]))
-    panel = obj("SettingsMenu", [rect(340, 170, 600, 380), image([0.1, 0.12, 0.16, 1])], rows, active=False)
+    panel = obj("SettingsMenu", [rect(340, 140, 600, 440), image([0.1, 0.12, 0.16, 1])], rows, active=False)
     p = "@./Settings/SettingsMenu/"
     handler = {"type": "SettingsUIHandler"}
     for name, _, _ in names:

@@ -76,6 +76,8 @@ std::string Encode(const File& f) {
   std::string digest = f.finalDigest;
   digest.resize(kDigestChars, '0');
   out += digest;
+  PutU32(out, uint32_t(f.track.size()));
+  out += f.track;
   PutU32(out, Crc32(out));
   return out;
 }
@@ -96,7 +98,9 @@ std::optional<File> Decode(std::string_view bytes, std::string& error) {
   uint32_t n = 0;
   std::string_view part;
   if (!r.U16(format)) return fail("cut short in its header");
-  if (format != kFormat) return fail("replay format " + std::to_string(format) + ", this game reads format " + std::to_string(kFormat));
+  if (format < kOldestFormat || format > kFormat)
+    return fail("replay format " + std::to_string(format) + ", this game reads formats " + std::to_string(kOldestFormat) +
+                " to " + std::to_string(kFormat));
   if (!r.U32(n) || n > kMaxHeaderBytes || !r.Bytes(n, part)) return fail("cut short in its header");
   File f;
   auto parsed = ParseJsonBounded<nlohmann::ordered_json>(part, 16);
@@ -109,6 +113,10 @@ std::optional<File> Decode(std::string_view bytes, std::string& error) {
   f.checksums.assign(part.begin(), part.end());
   if (!r.Bytes(kDigestChars, part)) return fail("cut short before its final digest");
   f.finalDigest = std::string(part);
+  if (format >= 2) {
+    if (!r.U32(n) || !r.Bytes(n, part)) return fail("cut short in its ghost track");
+    f.track = std::string(part);
+  }
   if (r.left() != 0) return fail("bytes after its end");
   return f;
 }

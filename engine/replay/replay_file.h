@@ -5,7 +5,10 @@
 //
 // Layout, little-endian:
 //   "BUSWAYRP" u16 format | u32 n, header JSON (n bytes) | u32 frames | u32 n, input stream
-//   | frames bytes of checksums | 64 chars final digest (hex) | u32 CRC-32 of everything before
+//   | frames bytes of checksums | 64 chars final digest (hex) | [format 2: u32 n, ghost track]
+//   | u32 CRC-32 of everything before
+// Format 2 adds the bus's pose track (pose_track.h) for a ghost; format 1 files read as runs
+// without one.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +21,8 @@
 
 namespace engine::replay {
 
-inline constexpr uint16_t kFormat = 1;
+inline constexpr uint16_t kFormat = 2;
+inline constexpr uint16_t kOldestFormat = 1;
 inline constexpr size_t kMaxFileBytes = 64u << 20;
 inline constexpr size_t kMaxHeaderBytes = 1u << 20;
 inline constexpr uint32_t kMaxFrames = 50'000'000;  // about nine days at 60 frames a second
@@ -29,6 +33,7 @@ struct File {
   std::string stream;                 // the input stream (replay_stream.h)
   std::vector<uint8_t> checksums;     // one per frame, the state after it
   std::string finalDigest;            // SHA-256 hex of the final state
+  std::string track;                  // the bus's pose track (pose_track.h); empty in format 1
 };
 
 std::string Encode(const File& file);

@@ -12,6 +12,7 @@
 #include "game/core/initialize_game.h"
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
+#include "engine/platform/player_prefs.h"
 
 namespace game {
 namespace {
@@ -77,13 +78,17 @@ void SettingsUIHandler::Describe(engine::TypeBuilder<SettingsUIHandler>& t) {
       .Field("ControlsRight_Btn", &SettingsUIHandler::ControlsRight_Btn)
       .Field("ControlsLeft_Btn", &SettingsUIHandler::ControlsLeft_Btn)
       .Field("ControlsState_Text", &SettingsUIHandler::ControlsState_Text)
+      .Field("GhostRight_Btn", &SettingsUIHandler::GhostRight_Btn)
+      .Field("GhostLeft_Btn", &SettingsUIHandler::GhostLeft_Btn)
+      .Field("GhostState_Text", &SettingsUIHandler::GhostState_Text)
       .Field("EffectSources", &SettingsUIHandler::EffectSources)
       .Method("SoundsButtonClick", &SettingsUIHandler::SoundsButtonClick)
       .Method("MusicsButtonClick", &SettingsUIHandler::MusicsButtonClick)
       .Method("QualityStateHandler", &SettingsUIHandler::QualityStateHandler)
       .Method("QualityScrollState", &SettingsUIHandler::QualityScrollState)
       .Method("ControlsStateHandler", &SettingsUIHandler::ControlsStateHandler)
-      .Method("ControlsScrollState", &SettingsUIHandler::ControlsScrollState);
+      .Method("ControlsScrollState", &SettingsUIHandler::ControlsScrollState)
+      .Method("GhostButtonClick", &SettingsUIHandler::GhostButtonClick);
 }
 
 void SettingsUIHandler::Start() {
@@ -98,6 +103,8 @@ void SettingsUIHandler::Start() {
   listen(QualityLeft_Btn, [this] { QualityStateHandler(false); });
   listen(ControlsRight_Btn, [this] { ControlsStateHandler(true); });
   listen(ControlsLeft_Btn, [this] { ControlsStateHandler(false); });
+  listen(GhostRight_Btn, [this] { GhostButtonClick(true); });
+  listen(GhostLeft_Btn, [this] { GhostButtonClick(false); });
 
   SaveData& save = Record();
   // A value outside the three steps (an edited file) would leave the panel with no usable arrow.
@@ -115,6 +122,8 @@ void SettingsUIHandler::Start() {
   MusicsButtonClick(save.Musics);
   QualityScrollState(save.Quality);
   ControlsScrollState(save.Controls);
+  // Shown only: the ghost reads the stored switch itself (and "Race your best" may override it).
+  ShowOnOff(GhostRight_Btn, GhostLeft_Btn, GhostState_Text, !GhostSettingOn());
   starting_ = false;
   std::error_code ec;
   if (clamped || !std::filesystem::exists(ZRK_SaveLoad::GetSavePath(), ec)) ZRK_SaveLoad::SaveProgress();
@@ -166,6 +175,19 @@ void SettingsUIHandler::ControlsScrollState(int index) {
     engine::VehicleSettings::Of(world()).SetMobileController(kMobileControllerOf[size_t(stored)]);
   Save();
 }
+
+void SettingsUIHandler::GhostButtonClick(bool temp) {
+  ShowOnOff(GhostRight_Btn, GhostLeft_Btn, GhostState_Text, temp);
+  // A preference, not the save record: the save's layout is the file format. The ghost is a
+  // picture only, so the switch changes nothing a run computes (a replay carries it unread).
+  engine::PlayerPrefs::SetInt(kGhostPref, temp ? 0 : 1);
+  engine::PlayerPrefs::Save();
+  GhostSwitch& s = world().context().Get<GhostSwitch>();
+  s.on = !temp;
+  ++s.changes;
+}
+
+bool GhostSettingOn() { return engine::PlayerPrefs::GetInt(kGhostPref, 1) != 0; }
 
 void ApplyStoredMusic() {
   const SaveData* save = SaveData::Instance();

@@ -1,8 +1,9 @@
-// The in-level settings panel: sound effects, music, graphics quality and control scheme, each a
-// pair of arrows and a state text. The save record is the only store: every change is saved at
+// The in-level settings panel: sound effects, music, graphics quality, control scheme and the
+// ghost of the best win, each a pair of arrows and a state text. The save record is the only store: every change is saved at
 // once and applied to the engine and the vehicle package.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/audio/audio_source.h"
@@ -21,6 +22,9 @@ class SettingsUIHandler : public engine::Component {
   engine::Ref<engine::Text> QualityState_Text;
   engine::Ref<engine::Button> ControlsRight_Btn, ControlsLeft_Btn;
   engine::Ref<engine::Text> ControlsState_Text;
+  // The ghost of the level's best win; kept in the preferences (game/replay/ghost_race.h).
+  engine::Ref<engine::Button> GhostRight_Btn, GhostLeft_Btn;
+  engine::Ref<engine::Text> GhostState_Text;
   // The cab's effect sounds (horn, doors, indicators): muted while sound effects are off.
   std::vector<engine::Ref<engine::AudioSource>> EffectSources;
 
@@ -34,12 +38,22 @@ class SettingsUIHandler : public engine::Component {
   void QualityScrollState(int index);
   void ControlsStateHandler(bool temp);  // true: one step right
   void ControlsScrollState(int index);
+  void GhostButtonClick(bool temp);    // true: the ghost off
 
   static void Describe(engine::TypeBuilder<SettingsUIHandler>& t);
 
  private:
   void Save();           // a player's change: written at once; while starting, nothing
   bool starting_ = false;
+};
+
+// The ghost switch: a preference, 0 off, absent or anything else on.
+inline constexpr const char* kGhostPref = "Ghost";
+bool GhostSettingOn();
+// A player's flip of the switch in this world, for the ghost to follow at once.
+struct GhostSwitch {
+  bool on = true;
+  uint32_t changes = 0;
 };
 
 // The listener's pause as the stored music setting says: resuming a paused level calls this

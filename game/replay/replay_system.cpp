@@ -23,6 +23,7 @@
 #include "game/core/game_manager.h"
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
+#include "game/gameplay/gameplay_manager.h"
 #include "game/level/zrk_game_controller.h"
 
 namespace game {
@@ -146,7 +147,12 @@ bool ClockFromJson(const Json& j, engine::World::ClockState& c) {
 
 std::string SaveText() {
   const SaveData* save = SaveData::Instance();
-  if (!save) return {};
+  // Not read yet (a level loaded before any menu): the level reads the file as it starts, so the
+  // file is what the run starts from.
+  if (!save) {
+    const engine::ReadResult file = engine::ReadDataFile(ZRK_SaveLoad::GetSavePath(), 1u << 20);
+    return file.ok() ? file.content : std::string();
+  }
   SaveData copy = *save;
   copy.hashOfSaveData = ZRK_SaveLoad::HashGenerator(ZRK_SaveLoad::SaveObjectCreator().ToText());
   return copy.ToText();
@@ -186,6 +192,8 @@ bool ReplaysFolder() {
 }  // namespace
 
 void ReplaySystem::OnCreated() {
+  world().RunIn(*this, engine::Phase::BeforeFixed);
+  world().RunIn(*this, engine::Phase::AfterFixed);
   world().RunIn(*this, engine::Phase::Render);
   world().SetSceneWakeHook([this](engine::Scene& s) { OnWake(s); });
   world().input().SetFrameTap([this](engine::Input& in) {
@@ -208,23 +216,49 @@ void ReplaySystem::NoteLevelEnded(engine::World& world, bool won) {
   if (ReplaySystem* r = Of(world); r && r->recording_ && !r->ended_) r->ended_ = won;
 }
 
-void ReplaySystem::OnWake(engine::Scene& scene) {
-  if (mode_ == Mode::Play) {
-    if (!restored_ && scene.name() == kLevelScene) {
-      restored_ = true;
-      engine::World::ClockState c;
-      ClockFromJson(file_.header["clock"], c);
-      world().RestoreClockState(c);
-      std::istringstream rng(file_.header["random"].get<std::string>());
-      rng >> world().random().Engine();
-      engine::Input::HeldState held;
-      InputFromJson(file_.header["input"], held);
-      world().input().RestoreHeld(held);
-    }
+void ReplaySystem::OnStep(engine::Phase phase) {
+  if (!inLevel_) return;
+  if (phase == engine::Phase::BeforeFixed) {
+    ++steps_;
     return;
   }
-  if (recording_) Finish("left");
-  if (scene.name() == kLevelScene) StartRun();
+  // Reads the bus only: the track changes nothing a run computes.
+  if (engine::VehicleController* v = engine::VehicleSceneManager::Of(world()).activePlayerVehicle())
+    if (auto* rb = v->GetComponent<engine::Rigidbody>()) lastPose_ = engine::replay::Pose{rb->position(), rb->rotation()};
+  // Before the bus is spawned there is nothing to keep; once it was, a step without it keeps its last pose.
+  if (lastPose_) track_.OnStep(steps_, lastPose_->position, lastPose_->rotation);
+  // A stop is reached when it takes the bus (its four wheels in): the step goes in the track.
+  GamePlayManager* gpm = GamePlayManager::gameplaymanager.Of(world());
+  const bool atStop = gpm && gpm->isBusStop;
+  if (atStop && !wasAtStop_ && stops_.size() < engine::replay::kMaxStops) {
+    stops_.push_back(steps_);
+    track_.OnStop(steps_);
+  }
+  wasAtStop_ = atStop;
+}
+
+void ReplaySystem::OnWake(engine::Scene& scene) {
+  if (mode_ == Mode::Record && recording_) Finish("left");
+  if (mode_ == Mode::Play && !restored_ && scene.name() == kLevelScene) {
+    restored_ = true;
+    engine::World::ClockState c;
+    ClockFromJson(file_.header["clock"], c);
+    world().RestoreClockState(c);
+    std::istringstream rng(file_.header["random"].get<std::string>());
+    rng >> world().random().Engine();
+    engine::Input::HeldState held;
+    InputFromJson(file_.header["input"], held);
+    world().input().RestoreHeld(held);
+  }
+  inLevel_ = scene.name() == kLevelScene;
+  steps_ = 0;
+  stops_.clear();
+  stops_.reserve(64);
+  lastPose_.reset();
+  wasAtStop_ = false;
+  stepSeconds_ = world().time().fixedDeltaTime;
+  track_.Reset(stepSeconds_);
+  if (mode_ == Mode::Record && inLevel_) StartRun();
 }
 
 void ReplaySystem::StartRun() {
@@ -247,7 +281,8 @@ void ReplaySystem::StartRun() {
   h["random"] = rng.str();
   h["input"] = InputJson(world().input().Held());
   h["save"] = SaveText();
-  // The settings that steer the run (controls, quality) live in the preferences.
+  // The settings that steer the run (controls, quality) live in the preferences. The ghost's
+  // switch is one of them, but nothing a run computes reads it: the ghost is a picture only.
   const engine::ReadResult prefs = engine::ReadDataFile(engine::PlayerPrefs::FilePath(), 1u << 20);
   h["settings"] = prefs.ok() ? prefs.content : std::string();
   startTime_ = world().time().time;
@@ -255,7 +290,8 @@ void ReplaySystem::StartRun() {
   recording_ = true;
 }
 
-void ReplaySystem::Run(engine::Phase, double) {
+void ReplaySystem::Run(engine::Phase phase, double) {
+  if (phase != engine::Phase::Render) return OnStep(phase);
   if (mode_ == Mode::Record) {
     if (!recording_ || writer_.frames() == 0) return;
     file_.checksums.push_back(StateChecksum(world()));
@@ -280,6 +316,7 @@ void ReplaySystem::Checkpoint() {
   f.header["seconds"] = world().time().time - startTime_;
   f.frames = writer_.frames();
   f.stream = writer_.Finish();
+  f.track = track_.Finish();
   f.finalDigest = engine::Sha256Hex(StateJson(world()).dump());
   std::string error;
   if (!ReplaysFolder()) return;
@@ -312,6 +349,7 @@ void ReplaySystem::Finish(const std::string& result) {
   file_.header["seconds"] = seconds;
   file_.frames = writer_.frames();
   file_.stream = writer_.Finish();
+  file_.track = track_.Finish();
   file_.checksums.resize(file_.frames, 0);
   file_.finalDigest = engine::Sha256Hex(StateJson(world()).dump());
   Write(file_, level, result == "won", seconds);
@@ -340,7 +378,10 @@ void ReplaySystem::Write(const engine::replay::File& file, int level, bool won, 
     const engine::ReadResult old = engine::ReadDataFile(best, engine::replay::kMaxFileBytes);
     if (old.ok()) {
       std::string why;
-      if (auto f = engine::replay::Decode(old.content, why); f && f->header.value("seconds", 1e300) <= seconds) better = false;
+      // The old best's time is read from outside: one that is not a number is no time to beat.
+      if (auto f = engine::replay::Decode(old.content, why);
+          f && f->header.contains("seconds") && f->header["seconds"].is_number() && f->header["seconds"].get<double>() <= seconds)
+        better = false;
     }
     if (better && engine::WriteFileAtomic(best, bytes, &error))
       engine::Log::Info("Best win of level " + std::to_string(level) + " kept: " + best.string());

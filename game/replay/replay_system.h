@@ -21,6 +21,7 @@
 #include "engine/core/system.h"
 #include "game/core/game_manager.h"
 #include "engine/replay/replay_file.h"
+#include "engine/replay/pose_track.h"
 #include "engine/replay/replay_stream.h"
 
 namespace engine {
@@ -59,6 +60,15 @@ class ReplaySystem : public engine::System {
   const std::optional<std::filesystem::path>& lastWritten() const { return lastWritten_; }
   // Ends a run in progress as it stands ("left") and writes it; nothing without one.
   void FlushRun(const char* result);
+
+  // --- the level's clock as a ghost reads it (both modes) ---
+  // Fixed steps since the level's scene woke; the bus's pose after each is what the track keeps.
+  uint32_t levelSteps() const { return steps_; }
+  double stepSeconds() const { return stepSeconds_; }
+  // The fixed step of each stop reached in this run, in order.
+  const std::vector<uint32_t>& stopsReached() const { return stops_; }
+  bool playing() const { return mode_ == Mode::Play; }
+  const Identity& identity() const { return id_; }
 
   // --- playback ---
   // Takes the game actions a replay carries (the autopilot lives with the app); false: cannot.
@@ -102,8 +112,19 @@ class ReplaySystem : public engine::System {
   static void KeepCrashedRun();
   void Write(const engine::replay::File& file, int level, bool won, double seconds);
 
+  void OnStep(engine::Phase phase);
+
   Mode mode_;
   Identity id_;
+  // The ghost track: stepped from the level's wake, recorded in both modes (played back, it is
+  // what the run's own track says, for a check).
+  bool inLevel_ = false;
+  uint32_t steps_ = 0;
+  double stepSeconds_ = 0.02;
+  std::vector<uint32_t> stops_;
+  engine::replay::TrackWriter track_;
+  std::optional<engine::replay::Pose> lastPose_;
+  bool wasAtStop_ = false;
   bool recording_ = false;
   std::optional<bool> ended_;
   engine::replay::StreamWriter writer_;

@@ -1,5 +1,5 @@
 """Reads and writes replay files (engine/replay/replay_file.h) for the tests: the header, the input
-stream's frames and events, and the CRC-32 that seals them."""
+stream's frames and events, the ghost track (format 2), and the CRC-32 that seals them."""
 import json
 import struct
 import zlib
@@ -17,8 +17,13 @@ def read(data):
     n, = struct.unpack_from("<I", data, at); at += 4
     stream = data[at:at + n]; at += n
     sums = data[at:at + frames]; at += frames
-    digest = data[at:at + 64].decode()
-    return {"format": fmt, "header": header, "frames": frames, "stream": bytearray(stream), "sums": sums, "digest": digest}
+    digest = data[at:at + 64].decode(); at += 64
+    track = b""
+    if fmt >= 2:
+        n, = struct.unpack_from("<I", data, at); at += 4
+        track = data[at:at + n]
+    return {"format": fmt, "header": header, "frames": frames, "stream": bytearray(stream), "sums": sums, "digest": digest,
+            "track": track}
 
 
 def write(r):
@@ -26,6 +31,9 @@ def write(r):
     out = MAGIC + struct.pack("<H", r["format"]) + struct.pack("<I", len(h)) + h
     out += struct.pack("<I", r["frames"]) + struct.pack("<I", len(r["stream"])) + bytes(r["stream"])
     out += bytes(r["sums"]) + r["digest"].encode()
+    if r["format"] >= 2:
+        track = bytes(r.get("track", b""))
+        out += struct.pack("<I", len(track)) + track
     return out + struct.pack("<I", zlib.crc32(out) & 0xffffffff)
 
 
@@ -90,3 +98,48 @@ def key_events(stream):
             else:
                 raise ValueError("unknown event kind %d" % kind)
     return out
+
+
+def track(raw):
+    """The ghost track (engine/replay/pose_track.h): step seconds, first step, steps per pose, the poses
+    as ((x, y, z), (w, x, y, z)) and the stops' fixed steps; None for a run without one."""
+    if not raw:
+        return None
+    assert raw[0] == 1
+    step, = struct.unpack_from("<d", raw, 1)
+    at = 9
+    per, at = _var(raw, at)
+    first, at = _var(raw, at)
+    count, at = _var(raw, at)
+    nstops, at = _var(raw, at)
+    stops, s = [], 0
+    for _ in range(nstops):
+        d, at = _var(raw, at)
+        s += d
+        stops.append(s)
+    unzig = lambda z: (z >> 1) ^ -(z & 1)  # noqa: E731
+    last, before, poses = [0] * 7, [0] * 7, []
+
+    def emit(r):
+        v = []
+        for c in range(7):
+            pred = 0 if not poses else last[c] if len(poses) == 1 else 2 * last[c] - before[c]
+            v.append(pred + r[c])
+        before[:] = last
+        last[:] = v
+        poses.append((tuple(x / 100 for x in v[:3]), tuple(x / 32767 for x in v[3:])))
+    while len(poses) < count:
+        token = raw[at]; at += 1
+        if token == 1:
+            run, at = _var(raw, at)
+            for _ in range(run):
+                emit([0] * 7)
+        else:
+            r = [0] * 7
+            for c in range(7):
+                if token & (2 << c):
+                    z, at = _var(raw, at)
+                    r[c] = unzig(z)
+            emit(r)
+    assert at == len(raw)
+    return {"step": step, "per": per, "first": first, "poses": poses, "stops": stops}
