@@ -85,6 +85,7 @@ constexpr float kStraightOff = 0.7f; // m the leg may leave the straight rays' l
 constexpr float kSideLook = 2.5f;       // m beyond its flank
 constexpr float kYieldSeconds = 8;
 constexpr float kCuttingIn = 0.06f;     // its heading this far (sine) towards the bus
+constexpr float kSideMovingMps = 1.0f;   // a car beside it slower than this stands
 constexpr float kSideClose = 1.5f;      // m off its flank: close
 constexpr float kCutInBrakeKmh = 12;    // under the speed now: about 2.2 m/s^2 of braking
 constexpr double kLookEvery = 0.04;     // seconds between looks ahead (whole fixed steps, at least one)
@@ -495,8 +496,8 @@ float Autopilot::GapAlongLeg(const glm::vec3& nose, float sNose, const Rigidbody
 }
 
 // A car going its way close on its left, level with it or coming up from behind (one pulling round
-// it while it stood, or in a second lane): it waits for it to go by before pulling out, eases off
-// to let it by, and brakes when either turns towards the other.
+// it while it stood, or in a second lane): it waits for it to go by before pulling out, drops back
+// when it turns towards it, and brakes when either turns towards the other close by.
 void Autopilot::YieldToPassing(const VehicleController& v, const glm::vec3& pos, const glm::vec3& fwd, float rear,
                                float front, float& target, float steer) {
   const Rigidbody* rb = GetComponent<Rigidbody>();
@@ -510,12 +511,14 @@ void Autopilot::YieldToPassing(const VehicleController& v, const glm::vec3& pos,
   glm::vec3& theirFwd = sideFwd_;
   if (Every(scanStep_, kSideEvery, time().fixedDeltaTime)) {
     nearest = 1e9f;
+    const Rigidbody* seen = nullptr;
     // A car's length apart at most, from a few metres behind the tail to the nose.
     for (float z : {rear - 8.0f, rear - 3.5f, 0.5f * (rear + front), front + 1.0f}) {
       const glm::vec3 from = pos + fwd * z + glm::vec3(0, 1.0f, 0);
       RaycastHit hit;
       const float d = BodyOnSegment(physics, from, from + left * (half + kSideLook), *rb, &hit);
-      if (d < 0 || !hit.collider) continue;
+      // Nearer the middle line than its flank, behind it: one following in its track, not beside it.
+      if (d < half - 0.2f || !hit.collider) continue;
       const Rigidbody* body = hit.collider->attachedRigidbody();
       if (!body || !body->trafficGroup()) continue;
       const glm::vec3 f = Flat(body->rotation() * glm::vec3(0, 0, 1));
@@ -523,10 +526,20 @@ void Autopilot::YieldToPassing(const VehicleController& v, const glm::vec3& pos,
       if (d - half < nearest) {
         nearest = d - half;
         theirFwd = f;
+        seen = body;
       }
     }
+    // Whether it moves, from where the same car was at the last look (one first seen, not yet).
+    const double now = time().time;
+    const Rigidbody* before = sideBody_.Get();
+    const glm::vec3 at = seen ? seen->transform().Position() : glm::vec3(0);
+    sideMoving_ = seen && seen == before && glm::distance(at, sideAt_) > kSideMovingMps * float(now - sideWhen_);
+    sideBody_ = seen;
+    sideAt_ = at;
+    sideWhen_ = now;
   }
-  if (nearest > kSideLook) {
+  // One standing there (queued, or parked by the traffic) is no car going by: the road ahead decides.
+  if (nearest > kSideLook || !sideMoving_) {
     yieldedFor_ = 0;
     return;
   }
@@ -538,12 +551,11 @@ void Autopilot::YieldToPassing(const VehicleController& v, const glm::vec3& pos,
     target = std::min(target, std::max(v.speed - kCutInBrakeKmh, 0.0f));
   yieldedFor_ += dt;
   if (yieldedFor_ > kYieldSeconds) return;  // it stays there: go on, as a driver would in the end
-  // Pulling out, it waits; under way, it eases off so the car gets by and back in ahead of it, and
-  // more so heading into it or about to steer that way. The steering is left alone: the road
-  // decides that.
+  // Pulling out, it waits; heading into it or about to steer that way, it drops back. Running
+  // beside it (a second lane), it carries on. The steering is left alone: the road decides that.
   const bool pullingOut = v.speed < 6.0f;
-  const bool towards = converging > 0.02f || steer < -0.05f;
-  target = std::min(target, pullingOut ? 0.0f : std::max(v.speed - (towards ? 8.0f : 4.0f), 0.0f));
+  if (pullingOut || converging > 0.02f || steer < -0.05f)
+    target = std::min(target, pullingOut ? 0.0f : std::max(v.speed - 8.0f, 0.0f));
 }
 
 float Autopilot::SpeedLimitAhead(float s, float speedMps) const {

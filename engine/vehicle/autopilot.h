@@ -102,6 +102,10 @@ class Autopilot : public Component {
   unsigned scanStep_ = 0;         // counts its steps, for what it looks for every few
   float sideGap_ = 1e9f;          // the car on its left last seen: metres off its flank
   glm::vec3 sideFwd_{0};          // and which way it goes
+  Ref<const Rigidbody> sideBody_; // that car, where it was and when: whether it moves
+  glm::vec3 sideAt_{0};
+  double sideWhen_ = 0;
+  bool sideMoving_ = false;
   float seenGap_ = 0, seenFor_ = 0;  // the last car seen in its way: metres off now, seconds it is kept
   float integral_ = 0;
   double engineKeyAt_ = -1;       // when the engine key was last pressed

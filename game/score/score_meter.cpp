@@ -37,6 +37,8 @@ engine::Ref<ScoreMeter>& CurrentRef() {
 constexpr float kSmoothSeconds = 0.25f;
 // m/s the bus must be moving into what it touches for the collision to be its driver's.
 constexpr float kMinClosingSpeed = 1.0f;
+// A contact whose normal is this much across the bus (cosine) is on its side.
+constexpr float kSideContact = 0.8f;
 
 // Someone on foot, as the bus's body sees them: this wide about their feet.
 constexpr float kWalkerRadius = 0.3f;
@@ -52,6 +54,21 @@ void SetText(engine::GameObject* card, const char* child, const std::string& tex
   if (auto* t = o ? o->GetComponent<engine::Text>() : nullptr) t->text = text;
 }
 }  // namespace
+
+bool BusDroveInto(const glm::vec3& going, const glm::vec3& now, const glm::vec3& theirVelocity, glm::vec3 normal,
+                  const glm::vec3& right) {
+  // Only what the bus drove into is its driver's: a car running into a standing bus, or one
+  // cutting into its side, costs nothing. When both move, the one closing in faster along the
+  // contact's normal ran into the other. On the bus's side (a normal mostly across it) only the
+  // sideways motion says who that was: a car cutting in at its front corner meets the bus's nose
+  // going forward, which is no turn into the car. And one drawing away from the bus along the
+  // normal faster than the bus closes in was swept across its nose or side, not run into.
+  const float side = glm::dot(normal, right);
+  if (std::abs(side) >= kSideContact) normal = right * (side > 0 ? 1.0f : -1.0f);
+  const float closing = std::max(glm::dot(going, -normal), glm::dot(now, -normal));
+  const float theirs = glm::dot(theirVelocity, normal);
+  return closing >= kMinClosingSpeed && closing >= theirs && closing + theirs >= kMinClosingSpeed;
+}
 
 ScoreMeter* ScoreMeter::Current() { return CurrentRef().Get(); }
 
@@ -236,14 +253,9 @@ void ScoreMeter::Contacts() {
       kind = body && body->mass >= 500 ? DrivingScore::Hit::Traffic : DrivingScore::Hit::Scenery;
     }
     if (c.impulse >= score_.tuning().hitImpulse) shovedUntil_ = now + 1.0;
-    // Only what the bus drove into is its driver's: a car running into a standing bus, or one
-    // cutting into its side, costs nothing.
-    // When both move, the one closing in faster along the contact's normal ran into the other.
     // The solver has already stopped the bus by now: its speed going in is the step's before.
     const glm::vec3 going = prevValid_ ? prevVelocity_ : rb->velocity();
-    const float closing = std::max(glm::dot(going, -c.normal), glm::dot(rb->velocity(), -c.normal));
-    const float theirs = glm::dot(otherVelocity, c.normal);
-    if (closing < kMinClosingSpeed || closing < theirs) continue;
+    if (!BusDroveInto(going, rb->velocity(), otherVelocity, c.normal, rb->transform().Right())) continue;
     const uint64_t key = Key(other.Id());
     auto it = lastHit_.find(key);
     if (it != lastHit_.end() && now - it->second < 2.0) {

@@ -89,6 +89,11 @@ class ScoreMeter : public engine::Component {
   std::string before_, onTheWay_;  // "before Market Street", "on the way to Market Street"
 };
 
+// Whether the bus drove into what it touches: its velocity going in and now, the other's, the
+// contact's normal (pointing from the other to the bus) and the bus's right.
+bool BusDroveInto(const glm::vec3& going, const glm::vec3& now, const glm::vec3& theirVelocity, glm::vec3 normal,
+                  const glm::vec3& right);
+
 // Registers ScoreMeter for scene files.
 void RegisterScoreTypes();
 

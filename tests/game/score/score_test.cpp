@@ -110,6 +110,34 @@ TEST(DrivingScore, PartsAreCappedAndTheWorstMomentIsNamed) {
   EXPECT_EQ(b.Moments()[1].what, "Hard braking before D");
 }
 
+// Who drove into whom, from the velocities and the contact's normal (from the other to the bus);
+// the bus heads +z, its right is +x.
+TEST(ScoreFault, TheOneClosingInRanIntoTheOther) {
+  const glm::vec3 right(1, 0, 0);
+  struct Case {
+    const char* name;
+    glm::vec3 bus, theirs, normal;
+    bool busFault;
+  };
+  const glm::vec3 fromAhead(0, 0, -1), fromLeftFrontCorner = glm::normalize(glm::vec3(0.96f, 0, -0.28f));
+  const std::vector<Case> cases = {
+      {"into a car standing ahead", {0, 0, 6}, {0, 0, 0}, fromAhead, true},
+      {"into a slower car ahead", {0, 0, 8}, {0, 0, 3}, fromAhead, true},
+      {"a car into the standing bus", {0, 0, 0}, {0, 0, -5}, fromAhead, false},
+      {"a touch at a crawl", {0, 0, 0.5f}, {0, 0, 0}, fromAhead, false},
+      // A faster car on its left cuts in and its tail meets the bus's front corner.
+      {"a car cutting in at the front corner", {0, 0, 5.1f}, {1.6f, 0, 8.9f}, fromLeftFrontCorner, false},
+      // The bus pulls out of a bay to its left into a car passing it.
+      {"pulling out into a passing car", {-1.5f, 0, 7.2f}, {0, 0, 7.0f}, glm::vec3(1, 0, 0), true},
+      {"a car swerving into the bus's side", {0, 0, 6}, {2, 0, 6}, glm::vec3(1, 0, 0), false},
+      // A faster car cuts across the bus's nose: met head on, but drawing away.
+      {"a car cutting across the nose", {0, 0, 2.6f}, {1.6f, 0, 8.8f}, fromAhead, false},
+      {"head on, both moving", {0, 0, 5}, {0, 0, -5}, fromAhead, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(game::BusDroveInto(c.bus, c.bus, c.theirs, c.normal, right), c.busFault) << c.name;
+}
+
 // ---- in the real gameplay scene: the meter reads the simulation ----
 
 class ScoreMeterTest : public level_test::LevelTest {
