@@ -2,6 +2,8 @@
 #include "app/game_app.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +36,7 @@
 #include "game/bus/fuel_handler.h"
 #include "game/level/checks/bounds_check.h"
 #include "game/level/checks/fuel_route_check.h"
+#include "game/level/checks/junction_check.h"
 #include "game/level/checks/reference_check.h"
 #include "game/level/checks/route_check.h"
 #include "game/level/checks/stop_chain_check.h"
@@ -113,6 +116,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       else if (a == "--headless") o.headless = true;
       else if (a == "--validate") o.validate = true;
       else if (a == "--analytics-report") o.analyticsReport = true;
+      else if (a == "--watch-only") o.watchOnly = true;
       else if (a == "--data-dir") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.dataDir = v; }
       else if (a == "--content") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.contentDir = v; }
       else if (a == "--scene") { if (!NeedValue(i, argc, argv, v, error)) return std::nullopt; o.scene = v; }
@@ -261,6 +265,7 @@ void PrintHelp(std::ostream& out) {
          "                         else /proc/meminfo)\n"
 "  --replay FILE          play a recorded run (replays/ in the data folder) again; with --headless, check that\n"
          "                         it ends in the recorded state (exit 0), else name the frame where it parts (exit 1)\n"
+         "  --watch-only           with --replay in a window: no check of the whole run when the window closes\n"
          "  --screenshot FILE      after the frames, save a PNG of the window\n"
          "  --ads-KEY VALUE        ad network setting (fillRate, loadLatencySeconds, headlessShowSeconds, ...)\n"
          "  --validate             load every scene under content/ and exit 1 on any authoring error\n"
@@ -333,7 +338,10 @@ int CheckLevelContent(engine::World& world, const std::vector<std::filesystem::p
         const int edges = game::CheckClosedAreas(*controller, report);
         std::cout << file.stem().string() << ": every level closed by its edge "
                   << (edges ? std::to_string(edges) + " fault(s)" : "ok") << "\n";
-        faults += clocks + bays + approaches + edges;
+        const int junctions = game::CheckJunctions(*controller, report);
+        std::cout << file.stem().string() << ": junctions and their lights "
+                  << (junctions ? std::to_string(junctions) + " fault(s)" : "ok") << "\n";
+        faults += clocks + bays + approaches + edges + junctions;
         // The driving score's data, where the scene scores its levels.
         bool scored = false;
         for (const auto& other : scratch.roots())
@@ -426,6 +434,40 @@ void ShowMessageUntilClosed(engine::World& world, Frontend& frontend, const std:
 
 }  // namespace
 
+// The viewer is this executable again with --replay, in a process of its own: its world, its
+// fresh temporary data folder and its window never touch the game's. The game waits for it with
+// its own window hidden and shows it again, the panel as it was, whatever way the viewer ended.
+void WatchInViewer(const std::filesystem::path& file, const Options& o, Frontend& frontend, bool windowed) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    engine::Log::Error("Watch replay: cannot find the game's own executable (" + ec.message() + ")");
+    return;
+  }
+  std::vector<std::string> args = {self.string(), "--replay", file.string(), "--content", ContentDir(o)};
+  if (windowed) args.push_back("--watch-only");
+  else args.push_back("--headless");  // no window to watch in: the run is checked instead
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  engine::Log::Info("Watch replay: " + file.string());
+  std::cout.flush();
+  std::cerr.flush();
+  if (windowed) frontend.SetVisible(false);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv.data(), environ);
+  int status = 0;
+  if (spawned == 0)
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  if (windowed) frontend.SetVisible(true);
+  if (spawned != 0) engine::Log::Error(std::string("Watch replay: the viewer did not start (") + std::strerror(spawned) + ")");
+  else if (WIFEXITED(status))
+    engine::Log::Info("Watch replay: the viewer closed (exit " + std::to_string(WEXITSTATUS(status)) + ")");
+  else
+    engine::Log::Error("Watch replay: the viewer ended by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0));
+}
+
 int RunGame(const Options& o) {
   engine::World world;
   std::unique_ptr<Frontend> frontend;
@@ -468,6 +510,10 @@ int RunGame(const Options& o) {
   game::BootWorld(world, boot);
   if (o.memoryMB > 0) engine::Application::SetSystemMemoryOverrideMB(o.memoryMB);
   auto& replays = world.AddSystem<game::ReplaySystem>(game::ReplaySystem::Mode::Record, ReplayIdentity(o));
+  // "Watch replay" on a result panel: the viewer over this window, back to the panel when it ends.
+  replays.SetWatchHandler([&o, &frontend, windowed](const std::filesystem::path& file) {
+    WatchInViewer(file, o, *frontend, windowed);
+  });
 
   // Headless, pointer input comes only from scripts' clicks; the window frontend feeds the pointer.
   const ScriptCommands commands = AllCommands();

@@ -24,6 +24,7 @@ struct Options {
   std::optional<std::string> script;
   std::optional<std::string> screenshot;
   std::optional<std::string> replay;  // --replay FILE: play a recorded run again
+  bool watchOnly = false;             // --watch-only: the viewer skips the whole-run check at its close
   double dt = 1.0 / 60;
   long long frames = -1;
   unsigned long long seed = 1;

@@ -13,6 +13,7 @@
 #include "game/core/initialize_game.h"
 #include "game/core/save_data.h"
 #include "game/core/zrk_save_load.h"
+#include "game/replay/replay_system.h"
 
 #include <limits>
 
@@ -89,16 +90,18 @@ void RegisterLevelCommands(ScriptCommands& c) {
                        return true;
                      }});
   c.Register("task-complete", {"task-complete", "report the current objective done (GameManager.TaskComplete)", false,
-                               [](ScriptContext&, const Args& a, std::string& e) {
+                               [](ScriptContext& ctx, const Args& a, std::string& e) {
                                  if (!NeedArgs(a, 0, "task-complete", e)) return false;
+                                 game::ReplaySystem::NoteAction(ctx.world, game::ReplayAction::TaskComplete);
                                  game::GameManager::Instance().TaskComplete();
                                  return true;
                                }});
   c.Register("game-loose", {"game-loose REASON", "lose the level with a game-over reason index (GameManager.GameLoose)",
-                            false, [](ScriptContext&, const Args& a, std::string& e) {
+                            false, [](ScriptContext& ctx, const Args& a, std::string& e) {
                               int reason = 0;
                               if (!NeedArgs(a, 1, "game-loose REASON", e)) return false;
                               if (!ParseInt(a[0], reason)) return (e = "not a whole number: " + a[0], false);
+                              game::ReplaySystem::NoteAction(ctx.world, game::ReplayAction::GameLoose, std::to_string(reason));
                               game::GameManager::Instance().GameLoose(reason);
                               return true;
                             }});

@@ -14,6 +14,7 @@
 #include "engine/core/input.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/traffic/junction.h"
 #include "engine/traffic/traffic.h"
 #include "engine/ui/widgets.h"
 #include "game/score/score_meter.h"
@@ -286,6 +287,31 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                                 if (ctx.world.ActiveSceneName() == a[0]) return true;
                                 return (e = "the active scene is " + ctx.world.ActiveSceneName(), false);
                               }});
+  c.Register("expect-light", {"expect-light PATH green|amber|red", "the junction at PATH shows that phase (dump-state's TrafficLights lists them)",
+                              false, [](ScriptContext& ctx, const auto& a, std::string& e) {
+                                if (!NeedArgs(a, 2, "expect-light PATH green|amber|red", e)) return false;
+                                if (a[1] != "green" && a[1] != "amber" && a[1] != "red")
+                                  return (e = "expected green, amber or red", false);
+                                engine::GameObject* go = ctx.world.FindPath(a[0]);
+                                const auto* j = go ? go->GetComponent<engine::Junction>() : nullptr;
+                                if (!j || !j->Signalled()) return (e = "no junction with lights at " + a[0], false);
+                                const char* shows = engine::SignalPhaseName(j->phase());
+                                if (a[1] == shows) return true;
+                                return (e = a[0] + " shows " + shows, false);
+                              }});
+  c.Register("light", {"light PATH green|amber|red", "hold the junction at PATH at that phase from now on (for checks and pictures)",
+                       false, [](ScriptContext& ctx, const auto& a, std::string& e) {
+                         if (!NeedArgs(a, 2, "light PATH green|amber|red", e)) return false;
+                         if (a[1] != "green" && a[1] != "amber" && a[1] != "red") return (e = "expected green, amber or red", false);
+                         engine::GameObject* go = ctx.world.FindPath(a[0]);
+                         auto* j = go ? go->GetComponent<engine::Junction>() : nullptr;
+                         if (!j || !j->Signalled()) return (e = "no junction with lights at " + a[0], false);
+                         j->green = a[1] == "green" ? 1e9f : 0.0f;
+                         j->amber = a[1] == "amber" ? 1e9f : 0.0f;
+                         j->red = a[1] == "red" ? 1e9f : 0.0f;
+                         j->offset = 0;
+                         return true;
+                       }});
   c.Register("expect-active", {"expect-active PATH true|false", "the object at PATH is (not) active in the hierarchy",
                                false, [](ScriptContext& ctx, const auto& a, std::string& e) {
                                  if (!NeedArgs(a, 2, "expect-active PATH true|false", e)) return false;
@@ -328,7 +354,8 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
   c.Register("dump-state", {"dump-state",
                             "print GameManager, the save record, the pedestrians (alive, moved in the last second) and the "
                             "traffic (vehicles alive, the nearest one's distance to the bus, those waiting within 30 m behind it, "
-                            "the longest any has waited there, the cap) and the bus (position, km/h, engine, "
+                            "the longest any has waited there, the cap), the traffic lights (each junction with lights: its street, "
+                            "phase and the seconds it still shows) and the bus (position, km/h, engine, "
                             "kinematic, autopilot, the stop it is parked in), the driving score (score, stars, points lost per part, the moments) and the game time (s) as one JSON object",
                             false, [](ScriptContext& ctx, const auto&, std::string&) {
                               nlohmann::ordered_json j;
@@ -347,6 +374,17 @@ void RegisterBuiltinCommands(ScriptCommands& c) {
                               }
                               traffic["cap"] = TrafficCap(ctx.world);
                               j["Traffic"] = traffic;
+                              nlohmann::ordered_json lights = nlohmann::ordered_json::array();
+                              if (const auto* t = ctx.world.GetSystem<engine::TrafficSystem>())
+                                for (const auto& ref : t->Junctions())
+                                  if (const engine::Junction* jn = ref.Get(); jn && jn->Signalled()) {
+                                    float left = 0;
+                                    const engine::SignalPhase phase = jn->phase(&left);
+                                    lights.push_back({{"junction", jn->gameObject().name()}, {"street", jn->street},
+                                                      {"phase", engine::SignalPhaseName(phase)},
+                                                      {"secondsLeft", std::round(double(left) * 10) / 10}});
+                                  }
+                              j["TrafficLights"] = lights;
                               j["Bus"] = BusJson(ctx.world);
                               const game::ScoreMeter* meter = game::ScoreMeter::Current();
                               j["Score"] = meter ? meter->ToJson() : nlohmann::ordered_json(nullptr);

@@ -97,6 +97,8 @@ class Frontend {
   }
   // A line for the window's title bar (the viewer's clock and speed); headless, nothing.
   virtual void SetCaption(const std::string& caption) { (void)caption; }
+  // The window hidden while another (the replay viewer) has the screen; headless, nothing.
+  virtual void SetVisible(bool visible) { (void)visible; }
 };
 
 class ScriptRunner {

@@ -19,6 +19,9 @@
 #include "engine/vehicle/vehicle_controller.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/bus/bus_recovery.h"
+#include "game/cab/gameplay_ui_handler.h"
+#include "game/core/game_manager.h"
+#include "game/gameplay/gameplay_manager.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/replay/ghost_race.h"
 #include "game/replay/replay_system.h"
@@ -133,14 +136,24 @@ bool ExpectCameraClear(ScriptContext& ctx, const Args& a, std::string& e) {
   return true;
 }
 
+// The bus at rest facing the pose at PATH, METRES short of it along its forward axis (0: on it).
+// A script's move, not the player's input: the replay carries it as an action, taken again by the
+// same function, so a run with one plays back the same.
+bool MoveBusTo(engine::World& world, const std::string& path, float metres, std::string& e) {
+  engine::VehicleController* bus = Bus(world);
+  if (!bus) return (e = "no bus to place: the level has not spawned one", false);
+  engine::GameObject* at = world.FindPath(path);
+  if (!at) return (e = "no object at " + path, false);
+  const engine::Transform& t = at->transform();
+  bus->PlaceAt(t.Position() - t.Forward() * metres, t.Rotation());
+  bus->ReleaseInputs();
+  return true;
+}
+
 bool PlaceBus(ScriptContext& ctx, const Args& a, std::string& e) {
   if (!NeedArgs(a, 1, "place-bus PATH", e)) return false;
-  engine::VehicleController* bus = Bus(ctx.world);
-  if (!bus) return (e = "no bus to place: the level has not spawned one", false);
-  engine::GameObject* at = ctx.world.FindPath(a[0]);
-  if (!at) return (e = "no object at " + a[0], false);
-  bus->PlaceAt(at->transform().Position(), at->transform().Rotation());
-  bus->ReleaseInputs();
+  if (!MoveBusTo(ctx.world, a[0], 0, e)) return false;
+  game::ReplaySystem::NoteAction(ctx.world, game::ReplayAction::PlaceBus, a[0]);
   ctx.RunFrames(1);
   return true;
 }
@@ -148,6 +161,7 @@ bool PlaceBus(ScriptContext& ctx, const Args& a, std::string& e) {
 bool Recover(ScriptContext& ctx, const Args& a, std::string& e) {
   if (!a.empty()) return (e = "usage: recover", false);
   if (!game::RecoverBus(ctx.world, e)) return (e = "recover refused: " + e, false);
+  game::ReplaySystem::NoteAction(ctx.world, game::ReplayAction::Recover);
   ctx.RunFrames(1);
   return true;
 }
@@ -157,13 +171,10 @@ bool PlaceBusBehind(ScriptContext& ctx, const Args& a, std::string& e) {
   float metres = 0;
   if (a.size() != 2 || !ParseFloat(a[1], metres) || std::abs(metres) > 1000)
     return (e = "usage: place-bus-behind PATH METRES", false);
-  engine::VehicleController* bus = Bus(ctx.world);
-  if (!bus) return (e = "no bus to place: the level has not spawned one", false);
-  engine::GameObject* at = ctx.world.FindPath(a[0]);
-  if (!at) return (e = "no object at " + a[0], false);
-  const engine::Transform& t = at->transform();
-  bus->PlaceAt(t.Position() - t.Forward() * metres, t.Rotation());
-  bus->ReleaseInputs();
+  if (!MoveBusTo(ctx.world, a[0], metres, e)) return false;
+  char arg[48];
+  std::snprintf(arg, sizeof arg, "%a ", double(metres));
+  game::ReplaySystem::NoteAction(ctx.world, game::ReplayAction::PlaceBusBehind, std::string(arg) + a[0]);
   ctx.RunFrames(1);
   return true;
 }
@@ -242,12 +253,30 @@ bool TakeReplayAction(engine::World& world, const engine::replay::Action& a) {
     b->Click();
     return true;
   }
+  std::string e;
+  if (a.id == uint8_t(game::ReplayAction::PlaceBus)) return MoveBusTo(world, a.arg, 0, e);
+  if (a.id == uint8_t(game::ReplayAction::PlaceBusBehind)) {
+    const size_t space = a.arg.find(' ');
+    if (space == std::string::npos) return false;
+    char* end = nullptr;
+    const double metres = std::strtod(a.arg.c_str(), &end);
+    if (end != a.arg.c_str() + space || !(std::abs(metres) <= 1000)) return false;
+    return MoveBusTo(world, a.arg.substr(space + 1), float(metres), e);
+  }
+  if (a.id == uint8_t(game::ReplayAction::Recover)) return game::RecoverBus(world, e);
+  if (a.id == uint8_t(game::ReplayAction::TaskComplete)) return game::GameManager::Instance().TaskComplete(), true;
+  if (a.id == uint8_t(game::ReplayAction::GameLoose)) {
+    char* end = nullptr;
+    const long reason = std::strtol(a.arg.c_str(), &end, 10);
+    if (a.arg.empty() || *end || reason < -1000000 || reason > 1000000) return false;
+    game::GameManager::Instance().GameLoose(int(reason));
+    return true;
+  }
   if (a.id != uint8_t(game::ReplayAction::Autopilot)) return false;
   double kmh = 0;
   unsigned long long seed = 0;
   int sloppy = 0;
   if (std::sscanf(a.arg.c_str(), "%la %llu %d", &kmh, &seed, &sloppy) != 3 || !(kmh > 0 && kmh <= 200)) return false;
-  std::string e;
   return StartAutopilot(world, float(kmh), e, sloppy ? std::optional<uint64_t>(seed) : std::nullopt);
 }
 
@@ -275,6 +304,9 @@ nlohmann::ordered_json BusJson(engine::World& world) {
   const std::optional<float> off = game::OffRouteMeters(world);
   j["offRouteMeters"] = off ? nlohmann::ordered_json(round2(*off)) : nlohmann::ordered_json(nullptr);
   j["upright"] = round2(bus->transform().Up().y);
+  const game::GamePlayManager* gpm = game::GamePlayManager::gameplaymanager.Get();
+  const game::GamePlayUIHandler* dash = gpm ? gpm->gameplayUIHandler.Get() : nullptr;
+  j["indicator"] = !dash ? "off" : dash->isHazardOn ? "hazard" : dash->isLeftindicatorOn ? "left" : dash->isRightindicatorOn ? "right" : "off";
   return j;
 }
 

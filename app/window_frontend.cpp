@@ -37,6 +37,12 @@ class WindowFrontend : public Frontend {
     return !engine::Application::QuitRequested();
   }
   void SetCaption(const std::string& caption) override { SDL_SetWindowTitle(backend_.window().Handle(), caption.c_str()); }
+  void SetVisible(bool visible) override {
+    SDL_Window* w = backend_.window().Handle();
+    if (!visible) return SDL_HideWindow(w);
+    SDL_ShowWindow(w);
+    SDL_RaiseWindow(w);
+  }
   glm::vec2 ScreenSize() const override { return glm::vec2(backend_.window().Size()); }
   bool Screenshot(engine::World& world, const std::string& path, std::string& error) override {
     if (backend_.Screenshot(world, path)) return true;

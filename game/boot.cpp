@@ -36,6 +36,7 @@
 #include "game/level/zrk_game_controller.h"
 #include "game/menus/menus.h"
 #include "game/replay/ghost_race.h"
+#include "game/replay/replay_system.h"
 #include "game/score/score_meter.h"
 #include "game/score/score_records.h"
 #include "game/services/house_ad_view.h"
@@ -66,6 +67,7 @@ void RegisterAllTypes() {
   RegisterWorldTypes();
   RegisterScoreTypes();
   RegisterGhostTypes();
+  RegisterReplayTypes();
 }
 
 // content/config.json: settings that ship with the game (the package identifier).

@@ -70,7 +70,7 @@ SPHERE_PARTS = {"Hill", "Ridge", "Rock"}
 PLANE_COLLIDER = {"type": "MeshCollider", "vertices": [[-5, 0, -5], [5, 0, -5], [5, 0, 5], [-5, 0, 5]],
                   "triangles": [0, 1, 2, 0, 2, 3]}
 GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside", "Rotators", "Walkways", "Lanes",
-             "Edge")
+             "Edge", "Junctions")
 # Pavement slabs for the navigation mesh: their top just above the verge ribbon they lie on.
 WALK_TOP, WALK_THICK = 0.03, 0.1
 WALK_AREA = "Test"
@@ -440,8 +440,8 @@ def turbine(name, p, yaw, height, blade, colour, blades=3, speed=40.0, rng=None)
     return g
 
 
-STREET_LIGHT = {"housing": [0.12, 0.13, 0.14, 1], "pole": [0.3, 0.32, 0.34, 1], "red": [0.35, 0.06, 0.05, 1],
-                "amber": [0.35, 0.26, 0.05, 1], "green": [0.2, 1, 0.45, 1]}
+STREET_LIGHT = {"housing": [0.12, 0.13, 0.14, 1], "pole": [0.3, 0.32, 0.34, 1], "red": [0.3, 0.05, 0.04, 1],
+                "amber": [0.3, 0.22, 0.05, 1], "green": [0.05, 0.2, 0.1, 1]}
 
 
 def straight_spans(line):
@@ -463,8 +463,9 @@ def straight_runs(line):
 
 
 def traffic_light(name, p, facing):
-    """A pole beside the road with a signal head on it and one on an arm over the kerb, showing
-    green. Only the pole has a body; the arm and its head hang high above the road."""
+    """A pole beside the road with a signal head on it and one on an arm over the kerb. Only the pole
+    has a body; the arm and its head hang high above the road. The lamps are written dim: the
+    junction lights the phase's own in play."""
     yaw = yaw_of(facing)
     over = right_of(facing)  # from the pole towards the road
     arm = 4.8
@@ -484,13 +485,47 @@ def traffic_light(name, p, facing):
     return group(name, parts)
 
 
-def city_streets(line, placer, cfg, out, prng):
+# The side streets' names (none a stop's), dealt out per level from its own stream.
+STREET_NAMES = ["Oak Street", "2nd Avenue", "Mill Lane", "Queen's Road", "Bridge Street", "Chapel Street",
+                "Victoria Road", "King Street", "3rd Avenue", "Church Lane", "Park Avenue", "Water Street",
+                "North Road", "Baker Street", "Cedar Avenue", "Union Street", "Orchard Lane", "High Street",
+                "Albert Road", "Maple Avenue", "West Street", "Crown Street", "Garden Row", "Princes Street"]
+# The lights' cycle for the road's traffic, seconds: a long green, an amber long enough to clear the
+# line from where stopping would need hard braking, and a short red (the side street's turn). A bus
+# that meets red waits 14 s at the most, about 3 s on average over the cycle.
+SIGNAL = {"green": 20, "amber": 4, "red": 10}
+STOP_LINE_BACK = 1.5  # metres short of the junction's mouth the road's stop line is painted
+# Lights only this far from every stop: nearer, the lanes bend round the bay into the bus's way, and
+# cars queued at a red there would stand where the bus pulls in.
+SIGNAL_STOP_CLEAR = 55
+# The first city level teaches the drive: its light starts on a longer green, so a bus pulling away
+# after the intro meets green on its first street.
+FIRST_GREEN = {"City_01": 30}
+
+
+def junction_data(name, street, centre, radius, approaches, offset, green=SIGNAL["green"]):
+    """A junction's component: its area, and when it has lights, a stop line across the lanes of
+    each way in (centre line to kerb, on the right: traffic keeps right)."""
+    half = MODES["city"]["width"] / 2
+    lines = [{"point": R([q[0], 0, q[1]], 2), "direction": R([d[0], 0, d[1]], 4), "halfWidth": R(half / 2 + 0.5, 2)}
+             for q, d in ((add(p, right_of(d), half / 2), d) for p, d in approaches)]
+    comp = {"type": "Junction", "street": street, "centre": R([centre[0], 0, centre[1]], 2), "radius": R(radius, 1)}
+    if lines:
+        comp.update({"stopLines": lines, "green": green, "amber": SIGNAL["amber"], "red": SIGNAL["red"],
+                     "offset": R(offset, 1)})
+    return {"name": name, "components": [comp]}
+
+
+def city_streets(line, placer, cfg, out, prng, level_name):
     """Side streets leaving the route at its corners (straight on, making a crossroads) and now and
-    then off a long straight, with traffic lights on the corners. They are scenery: flat ribbons
-    with no body, lights only beyond the pavements, none near a stop."""
+    then off a long straight, with traffic lights on the corners. The streets are flat ribbons with
+    no body and no traffic; each mouth is a junction ("Junctions"): an area the bus turns through
+    and, where lights stand (only beyond the pavements, none near a stop), a stop line each way on
+    the route with the lights' cycle (none within SIGNAL_STOP_CLEAR of a stop)."""
     half, pave = cfg["width"] / 2, cfg["verge_width"] / 2
     runs = [r for r in straight_runs(line) if r[3] >= 20]  # the arcs of a fillet are runs of a few metres
-    mouths = []  # (where the side street leaves the route, its direction)
+    mouths = []  # (where the side street leaves the route, its direction, kind, its junction)
+    junctions = []  # centre, radius, the ways in on the route (a point on the centre line, direction)
     for (a0, a1, ta, _), (b0, b1, tb, _) in zip(runs, runs[1:]):
         if ta[0] * tb[0] + ta[1] * tb[1] > math.cos(math.radians(35)):
             continue  # a bend, not a junction
@@ -498,8 +533,12 @@ def city_streets(line, placer, cfg, out, prng):
         den = ta[0] * tb[1] - ta[1] * tb[0]
         k = ((b0[0] - a1[0]) * tb[1] - (b0[1] - a1[1]) * tb[0]) / den
         corner = add(a1, ta, k)
-        mouths.append((corner, ta, "corner"))
-        mouths.append((corner, (-tb[0], -tb[1]), "corner"))
+        # The bend's whole arc lies inside, so a bus turning the corner turns inside the junction.
+        radius = max(length(sub(a1, corner)), length(sub(b0, corner))) + 8
+        junctions.append((corner, radius, [(add(a1, ta, -STOP_LINE_BACK), ta),
+                                           (add(b0, tb, STOP_LINE_BACK), (-tb[0], -tb[1]))]))
+        mouths.append((corner, ta, "corner", len(junctions) - 1))
+        mouths.append((corner, (-tb[0], -tb[1]), "corner", len(junctions) - 1))
     for r0, _, t, L in runs:
         if L < 110:
             continue
@@ -509,10 +548,15 @@ def city_streets(line, placer, cfg, out, prng):
         for f in spots:
             mid = add(r0, t, L * f)
             if min(L * f, L * (1 - f)) > 40 and all(length(sub(mid, st)) > 45 for st in placer.stops):
-                mouths.append((add(mid, right_of(t), side * half * 0.5), right_of((t[0] * side, t[1] * side)), "tee"))
+                back = half + pave + STOP_LINE_BACK
+                junctions.append((mid, half + pave + 4, [(add(mid, t, -back), t), (add(mid, t, back), (-t[0], -t[1]))]))
+                mouths.append((add(mid, right_of(t), side * half * 0.5), right_of((t[0] * side, t[1] * side)), "tee",
+                               len(junctions) - 1))
                 break
-    ribbons, lights, streets = [], [], []
-    for corner, d, kind in mouths:
+    ribbons, streets = [], []
+    lights = {}  # junction -> its light poles
+    built = []   # junctions with a street, in order
+    for corner, d, kind, jn in mouths:
         if any(length(sub(corner, st)) < 38 for st in placer.stops):
             continue
         start = add(corner, d, -half * 0.5) if kind == "corner" else corner
@@ -534,6 +578,8 @@ def city_streets(line, placer, cfg, out, prng):
                     road("SideStreetMarking_%d" % n, densify([mark_from, end], 15), 0.25, cfg["marks"][0][2], Y_MARK)]
         streets.append(poly)
         placer.roads.append(poly)
+        if jn not in built:
+            built.append(jn)
         # A light on each corner of the mouth, facing the traffic on the route.
         w = half + pave + 0.9
         for s in (1, -1):
@@ -546,9 +592,28 @@ def city_streets(line, placer, cfg, out, prng):
             off = nearest(line, p)[2]
             # Traffic keeps right: the light faces the vehicles coming on this side's lane.
             facing = tangent if off < 0 else (-tangent[0], -tangent[1])
-            lights.append(traffic_light("TrafficLight_%d" % (len(lights) + 1), p, facing))
+            lights.setdefault(jn, []).append(traffic_light("TrafficLight_%d" % (sum(map(len, lights.values())) + 1),
+                                                           p, facing))
+    names = list(STREET_NAMES)
+    random.Random(level_name + ":street names").shuffle(names)
+    srng = random.Random(level_name + ":signals")
+    cycle = SIGNAL["green"] + SIGNAL["amber"] + SIGNAL["red"]
+    groups = []
+    for k, jn in enumerate(built):
+        centre, radius, ways = junctions[jn]
+        poles = lights.get(jn, [])
+        if any(length(sub(centre, st)) < SIGNAL_STOP_CLEAR for st in placer.stops):
+            poles = []
+        offset, green = srng.uniform(0, cycle), SIGNAL["green"]
+        if level_name in FIRST_GREEN:
+            offset, green = 0, FIRST_GREEN[level_name]
+        g = junction_data("Junction_%d" % (k + 1), names[k % len(names)], centre, radius, ways if poles else [], offset,
+                          green)
+        g["children"] = poles
+        groups.append(g)
     roads = next(g for g in out if g["name"] == "Roads")
-    roads["children"] += ribbons + lights
+    roads["children"] += ribbons
+    out.append(group("Junctions", groups))
     return streets
 
 
@@ -574,8 +639,8 @@ def city_block(rng, prng, i, centre, yaw, w, d, h):
     return bld
 
 
-def city_scenery(line, placer, rng, cfg, out, prng):
-    streets = city_streets(line, placer, cfg, out, random.Random(str(prng.random()) + ":streets"))
+def city_scenery(line, placer, rng, cfg, out, prng, level_name=""):
+    streets = city_streets(line, placer, cfg, out, random.Random(str(prng.random()) + ":streets"), level_name)
     half = cfg["width"] / 2
     front = half + cfg["verge_width"] / 2 + 3.0  # building fronts stand back from the pavement
     buildings, trees = [], []
@@ -1279,8 +1344,10 @@ def build(prefab, filename):
     placer = Placer([line], stop_points, half + cfg["verge_width"] / 2)
     # New kinds of prop draw from their own stream, so adding one leaves the rest of the layout be.
     prng = random.Random(prefab["name"] + ":props")
-    {"city": city_scenery, "highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out,
-                                                                                          prng)
+    if mode == "city":
+        city_scenery(line, placer, rng, cfg, out, prng, prefab["name"])
+    else:
+        {"highway": highway_scenery, "offroad": offroad_scenery}[mode](line, placer, rng, cfg, out, prng)
     out.append(highway_lanes(line, stops) if mode == "highway" else lanes(line, stops, mode))
     out.append(edge_barrier(line, stops, cfg, mode))
 

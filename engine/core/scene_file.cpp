@@ -2,6 +2,7 @@
 #include "engine/core/scene_file.h"
 
 #include <fstream>
+#include <map>
 #include <algorithm>
 #include <stdexcept>
 
@@ -59,6 +60,22 @@ SceneBuild::SceneBuild(World& world, Scene& target, std::filesystem::path file)
 
 namespace {
 
+// The roots of the prefabs read as shells, by path, each with the size and time of the file it was
+// read from: every load of the level scene keeps the other levels' roots only, yet reading them
+// means parsing megabytes of their scenery. A root is small; a changed file is read again.
+struct CachedRoot {
+  uintmax_t size = 0;
+  std::filesystem::file_time_type written;
+  Json root;
+};
+constexpr size_t kMaxCachedRoots = 256;
+std::map<std::string, CachedRoot>& CachedRoots() {
+  static std::map<std::string, CachedRoot> roots;
+  return roots;
+}
+
+bool ParseJson(const std::filesystem::path& path, uintmax_t size, Json& out, std::string& error, bool rootOnly);
+
 // `rootOnly`: the root object's "children" are skipped while reading, never held as values.
 bool ReadJson(const std::filesystem::path& path, Json& out, std::string& error, bool rootOnly) {
   std::error_code ec;
@@ -71,6 +88,23 @@ bool ReadJson(const std::filesystem::path& path, Json& out, std::string& error, 
     error = "file is too large";
     return false;
   }
+  if (!rootOnly) return ParseJson(path, size, out, error, false);
+  const auto written = std::filesystem::last_write_time(path, ec);
+  auto& roots = CachedRoots();
+  if (!ec)
+    if (auto it = roots.find(path.string()); it != roots.end() && it->second.size == size && it->second.written == written) {
+      out = it->second.root;
+      return true;
+    }
+  if (!ParseJson(path, size, out, error, true)) return false;
+  if (!ec) {
+    if (roots.size() >= kMaxCachedRoots) roots.clear();
+    roots[path.string()] = {size, written, out};
+  }
+  return true;
+}
+
+bool ParseJson(const std::filesystem::path& path, uintmax_t size, Json& out, std::string& error, bool rootOnly) {
   std::string text;
   {
     std::ifstream in(path, std::ios::binary);

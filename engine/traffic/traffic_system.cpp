@@ -13,6 +13,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/traffic/junction.h"
 #include "engine/traffic/traffic.h"
 
 namespace engine {
@@ -37,6 +38,9 @@ constexpr float kOwnLaneClear = 60;    // no new vehicle this near in the refere
 constexpr float kViewRange = 110;      // near enough to be seen appearing from the driving camera, and
 constexpr float kViewHalfAngle = 50;   // this wide each side (degrees; a 16:9 view is about 46)
 constexpr float kDrivingCameraReach = 60;  // a camera this near the reference is the one driving with it
+constexpr float kStopShort = 1.0f;     // a vehicle stops with its nose this far short of a stop line
+constexpr float kLightBraking = 2.0f;  // m/s^2: a light is seen from afar, so a vehicle brakes for it gently
+constexpr float kLightQueue = 45;      // the reference this near short of a red line ahead is queued there, not in the way
 
 glm::vec2 Flat(const glm::vec3& v) { return {v.x, v.z}; }
 
@@ -167,6 +171,76 @@ void TrafficSystem::RemoveLane(TrafficLane& lane) {
   lanesDirty_ = true;
 }
 
+void TrafficSystem::AddJunction(Junction& junction) {
+  for (const auto& j : junctions_)
+    if (j.Get() == &junction) return;
+  junctions_.emplace_back(&junction);
+  std::sort(junctions_.begin(), junctions_.end(), [](const Ref<Junction>& a, const Ref<Junction>& b) {
+    return a.Get() && b.Get() ? a->CreationOrder() < b->CreationOrder() : bool(a.Get());
+  });
+  lanesDirty_ = true;
+}
+
+void TrafficSystem::RemoveJunction(Junction& junction) {
+  std::erase_if(junctions_, [&](const Ref<Junction>& j) { return j.Get() == &junction || !j; });
+  lanesDirty_ = true;
+}
+
+const std::vector<TrafficSystem::LaneStop>* TrafficSystem::LaneStops(int lane) {
+  if (lanesDirty_) Rebuild();
+  return lane >= 0 && size_t(lane) < lanes_.size() ? &lanes_[size_t(lane)].stops : nullptr;
+}
+
+// Where each lane crosses a stop line going its way.
+void TrafficSystem::MapStopLines() {
+  std::erase_if(junctions_, [](const Ref<Junction>& j) { return !j; });
+  for (LaneEntry& lane : lanes_) {
+    lane.stops.clear();
+    const std::vector<glm::vec3>& pts = lane.path.points();
+    const std::vector<float>& along = lane.path.along();
+    for (size_t j = 0; j < junctions_.size(); ++j) {
+      const Junction& junction = *junctions_[j];
+      for (size_t l = 0; l < junction.stopLines.size(); ++l)
+        for (size_t i = 0; i + 1 < pts.size(); ++i) {
+          const float f = junction.Crossing(l, pts[i], pts[i + 1]);
+          if (f >= 0) lane.stops.push_back({along[i] + (along[i + 1] - along[i]) * f, int(j), int(l)});
+        }
+    }
+    std::sort(lane.stops.begin(), lane.stops.end(), [](const LaneStop& a, const LaneStop& b) { return a.s < b.s; });
+  }
+}
+
+float TrafficSystem::ToStopLine(Vehicle& v, float nose, float horizon) const {
+  const LaneEntry& lane = lanes_[size_t(v.lane)];
+  float best = kInf;
+  bool stillGoing = false;
+  for (size_t k = 0; k < lane.stops.size(); ++k) {
+    const LaneStop& stop = lane.stops[k];
+    const Junction* j = junctions_[size_t(stop.junction)].Get();
+    if (!j) continue;
+    // From the nose: a line the nose is already over is behind it.
+    float d = lane.path.Ahead(v.along, stop.s) - nose;
+    if (lane.path.loop() && d > lane.path.length() - nose - 0.5f) d -= lane.path.length();
+    if (d < -0.3f || d > horizon || d >= best) continue;
+    const SignalPhase phase = j->phase();
+    if (phase == SignalPhase::Green) continue;
+    if (v.goThrough == int(k)) {
+      stillGoing = true;
+      continue;
+    }
+    // Amber: stop where it can brake to a stand gently; nearer, on over it. The choice is kept,
+    // so the braking it starts never turns it over.
+    if (phase == SignalPhase::Amber && d - kStopShort < v.speed * v.speed / (2 * 1.25f * kLightBraking)) {
+      v.goThrough = int(k);
+      stillGoing = true;
+      continue;
+    }
+    best = d;
+  }
+  if (!stillGoing) v.goThrough = -1;
+  return best;
+}
+
 int TrafficSystem::LaneCount() {
   if (lanesDirty_) Rebuild();
   return int(lanes_.size());
@@ -287,7 +361,7 @@ void TrafficSystem::Rebuild() {
                  std::to_string(int(kMaxPathLength / 1000)) + " km long); it is left out");
       continue;
     }
-    lanes_.push_back({Ref<TrafficLane>(c), std::move(path)});
+    lanes_.push_back({Ref<TrafficLane>(c), std::move(path), {}});
   }
   // Vehicles keep their lane by component; those whose lane went are removed.
   for (Vehicle& v : vehicles_) {
@@ -298,6 +372,7 @@ void TrafficSystem::Rebuild() {
     if (v.lane < 0) Retire(v);
   }
   std::erase_if(vehicles_, [](const Vehicle& v) { return v.lane < 0; });
+  MapStopLines();
 
   // Keep-outs: every static trigger box, switched on or not (a stop's bay is off until its turn).
   std::vector<std::pair<Footprint, const BoxCollider*>> keepOut;
@@ -521,11 +596,17 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
       const float horizon = std::min(60.0f, v.speed * v.speed / (2 * c.braking) + refGap + 15);
       const float toRef = Clearance(v, seen, horizon);
       const float toBlock = path.blocked().empty() ? kInf : path.DistanceToBlocked(v.along, horizon);
+      const float nose = m.centreZ + m.half.y;
+      const float toLine = lanes_[li].stops.empty() ? kInf : ToStopLine(v, nose, std::max(horizon, kLightQueue + 15));
+      // The reference standing in the queue for a red light ahead holds nobody up: the light does.
+      const bool refAtLight = toLine < kInf && toRef < toLine && toLine - toRef < kLightQueue;
 
       // The speed that stops in time for whatever is ahead, and the lane's own.
       const float others = std::min(bumper - c.gap, toBlock - 0.5f);
       const float room = std::min(others, toRef - refGap);
       float target = std::min(path.SpeedAt(v.along, v.hint), std::sqrt(2 * c.braking * std::max(0.0f, room)));
+      const float lineRoom = toLine - kStopShort;
+      if (toLine < kInf) target = std::min(target, lineRoom > 0 ? std::sqrt(2 * kLightBraking * lineRoom) : 0.0f);
       if (room <= 0) target = 0;
       if (target > v.speed) v.speed = std::min(target, v.speed + c.acceleration * dt);
       else v.speed = std::max(target, v.speed - c.maxBraking * dt);
@@ -563,8 +644,8 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
         const Vehicle& u = vehicles_[size_t(list[(k + 1) % list.size()])];
         queuedOnHeld = u.held > 0 && !u.passing;
       }
-      const bool heldByRef = v.speed < 0.5f && ((toRef < horizon && toRef - refGap <= others + 0.5f) ||
-                                                BehindReference(v, ref) || queuedOnHeld);
+      const bool heldByRef = !refAtLight && v.speed < 0.5f &&
+                             ((toRef < horizon && toRef - refGap <= std::min(others, toLine - kStopShort) + 0.5f) || BehindReference(v, ref) || queuedOnHeld);
       // Standing, backing towards it, or creeping at it head on: all hold it up.
       const bool refStands = glm::length(referenceVelocity_) < 1.0f || approaching || closing > 0.3f;
       if (!v.passing) v.held = heldByRef && refStands ? v.held + dt : 0;
@@ -595,7 +676,7 @@ void TrafficSystem::Drive(double dtSeconds, const Footprint& ref) {
         moves[size_t(list[k])] = std::max(ds, 1e-4f);  // placed every frame while it moves sideways
       }
       // What the scripts read: how long it has stood held up by the reference, behind it or at its nose.
-      v.waited = (BehindReference(v, ref) || heldByRef) && v.speed < kWaitingMps && ds <= kWaitingMps * dt ? v.waited + dt : 0;
+      v.waited = !refAtLight && (BehindReference(v, ref) || heldByRef) && v.speed < kWaitingMps && ds <= kWaitingMps * dt ? v.waited + dt : 0;
       longestWait_ = std::max(longestWait_, v.waited);
       // The reference came up against its nose and stays (standing, or pushing on): it gives way
       // by leaving. One pulling away or passing across frees it.
@@ -887,6 +968,7 @@ std::optional<float> TrafficSystem::NearestDistance() const {
 
 void RegisterTrafficTypes() {
   RegisterComponent<TrafficLane>("TrafficLane");
+  RegisterComponent<Junction>("Junction");
   RegisterComponent<TrafficManager>("TrafficManager");
 }
 

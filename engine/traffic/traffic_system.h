@@ -5,7 +5,8 @@
 // its lane at the lane's speed (slower in curves), keeps a gap to the vehicle ahead on its lane and
 // to the reference, frozen or not (farther back from a reference reversing towards it, and backing
 // off when it keeps coming), and stops short of any stretch of lane that would take it into a
-// keep-out box (a static trigger box: a stop's bay). One held up behind the standing reference for
+// keep-out box (a static trigger box: a stop's bay), and short of a junction's stop line on its
+// lane while the light shows red, or amber when it can still stop there in comfort. One held up behind the standing reference for
 // `passAfterSeconds` pulls round it through the lane to its left when that is clear, or turns off
 // after `turnOffSeconds`. A vehicle the reference has driven up against and holds there (standing
 // or pushing on) for `pinnedSeconds` leaves, so neither waits for the other for ever. New vehicles
@@ -34,6 +35,7 @@ namespace engine {
 
 class BoxCollider;
 class GameObject;
+class Junction;
 class Rigidbody;
 class TrafficLane;
 
@@ -87,6 +89,7 @@ class TrafficSystem final : public System {
     float offset = 0;  // metres to the left of its lane, pulling round the reference
     float passTo = 0;  // how far out it pulls for that
     bool passing = false;
+    int goThrough = -1;  // the lane's stop line it goes on over through amber (too near to stop in comfort)
   };
 
   static TrafficSystem& Of(World& world);
@@ -131,6 +134,18 @@ class TrafficSystem final : public System {
   // ---- TrafficLane registers itself while enabled ----
   void AddLane(TrafficLane& lane);
   void RemoveLane(TrafficLane& lane);
+  // ---- and so does a Junction ----
+  void AddJunction(Junction& junction);
+  void RemoveJunction(Junction& junction);
+  // The junctions in play, in creation order.
+  const std::vector<Ref<Junction>>& Junctions() const { return junctions_; }
+  // A lane's stop lines as distances along it (built with the lanes).
+  struct LaneStop {
+    float s = 0;
+    int junction = 0;  // index into Junctions()
+    int line = 0;      // the junction's stop line
+  };
+  const std::vector<LaneStop>* LaneStops(int lane);
 
  private:
   struct Model {
@@ -147,6 +162,7 @@ class TrafficSystem final : public System {
   struct LaneEntry {
     Ref<TrafficLane> component;
     LanePath path;
+    std::vector<LaneStop> stops;  // by distance along the lane
   };
 
   void Settle(TrafficSettings s);
@@ -162,6 +178,10 @@ class TrafficSystem final : public System {
   void SpawnUpTo(const Footprint& ref, double dt);
   bool SpawnOne(const Footprint& ref);
   bool BehindReference(const Vehicle& v, const Footprint& ref) const;
+  // Metres from the vehicle's nose to the next stop line within `horizon` it must stop at now;
+  // infinity when none. On amber it stops when it can in comfort, and otherwise goes on over.
+  float ToStopLine(Vehicle& v, float nose, float horizon) const;
+  void MapStopLines();
   // Whether the stretch to the left of `v`, from behind it to well past the reference, is free of
   // other vehicles.
   bool PassingRoomClear(const Vehicle& v, const Footprint& ref) const;
@@ -176,6 +196,7 @@ class TrafficSystem final : public System {
 
   TrafficSettings settings_;
   std::vector<Ref<TrafficLane>> laneComponents_;
+  std::vector<Ref<Junction>> junctions_;
   std::vector<LaneEntry> lanes_;
   std::vector<Model> models_;
   std::vector<Vehicle> vehicles_;

@@ -13,6 +13,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/traffic/traffic_system.h"
 #include "engine/vehicle/vehicle_controller.h"
 
 namespace engine {
@@ -99,6 +100,15 @@ bool Every(unsigned step, double seconds, double dt) {
 
 constexpr float kPastStop = 30;    // the leg runs on past the stop, so the look-ahead has somewhere to look
 constexpr float kCreepKmh = 3.5f;  // the last metres into the bay
+constexpr float kLineShort = 1.5f;    // m its nose stops short of a stop line
+constexpr float kOverhang = 2.8f;     // m the nose stands ahead of the front wheels
+constexpr float kAmberMargin = 0.4f;  // s: on through amber only if its middle is over this long before red
+constexpr float kIndicateBefore = 40; // m before a junction it turns through it indicates
+constexpr float kQueueSide = 2.2f;      // m either side of its heading a car counts as in its lane
+constexpr float kQueueBeyond = 3;       // m past the line a car still counts as queued there
+constexpr float kCarHalfLength = 2.6f;  // m from a car's middle to its rear, the longest model's
+constexpr float kLightLogWithin = 30;  // m: it says it stops for a light once this near the line
+constexpr float kTurnAngle = 0.7f;    // rad (40 degrees): a bend that much inside a junction is a turn there
 
 glm::vec3 Flat(glm::vec3 v) {
   v.y = 0;
@@ -299,6 +309,7 @@ bool Autopilot::Reverse(VehicleController& v, const glm::vec3& pos, const glm::q
 }
 
 void Autopilot::OnDisable() {
+  indicator_ = 0;
   if (auto* v = GetComponent<VehicleController>()) v->ReleaseInputs();
 }
 
@@ -402,6 +413,73 @@ void Autopilot::PlanLeg(const glm::vec3& from, const glm::vec3& heading) {
   centreSeg_ = rearSeg_ = noseSeg_ = 0;
   seenFor_ = 0;
   integral_ = 0;
+  PlanJunctions();
+}
+
+void Autopilot::PlanJunctions() {
+  legLines_.clear();
+  legTurns_.clear();
+  const TrafficSystem* traffic = world().GetSystem<TrafficSystem>();
+  if (!traffic || leg_.size() < 2) return;
+  for (const Ref<Junction>& ref : traffic->Junctions()) {
+    const Junction* j = ref.Get();
+    if (!j) continue;
+    for (size_t l = 0; l < j->stopLines.size(); ++l)
+      for (size_t i = 0; i + 1 < leg_.size(); ++i)
+        if (const float f = j->Crossing(l, leg_[i], leg_[i + 1]); f >= 0)
+          legLines_.push_back({legS_[i] + (legS_[i + 1] - legS_[i]) * f, ref});
+    // The stretch of the leg inside the junction's area, and how far it turns there.
+    size_t in = leg_.size(), out = 0;
+    for (size_t i = 0; i < leg_.size(); ++i) {
+      const bool inside = glm::distance(glm::vec2(leg_[i].x, leg_[i].z), j->Centre()) <= j->radius;
+      if (inside && in == leg_.size()) in = i;
+      if (inside) out = i;
+      else if (in < leg_.size()) break;
+    }
+    if (in >= leg_.size() || out < in + 2) continue;
+    const glm::vec3 a = leg_[in + 1] - leg_[in], b = leg_[out] - leg_[out - 1];
+    const float turned = std::remainder(std::atan2(b.x, b.z) - std::atan2(a.x, a.z), 2 * 3.14159265f);
+    if (std::abs(turned) > kTurnAngle)
+      legTurns_.push_back({legS_[in] - kIndicateBefore, legS_[out], turned > 0 ? 1 : -1});
+  }
+  std::sort(legLines_.begin(), legLines_.end(), [](const LegLine& x, const LegLine& y) { return x.s < y.s; });
+}
+
+float Autopilot::LightLimit(float sCentre, float nose, float mps, const glm::vec3& pos, const glm::vec3& fwd,
+                            float& stopIn) {
+  for (const LegLine& line : legLines_) {
+    const float toLine = line.s - sCentre;  // the middle's distance: the middle over on red is the offence
+    if (toLine <= 0) continue;
+    const Junction* j = line.junction.Get();
+    if (!j) continue;
+    float left = 0;
+    const SignalPhase phase = j->phase(&left);
+    if (phase == SignalPhase::Green) continue;
+    if (phase == SignalPhase::Amber && toLine < mps * (left - kAmberMargin)) continue;  // over in time
+    float room = toLine - nose - kLineShort;
+    // The queue standing at the line is seen from the line back, not only when the rays reach it:
+    // the last car in it is where the bus stops.
+    if (const TrafficSystem* traffic = world().GetSystem<TrafficSystem>()) {
+      const glm::vec3 right{fwd.z, 0, -fwd.x};
+      for (const auto& car : traffic->Vehicles()) {
+        const GameObject* go = car.object.Get();
+        if (!go) continue;
+        const glm::vec3 rel = go->transform().Position() - pos;
+        const float ahead = glm::dot(rel, fwd);
+        if (ahead <= 0 || ahead > toLine + kQueueBeyond || std::abs(glm::dot(rel, right)) > kQueueSide) continue;
+        room = std::min(room, ahead - kCarHalfLength - nose - kTrafficGap);
+      }
+    }
+    stopIn = std::max(room, 0.0f);
+    if (waitingAt_ != j && room < kLightLogWithin) {
+      waitingAt_ = j;
+      Log::Info("Autopilot of " + gameObject().name() + " stops for the " + SignalPhaseName(phase) + " light at " +
+                j->street);
+    }
+    return room > 0.2f ? std::sqrt(2 * deceleration * room) * kKmh : 0.0f;
+  }
+  waitingAt_ = nullptr;
+  return 1e3f;
 }
 
 float Autopilot::Along(const glm::vec3& p, size_t& segment) const {
@@ -805,6 +883,12 @@ void Autopilot::FixedUpdate() {
     const float room = std::max(gap - kTrafficGap, 0.0f);
     target = std::min(target, room > 0.2f ? std::sqrt(2 * deceleration * 1.5f * room) * kKmh : 0.0f);
   }
+  // A red light ahead (or amber it cannot clear): stop at its line.
+  float lineIn = -1;
+  target = std::min(target, LightLimit(sCentre, front + kOverhang, mps, pos, fwd, lineIn));
+  indicator_ = 0;
+  for (const LegTurn& t : legTurns_)
+    if (indicate && sCentre >= t.from && sCentre <= t.to) indicator_ = t.side;
   if (sloppy && pauseAt_ >= 0) {
     const float toPause = std::max(pauseAt_ - sCentre, 0.0f);
     target = std::min(target, std::max(std::sqrt(2 * late * toPause) * kKmh, kCreepKmh));
@@ -822,7 +906,9 @@ void Autopilot::FixedUpdate() {
   const float steer = std::clamp(wheelAngle / std::max(lock, 1e-3f), -1.0f, 1.0f);
   if (!sloppy) YieldToPassing(*v, pos, fwd, rear, front, target, steer);
 
-  Drive(*v, target, steer, target <= 0 && v->speed < 0.5f, goal > 0 ? goal - 0.2f : 0.0f);
+  float stopIn = goal > 0 ? goal - 0.2f : 0.0f;
+  if (lineIn >= 0) stopIn = std::min(stopIn, lineIn);
+  Drive(*v, target, steer, target <= 0 && v->speed < 0.5f, stopIn);
 }
 
 }  // namespace engine

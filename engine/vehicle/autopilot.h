@@ -16,6 +16,11 @@
 // same way): it weaves within its lane, brakes late and overshoots each bay by 5 to 15 m and then
 // reverses back before creeping in, stops for 10 to 30 s in its lane once or twice on the route,
 // takes one bend wide, and cruises faster on the straights.
+//
+// At a junction with lights (the world's traffic knows them) it stops short of the stop line on red,
+// and on amber unless its middle will be over the line before red; it goes on green. Before a turn
+// through a junction it asks for the indicator on that side (Indicator(); the game's dashboard
+// switches it, as a player's press would) until the turn is done.
 #pragma once
 
 #include <array>
@@ -24,6 +29,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/reflection.h"
+#include "engine/traffic/junction.h"
 
 namespace engine {
 
@@ -47,6 +53,7 @@ class Autopilot : public Component {
   Ref<GameObject> route;                // its children, in order, are the waypoints
   std::vector<Ref<GameObject>> finishPoints;
   bool sloppy = false;         // drives like a new player (above); set before it is enabled
+  bool indicate = true;        // asks for the indicator before its turns at junctions
   uint64_t sloppySeed = 1;
 
   AutopilotState state() const { return state_; }
@@ -56,6 +63,8 @@ class Autopilot : public Component {
   bool Parked() const { return state_ == AutopilotState::Parked; }
   // Whether every wheel of `vehicle` is inside `finish`'s box (its BoxCollider) now.
   static bool WheelsInside(const VehicleController& vehicle, const GameObject& finish);
+  // The indicator it wants on now: -1 left, 1 right, 0 none.
+  int Indicator() const { return indicator_; }
 
   void OnEnable() override;
   void OnDisable() override;
@@ -64,7 +73,7 @@ class Autopilot : public Component {
   static void Describe(TypeBuilder<Autopilot>& t) {
     t.Field("cruiseSpeed", &Autopilot::cruiseSpeed).Field("lateralAcceleration", &Autopilot::lateralAcceleration)
         .Field("deceleration", &Autopilot::deceleration).Field("route", &Autopilot::route)
-        .Field("finishPoints", &Autopilot::finishPoints);
+        .Field("finishPoints", &Autopilot::finishPoints).Field("indicate", &Autopilot::indicate);
   }
 
  private:
@@ -86,6 +95,11 @@ class Autopilot : public Component {
   float SideOffset(float s) const;  // metres right of the leg the driver aims at s
   glm::vec3 RightOf(float s) const;
   bool Reverse(VehicleController& v, const glm::vec3& pos, const glm::quat& rot, float rear, float remaining);
+  // The junctions on the leg just planned: its stop lines and its turns.
+  void PlanJunctions();
+  // The speed (km/h) that keeps it short of a stop line it must stop at, or of the queue standing
+  // there; `stopIn` gets the metres.
+  float LightLimit(float sCentre, float nose, float mps, const glm::vec3& pos, const glm::vec3& fwd, float& stopIn);
 
   AutopilotState state_ = AutopilotState::Idle;
   Ref<GameObject> destination_;
@@ -113,6 +127,19 @@ class Autopilot : public Component {
   int routeStamp_ = -1;           // the route's child count when the leg was planned
   // The vehicle's measurements: wheelbase (m), steering lock (rad) and the speed (km/h) it halves at.
   float wheelbase_ = 7, maxSteer_ = 0.6f, falloffKmh_ = 25;
+
+  struct LegLine {  // a stop line across the leg, at arc length s
+    float s = 0;
+    Ref<Junction> junction;
+  };
+  struct LegTurn {  // the leg turns through a junction between from and to; side -1 left, 1 right
+    float from = 0, to = 0;
+    int side = 0;
+  };
+  std::vector<LegLine> legLines_;
+  std::vector<LegTurn> legTurns_;
+  int indicator_ = 0;
+  const Junction* waitingAt_ = nullptr;  // the junction whose light it is stopping for (for its log line)
 
   uint64_t rng_ = 0;
   int legIndex_ = -1;                // which finish point the leg goes to, in the route's order

@@ -11,6 +11,7 @@
 #include "engine/core/world.h"
 #include "engine/ui/contrast.h"
 #include "engine/tween/tween.h"
+#include "engine/vehicle/autopilot.h"
 #include "engine/vehicle/vehicle_scene_manager.h"
 #include "game/bus/bus_handler.h"
 #include "game/core/game_manager.h"
@@ -249,6 +250,7 @@ void GamePlayUIHandler::Update() {
                               !StopSequenceRuns() && !flying && !GamePlayManager::LevelDecided());
     UpdateDriveHint(*bus, flying);
   }
+  FollowAutopilotIndicator(*bus);
   if (engine::Text* t = Speed_Text.Get()) {
     std::string words = SpeedWords(bus->SignedSpeed());
     if (words != shownSpeed_) t->text = shownSpeed_ = std::move(words);
@@ -384,6 +386,21 @@ void GamePlayUIHandler::HazardLights() {
   ShowIndicatorMarker(RightIndicator_Btn, on);
   ShowHazardMarker(Hazard_Btn, on);
   UpdateIndicatorSound();
+}
+
+// Only what it switched on does it switch off: a player's own indicator stays.
+void GamePlayUIHandler::FollowAutopilotIndicator(const engine::VehicleController& bus) {
+  const auto* pilot = bus.GetComponent<engine::Autopilot>();
+  const int want = pilot && pilot->isActiveAndEnabled() ? pilot->Indicator() : 0;
+  if (want == -1 && !isLeftindicatorOn) Left_Indicator();
+  if (want == 1 && !isRightindicatorOn) Right_Indicator();
+  if (want != 0) {
+    autopilotIndicated_ = want;
+    return;
+  }
+  if (autopilotIndicated_ == -1 && isLeftindicatorOn) Left_Indicator();
+  if (autopilotIndicated_ == 1 && isRightindicatorOn) Right_Indicator();
+  autopilotIndicated_ = 0;
 }
 
 void GamePlayUIHandler::UpdateIndicatorSound() {

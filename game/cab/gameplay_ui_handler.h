@@ -120,8 +120,11 @@ class GamePlayUIHandler : public engine::Component {
   BusHandler* Rig() const;
   GamePlayManager* Manager() const;
   bool StopSequenceRuns() const;
+  // The autopilot at the wheel works the indicators as a player would press them.
+  void FollowAutopilotIndicator(const engine::VehicleController& bus);
 
   bool initialised_ = false;
+  int autopilotIndicated_ = 0;  // the indicator the autopilot switched on (-1 left, 1 right)
   std::string shownSpeed_;  // what Speed_Text was last given
   // The cruise button's last colour: the stopped bus ends the cruise every frame, but its button
   // (and the readable writing on it) is coloured only when that changes.

@@ -212,6 +212,11 @@ void ReplaySystem::NoteAction(engine::World& world, ReplayAction action, std::st
   if (ReplaySystem* r = Of(world); r && r->mode_ == Mode::Record && r->recording_) r->writer_.AddAction(uint8_t(action), arg);
 }
 
+void ReplaySystem::RequestWatch(engine::World& world) {
+  if (ReplaySystem* r = Of(world)) r->watchAsked_ = true;
+  else engine::Log::Warning("Watch replay: this run keeps no replays");
+}
+
 void ReplaySystem::NoteLevelEnded(engine::World& world, bool won) {
   if (ReplaySystem* r = Of(world); r && r->recording_ && !r->ended_) r->ended_ = won;
 }
@@ -263,6 +268,7 @@ void ReplaySystem::OnWake(engine::Scene& scene) {
 
 void ReplaySystem::StartRun() {
   KeepCrashedRun();
+  lastWritten_.reset();  // "Watch replay" shows this run, never an earlier one
   GameManager& gm = GameManager::Instance();
   file_ = {};
   writer_ = {};
@@ -292,6 +298,13 @@ void ReplaySystem::StartRun() {
 
 void ReplaySystem::Run(engine::Phase phase, double) {
   if (phase != engine::Phase::Render) return OnStep(phase);
+  if (watchAsked_) {
+    watchAsked_ = false;
+    if (recording_) Finish("left");  // asked before the level ended: the run so far
+    if (!lastWritten_) engine::Log::Warning("Watch replay: no replay of this run was written");
+    else if (!watchHandler_) engine::Log::Warning("Watch replay: no viewer here");
+    else watchHandler_(*lastWritten_);
+  }
   if (mode_ == Mode::Record) {
     if (!recording_ || writer_.frames() == 0) return;
     file_.checksums.push_back(StateChecksum(world()));
@@ -535,6 +548,8 @@ std::string ReplaySystem::ContentDigest(const std::filesystem::path& root) {
   }
   return engine::Sha256Hex(all);
 }
+
+void RegisterReplayTypes() { engine::RegisterComponent<WatchReplayButton>("WatchReplayButton"); }
 
 bool PrepareReplay(const engine::replay::File& file, const std::filesystem::path& dataFolder, std::string& error) {
   const Json& h = file.header;

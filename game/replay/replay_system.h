@@ -18,6 +18,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/component.h"
+#include "engine/core/reflection.h"
 #include "engine/core/system.h"
 #include "game/core/game_manager.h"
 #include "engine/replay/replay_file.h"
@@ -36,8 +38,19 @@ inline constexpr uintmax_t kMaxFolderBytes = 32u << 20;
 inline constexpr double kCheckpointSeconds = 30;
 
 // Game actions a replay carries besides the devices' input.
-// A script's click presses a button by its path (a pointer's click is in the input already).
-enum class ReplayAction : uint8_t { Autopilot = 1, AutopilotOff = 2, Click = 3 };
+// A script's click presses a button by its path (a pointer's click is in the input already); its
+// moves of the bus (place-bus, place-bus-behind, recover) name the pose they put it at; its
+// shortcuts through the level (task-complete, game-loose) are taken again as they were.
+enum class ReplayAction : uint8_t {
+  Autopilot = 1,
+  AutopilotOff = 2,
+  Click = 3,
+  PlaceBus = 4,
+  PlaceBusBehind = 5,
+  Recover = 6,
+  TaskComplete = 7,
+  GameLoose = 8,
+};
 
 class ReplaySystem : public engine::System {
  public:
@@ -60,6 +73,11 @@ class ReplaySystem : public engine::System {
   const std::optional<std::filesystem::path>& lastWritten() const { return lastWritten_; }
   // Ends a run in progress as it stands ("left") and writes it; nothing without one.
   void FlushRun(const char* result);
+  // The result panels' "Watch replay": the run just written is handed to the handler (the app's
+  // viewer) once the frame that asked ends; without a handler or a written run, a warning.
+  using WatchHandler = std::function<void(const std::filesystem::path&)>;
+  void SetWatchHandler(WatchHandler h) { watchHandler_ = std::move(h); }
+  static void RequestWatch(engine::World& world);
 
   // --- the level's clock as a ghost reads it (both modes) ---
   // Fixed steps since the level's scene woke; the bus's pose after each is what the track keeps.
@@ -132,6 +150,8 @@ class ReplaySystem : public engine::System {
   double startTime_ = 0;
   double lastCheckpoint_ = 0;
   std::optional<std::filesystem::path> lastWritten_;
+  WatchHandler watchHandler_;
+  bool watchAsked_ = false;
   // playback
   std::optional<engine::replay::StreamReader> reader_;
   engine::replay::Frame frame_;
@@ -147,6 +167,14 @@ class ReplaySystem : public engine::System {
   std::string finalDigest_;
   nlohmann::ordered_json finalState_;
 };
+
+// The result panels' "Watch replay" button: the run just finished, in the viewer.
+class WatchReplayButton : public engine::Component {
+ public:
+  void Watch() { ReplaySystem::RequestWatch(world()); }
+  static void Describe(engine::TypeBuilder<WatchReplayButton>& t) { t.Method("Watch", &WatchReplayButton::Watch); }
+};
+void RegisterReplayTypes();
 
 // Prepares a fresh data folder and the game for playing `file`: the save and preferences the run
 // read, the level, bus and mode. False with `error` when the file cannot be played here.

@@ -73,6 +73,12 @@ void DrivingScore::Speed(float dt, float kmh, float limitKmh, const std::string&
   if (!overThisStep_[kSpeeding]) open_[kSpeeding] = -1;
 }
 
+void DrivingScore::RedLight(const std::string& street) { Add(ScorePart::Rules, t_.redLight, "Red light on " + street); }
+
+void DrivingScore::TurnWithoutIndicator(const std::string& street) {
+  Add(ScorePart::Rules, t_.noIndicator, "Turn without indicator at " + street);
+}
+
 bool DrivingScore::Collision(Hit what, float impulse, const std::string& place) {
   if (impulse < t_.hitImpulse) return false;
   switch (what) {

@@ -1,7 +1,8 @@
 // How a level was driven, as points lost out of 100 in four parts: comfort (hard acceleration,
-// braking, cornering and jerk with riders on board), rules (collisions, speeding), precision (where
-// and how fast the bus came into each bay) and time (the clock left, or the time against the route's
-// estimate). Fed by ScoreMeter from the simulation; pure arithmetic here, so tests drive it directly.
+// braking, cornering and jerk with riders on board), rules (collisions, speeding, red lights run,
+// turns at a junction without the indicator), precision (where and how fast the bus came into each
+// bay) and time (the clock left, or the time against the route's estimate). Fed by ScoreMeter from
+// the simulation; pure arithmetic here, so tests drive it directly.
 #pragma once
 
 #include <array>
@@ -33,6 +34,8 @@ struct ScoreTuning {
   float doorsOpenMoving = 5.0f;    // once for each time the bus moves off (or on) with its doors open
   float doorsMovingKmh = 3.0f;     // faster than this is moving
   float hitWalkerSpeed = 1.0f;    // m/s the bus must be closing in on someone on foot for it to count
+  float redLight = 10.0f;    // each stop line crossed against red
+  float noIndicator = 4.0f;  // each turn through a junction without the indicator that way
   // Precision, per stop (at most stopCap each).
   float lateralFree = 0.35f, lateralPerMetre = 6.0f;          // off the bay's centre line
   float longitudinalFree = 1.0f, longitudinalPerMetre = 2.0f; // off its centre
@@ -66,6 +69,10 @@ class DrivingScore {
   bool HitWalker(float closingMps, const std::string& place);
   // One fixed step with the doors `open` at `kmh`: a run of steps moving with them open is one moment.
   void Doors(bool open, float kmh, const std::string& place);
+  // The bus crossed a stop line while its light showed red, on `street`.
+  void RedLight(const std::string& street);
+  // It turned through the junction with `street` without the indicator on for that side.
+  void TurnWithoutIndicator(const std::string& street);
   // The bus parked in a bay: `lateral` off its centre line and `longitudinal` off its centre (m),
   // entering at `entryKmh`. Returns the points it cost.
   float Stop(const std::string& stopName, float lateral, float longitudinal, float entryKmh);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include "engine/anim/animator.h"
 #include "engine/core/log.h"
@@ -12,9 +13,11 @@
 #include "engine/nav/nav_world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/traffic/junction.h"
 #include "engine/traffic/traffic_system.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/bus/bus_handler.h"
+#include "game/cab/gameplay_ui_handler.h"
 #include "game/core/game_manager.h"
 #include "game/gameplay/gameplay_manager.h"
 #include "game/level/checks/route_check.h"
@@ -46,6 +49,12 @@ constexpr float kWalkerRadius = 0.3f;
 constexpr float kPushSpeed = 0.2f;
 // And they stand this long before they walk on.
 constexpr double kKnockedSeconds = 2.0;
+// A turn through a junction is a heading change of more than this inside its area...
+constexpr float kJunctionTurn = glm::radians(45.0f);
+// ...and it was indicated when that side's indicator was on at most this long before.
+constexpr double kIndicatorMemory = 3.0;
+// A step moving the bus further than this was a jump (recovery, a script placing it), not driving.
+constexpr float kMaxStepMove = 5.0f;
 
 uint64_t Key(engine::ObjectId id) { return (uint64_t(id.generation) << 32) | id.index; }
 
@@ -168,6 +177,7 @@ void ScoreMeter::Measure(float dt) {
 
   if (rb->isKinematic || !bus->HasPhysics()) {
     prevValid_ = false;  // frozen at a stop: the freeze itself is no braking
+    prevPositionValid_ = false;
     lastKmh_ = 0;
     score_.Comfort(dt, 0, 0, 0, false, before_);
     score_.Speed(dt, 0, rules_.speedLimitKmh, onTheWay_);
@@ -178,6 +188,7 @@ void ScoreMeter::Measure(float dt) {
   Walkers(*rb, *bus);
   const glm::vec3 v = rb->velocity();
   const glm::vec3 fwd = rb->transform().Forward(), right = rb->transform().Right();
+  Junctions(rb->transform().Position(), fwd);
   const std::string& place = Place();
   if (prevValid_) {
     const glm::vec3 a = (v - prevVelocity_) / dt;
@@ -344,6 +355,55 @@ void ScoreMeter::WalkerHit(const engine::GameObject& walker, float closing) {
                 walker.name().c_str(), double(lastKmh_), double(closing));
   engine::Log::Info(line);
   Say("Watch out!");
+}
+
+void ScoreMeter::Junctions(const glm::vec3& position, const glm::vec3& forward) {
+  const engine::TrafficSystem* traffic = world().GetSystem<engine::TrafficSystem>();
+  const double now = world().time().time;
+  if (GamePlayManager* gpm = GamePlayManager::gameplaymanager.Get())
+    if (const GamePlayUIHandler* dash = gpm->gameplayUIHandler.Get()) {
+      if (dash->isLeftindicatorOn) leftOnAt_ = now;
+      if (dash->isRightindicatorOn) rightOnAt_ = now;
+    }
+  if (!traffic || traffic->Junctions().empty()) return;
+  const auto& junctions = traffic->Junctions();
+  const bool moved = prevPositionValid_ && glm::distance(prevPosition_, position) <= kMaxStepMove;
+  int inside = -1;
+  for (size_t k = 0; k < junctions.size(); ++k) {
+    const engine::Junction* j = junctions[k].Get();
+    if (!j) continue;
+    const glm::vec2 at{position.x, position.z};
+    if (inside < 0 && glm::distance(at, j->Centre()) <= j->radius) inside = int(k);
+    // The bus's middle over a stop line, going its way, while it shows red.
+    if (!moved || !j->Signalled()) continue;
+    for (size_t l = 0; l < j->stopLines.size(); ++l)
+      if (j->Crossing(l, prevPosition_, position) >= 0 && j->phase() == engine::SignalPhase::Red) {
+        score_.RedLight(j->street);
+        engine::Log::Info("Score: " + score_.Moments().back().what + " (" + j->gameObject().name() + ")");
+        Say("Red light!");
+      }
+  }
+  prevPosition_ = position;
+  prevPositionValid_ = true;
+
+  // Yaw grows turning right (from +Z towards +X).
+  const float yaw = std::atan2(forward.x, forward.z);
+  if (inside != turnJunction_ || !moved) {
+    turnJunction_ = inside;
+    turnFromYaw_ = yaw;
+    turnCounted_ = false;
+  }
+  if (inside < 0 || turnCounted_) return;
+  const float turned = std::remainder(yaw - turnFromYaw_, 2 * std::numbers::pi_v<float>);
+  if (std::abs(turned) <= kJunctionTurn) return;
+  turnCounted_ = true;
+  const bool right = turned > 0;
+  if (now - (right ? rightOnAt_ : leftOnAt_) <= kIndicatorMemory) return;
+  const engine::Junction& j = *junctions[size_t(inside)];
+  score_.TurnWithoutIndicator(j.street);
+  engine::Log::Info("Score: " + score_.Moments().back().what + std::string(right ? " (turning right, " : " (turning left, ") +
+                    j.gameObject().name() + ")");
+  Say("Indicate!");
 }
 
 void ScoreMeter::Finish() {

@@ -62,6 +62,8 @@ class ScoreMeter : public engine::Component {
   // `aside` is where it is knocked to, beside the body.
   bool Touches(const glm::vec3& p, const glm::vec3& velocity, glm::vec3& aside, float& closing) const;
   void WalkerHit(const engine::GameObject& walker, float closing);
+  // Red lights run and turns through a junction without the indicator.
+  void Junctions(const glm::vec3& position, const glm::vec3& forward);
   void Finish();
   void Say(const std::string& words);
   const std::string& Place();       // "before Market Street"
@@ -87,6 +89,12 @@ class ScoreMeter : public engine::Component {
   double shovedUntil_ = -1;
   int placeIndex_ = -1;
   std::string before_, onTheWay_;  // "before Market Street", "on the way to Market Street"
+  glm::vec3 prevPosition_{0};
+  bool prevPositionValid_ = false;
+  int turnJunction_ = -1;           // the junction the bus is in, by index in the traffic's list
+  float turnFromYaw_ = 0;           // its heading when it came in (radians)
+  bool turnCounted_ = false;        // the turn there has been judged
+  double leftOnAt_ = -1e9, rightOnAt_ = -1e9;  // when each indicator was last seen on
 };
 
 // Whether the bus drove into what it touches: its velocity going in and now, the other's, the

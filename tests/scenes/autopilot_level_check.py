@@ -7,7 +7,8 @@ the mode. A timed level must be won with a margin on the clock. The script is wr
 level's own data (its stops in objective order and their kinds), so the one check serves every level.
 With --sloppy SEED the sloppy driver plays it (weaving, overshooting and reversing into each bay, a
 stop or two on the way, a bend taken wide): it too must win within the clock and the tank, and no
-car may have waited behind the bus for more than 20 s at a time.
+car may have waited behind the bus for more than 20 s at a time. Either driver stops at red lights and
+indicates at its turns through junctions: no red light run, no turn without the indicator.
 Prints the level time, the fuel used of the tank and the run's wall time.
 
 usage: autopilot_level_check.py BUSWAY LEVEL [--dt S] [--margin SECONDS] [--sloppy SEED]"""
@@ -160,6 +161,11 @@ def main():
     if a.sloppy is None and hits:
         print(text + out)
         sys.exit("level %d (%s): the autopilot's run scored collisions: %s" % (a.level, name, "; ".join(hits)))
+    # Both drivers keep to the lights and indicate at their turns through junctions.
+    broken = [m["what"] for m in score.get("moments", []) if m["what"].startswith(("Red light", "Turn without indicator"))]
+    if broken:
+        print(text + out)
+        sys.exit("level %d (%s): %s broke the junction rules: %s" % (a.level, name, who, "; ".join(broken)))
     print("level %d (%s): won by %s, %d stops, %s, %.0f s driven, %.1f of %.0f fuel used (%.0f%%), "
           "longest wait behind the bus %.1f s, %.2f s wall time at --dt %s; its replay matches" % (
               a.level, name, who, len(stops), clock, seconds, used, fuel[1], 100 * used / fuel[1], waited, wall, a.dt))

@@ -305,6 +305,33 @@ TEST_F(ScratchScenes, WrongTypedMembersAreLoggedWithFileAndPathAndTheLoadGoesOn)
   }
 }
 
+// A prefab read as a shell is read once per version of its file: loads after the first build the
+// same roots (one instance's overrides never reach another's, nor the next load's), and a prefab
+// written anew is read again.
+TEST_F(ScratchScenes, AShellsPrefabIsReadAgainOnlyWhenItsFileChanges) {
+  Write("prefabs/level.json", R"({"name": "L", "components": [{"type": "Everything", "Count": 1}],
+      "children": [{"name": "Spawn"}]})");
+  Write("scenes/x.json", R"({"objects": [{"name": "Levels", "children": [
+      {"prefab": "prefabs/level.json", "name": "B", "overrides": {":Everything": {"Count": 7}}},
+      {"prefab": "prefabs/level.json", "name": "C"}]}]})");
+  world.SetBuildPlanner([](std::string_view scene, SceneBuild& build) {
+    if (scene != "x") return;
+    build.BuildAsShell("Levels/B");
+    build.BuildAsShell("Levels/C");
+  });
+  auto counts = [&] {
+    EXPECT_TRUE(world.LoadSceneNow("x"));
+    EXPECT_TRUE(world.FindPath("Levels/C")->children().empty());
+    return std::pair{world.FindPath("Levels/B")->GetComponent<Everything>()->Count,
+                     world.FindPath("Levels/C")->GetComponent<Everything>()->Count};
+  };
+  EXPECT_EQ(counts(), std::pair(7, 1));
+  EXPECT_EQ(counts(), std::pair(7, 1));
+  Write("prefabs/level.json", R"({"name": "L", "components": [{"type": "Everything", "Count": 12345}],
+      "children": [{"name": "Spawn"}]})");
+  EXPECT_EQ(counts(), std::pair(7, 12345));
+}
+
 // A shell is the prefab's root alone: its own and the instance's root overrides and components,
 // references into the unbuilt objects unset and not reported; the other instance is whole. The
 // scene's text is not grown by the prefabs: each is expanded as the build reaches it.

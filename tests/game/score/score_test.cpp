@@ -10,7 +10,11 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/sha256.h"
+#include "engine/render_components/scene_components.h"
+#include "engine/traffic/junction.h"
+#include "engine/vehicle/autopilot.h"
 #include "game/bus/bus_handler.h"
+#include "game/cab/gameplay_ui_handler.h"
 #include "game/core/zrk_save_load.h"
 #include "game/score/driving_score.h"
 #include "game/score/score_meter.h"
@@ -57,6 +61,10 @@ TEST(DrivingScore, EachPenaltyShowsAsItsOwnLineAndNoOther) {
        ScorePart::Precision, "Precision -6: Into Park at 28 km/h"},
       {"little time left", [](DrivingScore& s) { s.TimeLeft(30, 300); },
        ScorePart::Time, "Time -9: Won with only 0:30 left"},
+      {"a red light run", [](DrivingScore& s) { s.RedLight("Mill Lane"); },
+       ScorePart::Rules, "Rules -10: Red light on Mill Lane"},
+      {"a turn without the indicator", [](DrivingScore& s) { s.TurnWithoutIndicator("Oak Street"); },
+       ScorePart::Rules, "Rules -4: Turn without indicator at Oak Street"},
       {"slow on an untimed route", [](DrivingScore& s) { s.TimeAgainstEstimate(460, 200); },
        ScorePart::Time, "Time -7: Took 7:40 for a route of about 3:20"},
   };
@@ -184,6 +192,44 @@ class ScoreMeterTest : public level_test::LevelTest {
     // The street to the first stop, with nothing else on it.
     if (engine::GameObject* t = At("Traffic")) t->SetActive(false);
   }
+  // City 1's light, on its first street (Mill Lane), held at one phase for the whole test.
+  engine::Junction& HoldLight(engine::SignalPhase phase) {
+    engine::GameObject* go = At("Levels/City_01/Scenery/Junctions/Junction_1");
+    EXPECT_NE(go, nullptr);
+    auto& j = *go->GetComponent<engine::Junction>();
+    EXPECT_TRUE(j.Signalled());
+    j.green = phase == engine::SignalPhase::Green ? 1e6f : 0.0f;
+    j.amber = 0;
+    j.red = phase == engine::SignalPhase::Red ? 1e6f : 0.0f;
+    j.offset = 0;
+    return j;
+  }
+  // How far the bus's middle is past the light's stop line on its side (negative: short of it).
+  float PastTheLine(const engine::Junction& j) {
+    const auto line = j.WorldStopLine(0);
+    const glm::vec3 p = bus().transform().Position();
+    return glm::dot(glm::vec2(p.x, p.z) - line.point, line.direction);
+  }
+  game::GamePlayUIHandler& dash() { return *game::GamePlayManager::gameplaymanager->gameplayUIHandler.Get(); }
+  // The autopilot at the wheel, as the script command starts it.
+  engine::Autopilot& Autopilot(int level) {
+    engine::GameObject* route = At("Levels/City_0" + std::to_string(level) + "/Route/Waypoints");
+    EXPECT_NE(route, nullptr);
+    auto& pilot = bus().gameObject().AddComponent<engine::Autopilot>();
+    pilot.SetEnabled(false);
+    pilot.route = route;
+    for (const auto& o : controller().Levels[size_t(level - 1)].Objectives) pilot.finishPoints.push_back(o.FinishPoint);
+    return pilot;
+  }
+  // Steps until `done` or `seconds` pass; whether it came.
+  bool RunUntilTrue(double seconds, const std::function<bool()>& done) {
+    const double end = world().time().time + seconds;
+    while (world().time().time < end) {
+      world().Step(kDt);
+      if (done()) return true;
+    }
+    return false;
+  }
 };
 
 TEST_F(ScoreMeterTest, HardBrakingWithRidersOnBoardCostsComfort) {
@@ -309,6 +355,114 @@ TEST_F(ScoreMeterTest, HittingSomeoneOnFootCostsRulesAndKnocksThemAside) {
     EXPECT_TRUE(wasKnocked);
     RunFor(3);
     EXPECT_FALSE(knocked());  // back on its feet
+  }
+}
+
+// Over Mill Lane's stop line on red: that line alone, the word at the bar's edge, the red lamps lit.
+TEST_F(ScoreMeterTest, RunningARedLightCostsRules) {
+  Play(1);
+  NoTraffic();
+  engine::Junction& light = HoldLight(engine::SignalPhase::Red);
+  Frames(30);
+  ASSERT_EQ(light.phase(), engine::SignalPhase::Red);
+  for (auto* lamp : light.gameObject().GetComponentsInChildren<engine::MeshRenderer>()) {
+    if (lamp->gameObject().name() == "Lamp_red") {
+      EXPECT_GT(lamp->color.r, 0.9f) << "the red lamps are lit";
+    }
+    if (lamp->gameObject().name() == "Lamp_green") {
+      EXPECT_LT(lamp->color.g, 0.3f) << "the green ones dim";
+    }
+  }
+  ASSERT_LT(PastTheLine(light), -20.0f) << "the bus starts short of the line";
+  DriveUpTo(25);
+  Key("Up", false);
+  std::string said;
+  ASSERT_TRUE(RunUntilTrue(15, [&] {
+    if (!meter().score().Moments().empty() && meter().Feedback) said = meter().Feedback->text;
+    return PastTheLine(light) > 2;
+  })) << "the bus rolled over the line";
+  ExpectOnly(ScorePart::Rules, "Rules -10: Red light on Mill Lane");
+  EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();
+  EXPECT_EQ(said, "Red light!");
+}
+
+// The same drive on green costs nothing.
+TEST_F(ScoreMeterTest, TheSameDriveOnGreenCostsNothing) {
+  Play(1);
+  NoTraffic();
+  engine::Junction& light = HoldLight(engine::SignalPhase::Green);
+  Frames(30);
+  DriveUpTo(25);
+  Key("Up", false);
+  ASSERT_TRUE(RunUntilTrue(15, [&] { return PastTheLine(light) > 2; }));
+  EXPECT_EQ(meter().score().Score(), 100) << meter().ToJson().dump();
+}
+
+// The autopilot stands at the red line (its middle short of it) for as long as it is red and goes
+// on green; the run costs nothing.
+TEST_F(ScoreMeterTest, TheAutopilotWaitsAtRedAndGoesOnGreen) {
+  Play(1);
+  NoTraffic();
+  engine::Junction& light = HoldLight(engine::SignalPhase::Red);
+  Frames(30);
+  bus().StartEngine(true);
+  Autopilot(1).SetEnabled(true);
+  RunFor(40);
+  EXPECT_LT(bus().speed, 0.5f) << "standing";
+  EXPECT_LT(PastTheLine(light), -3.0f) << "short of the line";
+  EXPECT_GT(PastTheLine(light), -15.0f) << "near it";
+  HoldLight(engine::SignalPhase::Green);
+  EXPECT_TRUE(RunUntilTrue(20, [&] { return PastTheLine(light) > 5; })) << "on over it on green";
+  EXPECT_EQ(meter().score().Lost(ScorePart::Rules), 0.0f) << meter().ToJson().dump();
+}
+
+// City 3's first corner, Baker Street, turned right by the autopilot: with the indicator it works
+// itself the turn is clean; without one, or with the left one on, it costs that line alone.
+TEST_F(ScoreMeterTest, TurningAtAJunctionWithoutTheIndicatorCostsRules) {
+  struct Case {
+    const char* name;
+    bool autopilotIndicates;
+    bool leftOn;
+    bool costs;
+  };
+  for (const Case c : {Case{"the autopilot indicates", true, false, false}, Case{"no indicator", false, false, true},
+                       Case{"the left indicator", false, true, true}}) {
+    SCOPED_TRACE(c.name);
+    Play(3);
+    NoTraffic();
+    Frames(30);
+    // Short of the corner, driving to where the second stop is.
+    bus().PlaceAt({3, 0.3f, 112}, engine::LookRotation({0, 0, 1}));
+    engine::GameObject* stop2 = At("Levels/City_03/Route/Stops/Stop_2");
+    ASSERT_NE(stop2, nullptr);
+    engine::GameObject& finish = world().CreateGameObject("TestFinish");
+    finish.transform().SetPosition(stop2->transform().Position());
+    finish.transform().SetRotation(stop2->transform().Rotation());
+    auto& box = finish.AddComponent<engine::BoxCollider>();
+    box.isTrigger = true;
+    box.center = {0, 1.5f, 0};
+    box.size = {4.6f, 3, 15};
+    bus().StartEngine(true);
+    engine::Autopilot& pilot = Autopilot(3);
+    pilot.finishPoints = {engine::Ref<engine::GameObject>(&finish)};
+    pilot.indicate = c.autopilotIndicates;
+    pilot.SetEnabled(true);
+    if (c.leftOn) dash().Left_Indicator();
+    bool indicatedRight = false;
+    ASSERT_TRUE(RunUntilTrue(40, [&] {
+      indicatedRight = indicatedRight || dash().isRightindicatorOn;
+      return bus().transform().Position().x > 30;
+    })) << "round the corner";
+    EXPECT_EQ(indicatedRight, c.autopilotIndicates);
+    if (c.costs) {
+      ExpectOnly(ScorePart::Rules, "Rules -4: Turn without indicator at Baker Street");
+      EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();
+    } else {
+      EXPECT_EQ(meter().score().Score(), 100) << meter().ToJson().dump();
+      EXPECT_FALSE(dash().isRightindicatorOn) << "switched off after the turn";
+    }
+    TearDown();
+    SetUp();
   }
 }
 
