@@ -3,7 +3,8 @@
 // objective accepted, the level played to its result panel and started afresh (untimed) after
 // it. Every timed frame is a driving frame or a boarding frame (the bus frozen in a bay), timed
 // and reported apart: frames a second, p50 and p99 in microseconds, and heap allocations a frame
-// (this binary replaces the global operator new to count them). The first 7 s of each play
+// (counted by the allocation hook linked in: every malloc, calloc and realloc of the process,
+// operator new's and the C libraries' alike). The first 7 s of each play
 // (the level built, the traffic out at 5 s, the first second of play) are not timed.
 //
 // The args scale the scene: the traffic cap and the pedestrians (-1: the level's own), and extra
@@ -20,49 +21,13 @@
 #include <vector>
 
 #include "app/scale_commands.h"
+#include "bench/alloc_hook/alloc_hook.h"
 #include "bench/level_bench_support.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/traffic/traffic.h"
 #include "game/world/pedistrian_controller.h"
 
-#include <execinfo.h>
-#include <unistd.h>
-namespace {
-std::atomic<long long> gAllocations{0};
-bool gTrace = false;
-thread_local bool gIn = false;
-void Trace() {
-  if (!gTrace || gIn) return;
-  gIn = true;
-  void* b[16];
-  int n = backtrace(b, 16);
-  write(2, "ALLOC\n", 6);
-  backtrace_symbols_fd(b, n, 2);
-  gIn = false;
-}
-}  // namespace
-
-// Counting every allocation of the process: plain malloc and free underneath.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  Trace();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  Trace();
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -79,17 +44,6 @@ void AddTriggerBoxes(engine::World& world, int count) {
     auto& box = go.AddComponent<engine::BoxCollider>();
     box.isTrigger = true;
     box.size = {4, 3, 4};
-  }
-}
-
-// More than the level's ten cars do not fit its ring round the bus: a wider ring and closer
-// spawns, so a cap of 200 puts 200 cars on the city's lanes.
-void RoomForTraffic(engine::World& world) {
-  for (engine::TrafficManager* m : world.FindObjectsOfType<engine::TrafficManager>(true)) {
-    m->settings.spawnMinDistance = 20;
-    m->settings.spawnMaxDistance = 400;
-    m->settings.removeDistance = 450;
-    m->settings.spawnGap = 9;
   }
 }
 
@@ -121,12 +75,12 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
     std::string error;
     play.setup = [&](engine::World& world) {
       if (traffic >= 0 && !busway::SetTrafficCap(world, traffic, error)) return;
-      if (traffic > 10) RoomForTraffic(world);
+      if (traffic > 10) busway_bench::RoomForTraffic(world);
       if (crowd >= 0 && !busway::SetCrowdSize(world, crowd, error)) return;
       AddTriggerBoxes(world, triggers);
     };
     if (!play.Start(error) || !error.empty()) return state.SkipWithError(error.c_str());
-    Frames driving, boarding;
+    Frames driving, boarding, deciding;  // deciding: from the win or loss decided to its panel
     driving.us.reserve(size_t(state.max_iterations));
     boarding.us.reserve(size_t(state.max_iterations));
     long long plays = 0, results = 0, frame = 0;
@@ -135,16 +89,17 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
     const char* traceEnv = std::getenv("BUSWAY_BENCH_TRACE_ALLOCS");
     const long long traceFrom = traceEnv ? std::atoll(traceEnv) : -1;
     for (auto _ : state) {
-      const long long a0 = gAllocations.load(std::memory_order_relaxed);
+      const long long a0 = busway_alloc::Count();
       const auto t0 = std::chrono::steady_clock::now();
-      gTrace = traceFrom >= 0 && ++frame > traceFrom && frame <= traceFrom + 2000;
+      busway_alloc::SetTrace(traceFrom >= 0 && ++frame > traceFrom && frame <= traceFrom + 2000);
       play.Step();
-      gTrace = false;
+      busway_alloc::SetTrace(false);
       const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-      const long long allocations = gAllocations.load(std::memory_order_relaxed) - a0;
+      const long long allocations = busway_alloc::Count() - a0;
       const busway_bench::PlayedLevel::Outcome outcome = play.AfterFrame();
       if (traceFrom >= 0 && allocations > 0)  // ends the frame's backtraces: a result frame's apart
-        (void)!write(2, outcome == busway_bench::PlayedLevel::Outcome::Playing ? "FRAME\n" : "RESULT\n", outcome == busway_bench::PlayedLevel::Outcome::Playing ? 6 : 7);
+        (void)!write(2, outcome != busway_bench::PlayedLevel::Outcome::Playing ? "RESULT\n" : play.Decided() ? "OUTCOME\n" : "FRAME\n",
+                     outcome != busway_bench::PlayedLevel::Outcome::Playing ? 7 : play.Decided() ? 8 : 6);
       if (outcome != busway_bench::PlayedLevel::Outcome::Playing) {  // the result frame is the worst-frame bench's
         ++results;
         state.PauseTiming();
@@ -153,7 +108,7 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
         state.ResumeTiming();
         continue;
       }
-      Frames& f = play.Boarding() ? boarding : driving;
+      Frames& f = play.Decided() ? deciding : play.Boarding() ? boarding : driving;
       f.us.push_back(us);
       f.allocations += allocations;
       f.allocating += allocations > 0;
@@ -161,6 +116,7 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
     }
     driving.Report(state, "drive");
     boarding.Report(state, "board");
+    deciding.Report(state, "outcome");
     state.counters["results"] = double(results);
     state.counters["cars"] = engine::TrafficSystem::Of(play.world()).VehicleCount();
     state.counters["walkers"] = game::CountPedestrians(play.world()).alive;
@@ -204,14 +160,14 @@ void BM_HeadlessCityLevel1WorstFrame(benchmark::State& state) {
       long long worstAlloc = 0;
       for (int frame = 0; frame < 45000; ++frame) {
         if (lose && frame == 650) game::GameManager::Instance().GameLoose(0);
-        const long long a0 = gAllocations.load(std::memory_order_relaxed);
+        const long long a0 = busway_alloc::Count();
         const auto t0 = std::chrono::steady_clock::now();
         play.Step();
         const double u = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         us.push_back(u);
         if (u > worst) {
           worst = u;
-          worstAlloc = gAllocations.load(std::memory_order_relaxed) - a0;
+          worstAlloc = busway_alloc::Count() - a0;
         }
         const auto outcome = play.AfterFrame();
         if (outcome == busway_bench::PlayedLevel::Outcome::Playing) continue;

@@ -27,7 +27,7 @@ class Mixer::Lock {
   SDL_AudioDeviceID device_;
 };
 
-Mixer::Mixer() = default;
+Mixer::Mixer() { voices_.reserve(64); }  // a sound started in play allocates no room
 
 Mixer::~Mixer() { Close(); }
 

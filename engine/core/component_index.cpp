@@ -44,6 +44,9 @@ void ComponentIndex::Attach(Component& c) {
   detail::TypeBucket& bucket = BucketFor(c);
   c.bucket_ = &bucket;
   bucket.all.Add(c);
+  // The enabled list has room for every component of the type attached: switching on what a
+  // scene loaded switched off (a cab's dashboard at the intro's hand-over) allocates nothing.
+  bucket.enabled.Reserve(bucket.all.Items().size());
   if (!bucket.untested.empty()) {
     for (detail::TypeQuery* q : bucket.untested)
       if (q->isA(&c)) AddBucket(*q, bucket);
@@ -61,7 +64,7 @@ void ComponentIndex::Detach(Component& c) {
 void ComponentIndex::SetEnabled(Component& c, bool on) {
   ENGINE_ASSERT(c.bucket_, "enable state of a component that is not indexed: " + c.DebugName());
   if (on) {
-    if (!c.bucket_->enabled.Contains(c)) c.bucket_->enabled.Add(c);
+    if (!c.bucket_->enabled.Contains(c)) c.bucket_->enabled.Add(c, walks == 0);
   } else {
     c.bucket_->enabled.Remove(c, walks == 0);
   }

@@ -7,6 +7,7 @@
 // joins during a walk is first seen by the next one).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,8 +31,11 @@ class GameObject;
 template <class T, uint32_t T::*Slot>
 class StableList {
  public:
-  void Add(T& item) {
+  // `mayCompact` (no walk in progress): a full list with holes closes them rather than grow, so
+  // switching the same things off and on (a pooled car's renderers) allocates nothing.
+  void Add(T& item, bool mayCompact = false) {
     ENGINE_ASSERT(item.*Slot == kNoSlot, "an element joined a list it is already in");
+    if (mayCompact && items_.size() == items_.capacity() && live_ < items_.size()) Compact();
     item.*Slot = static_cast<uint32_t>(items_.size());
     items_.push_back(&item);
     ++live_;
@@ -46,6 +50,10 @@ class StableList {
     if (mayCompact && items_.size() >= 32 && live_ * 2 < items_.size()) Compact();
   }
   bool Contains(const T& item) const { return item.*Slot != kNoSlot; }
+  // Room for `n` entries (holes included) without growing.
+  void Reserve(size_t n) {
+    if (items_.capacity() < n) items_.reserve(std::max(n, 2 * items_.capacity()));
+  }
   // Holes read as null.
   const std::vector<T*>& Items() const { return items_; }
   size_t Size() const { return live_; }

@@ -63,6 +63,9 @@ class GameObject : public Object {
   T* GetComponentInChildren(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  // The same components in the same order, handed to `fn` one by one: no list is made.
+  template <class T, class F>
+  void ForEachComponentInChildren(bool includeInactive, F&& fn) const;
   template <class T>
   T* GetComponentInParent() const;
   Component* GetComponentByTypeName(std::string_view typeName) const;
@@ -153,6 +156,15 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
   for (const auto& ch : children_)
     if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
   return nullptr;
+}
+
+template <class T, class F>
+void GameObject::ForEachComponentInChildren(bool includeInactive, F&& fn) const {
+  if (!includeInactive && !activeInHierarchy_) return;
+  for (const auto& c : components_)
+    if (!c->destroyQueued_)
+      if (auto* t = dynamic_cast<T*>(c.get())) fn(t);
+  for (const auto& ch : children_) ch->ForEachComponentInChildren<T>(includeInactive, fn);
 }
 
 template <class T>

@@ -115,17 +115,44 @@ uint64_t Input::StateHash() const {
   return h;
 }
 
+Input::Input() {
+  pendingKeys_.reserve(32);
+  pendingMouse_.reserve(16);
+  spareKeys_.reserve(64);
+  for (auto* set : {&held_, &pressed_, &released_}) set->reserve(32);
+  // Nodes made now for the first keys pressed (each name fits a short string's own room).
+  std::unordered_set<std::string> made;
+  made.reserve(32);
+  for (int i = 0; i < 24; ++i) made.insert(std::to_string(i));
+  DropKeys(made);
+}
+
+bool Input::AddKey(std::unordered_set<std::string>& set, const std::string& key) {
+  if (set.count(key)) return false;
+  if (spareKeys_.empty()) return set.insert(key).second;
+  auto node = std::move(spareKeys_.back());
+  spareKeys_.pop_back();
+  node.value() = key;
+  set.insert(std::move(node));
+  return true;
+}
+
+void Input::DropKeys(std::unordered_set<std::string>& set) {
+  while (!set.empty()) spareKeys_.push_back(set.extract(set.begin()));
+}
+
 void Input::BeginFrame() {
   if (tap_) tap_(*this);
-  pressed_.clear();
-  released_.clear();
+  DropKeys(pressed_);
+  DropKeys(released_);
   for (int b = 0; b < 3; ++b) mousePressed_[b] = mouseReleased_[b] = false;
 
   for (const auto& e : pendingKeys_) {
     if (e.down) {
-      if (held_.insert(e.key).second) pressed_.insert(e.key);
-    } else if (held_.erase(e.key)) {
-      released_.insert(e.key);
+      if (AddKey(held_, e.key)) AddKey(pressed_, e.key);
+    } else if (auto node = held_.extract(e.key)) {
+      spareKeys_.push_back(std::move(node));
+      AddKey(released_, e.key);
     }
   }
   pendingKeys_.clear();

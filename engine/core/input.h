@@ -27,6 +27,7 @@ struct Touch {
 
 class Input {
  public:
+  Input();
   // --- queried by the game ---
   bool GetKey(std::string_view name) const;
   bool GetKeyDown(std::string_view name) const;
@@ -103,6 +104,10 @@ class Input {
   std::vector<KeyEvent> pendingKeys_;
   std::vector<MouseEvent> pendingMouse_;
   std::unordered_set<std::string> held_, pressed_, released_;
+  // Set nodes of keys let go, handed out again: pressing and releasing keys allocates nothing.
+  std::vector<std::unordered_set<std::string>::node_type> spareKeys_;
+  bool AddKey(std::unordered_set<std::string>& set, const std::string& key);
+  void DropKeys(std::unordered_set<std::string>& set);
   glm::vec2 mousePosition_{0.0f}, pendingMousePosition_{0.0f};
   bool mouseMoved_ = false;
   bool mouseHeld_[3] = {false, false, false};

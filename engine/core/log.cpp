@@ -59,6 +59,24 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
 
 // Local wall-clock time with milliseconds, e.g. "2025-03-14 09:26:53.589": lines of a run and
 // of runs before it can be told apart in one file.
+std::string Room(size_t n) {
+  std::string s;
+  s.reserve(n);
+  return s;
+}
+
+// Into `buf` (40 bytes hold it): a line written in play builds no string for its time.
+void TimeStampInto(char* buf, size_t size) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  const int ms = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  std::tm local{};
+  localtime_r(&t, &local);
+  const size_t n = std::strftime(buf, size, "%Y-%m-%d %H:%M:%S", &local);
+  std::snprintf(buf + n, size - n, ".%03d", ms);
+}
+
 std::string TimeStamp() {
   using namespace std::chrono;
   const auto now = system_clock::now();
@@ -139,6 +157,12 @@ void WriteLine(LogState& s, const std::string& line) {
 
 std::string EscapeLogText(std::string_view text) {
   std::string out;
+  EscapeLogTextInto(text, out);
+  return out;
+}
+
+void EscapeLogTextInto(std::string_view text, std::string& out) {
+  out.clear();
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -163,7 +187,6 @@ std::string EscapeLogText(std::string_view text) {
       ++i;
     }
   }
-  return out;
 }
 
 const char* LogLevelName(LogLevel level) {
@@ -178,22 +201,40 @@ const char* LogLevelName(LogLevel level) {
 void Log::Write(LogLevel level, std::string_view raw) {
   LogState& s = State();
   if (!s.enabled) return;
+  // The line is built in text kept per thread, so a line written in play allocates nothing; a
+  // sink that writes a line of its own builds it apart.
+  thread_local int depth = 0;
+  thread_local std::string keptEscaped = Room(1024), keptLine = Room(1024);
+  std::string ownEscaped, ownLine;
+  std::string& escaped = depth == 0 ? keptEscaped : ownEscaped;
+  std::string& line = depth == 0 ? keptLine : ownLine;
+  struct Depth {
+    int& d;
+    explicit Depth(int& v) : d(v) { ++d; }
+    ~Depth() { --d; }
+  } nested(depth);
   // Messages carry outside text (keys, paths, parse errors): one line each, whatever it holds.
-  const std::string escaped = EscapeLogText(raw);
+  EscapeLogTextInto(raw, escaped);
   const std::string_view message = escaped;
-  const std::string stamp = s.toStderr || s.fd >= 0 ? TimeStamp() : std::string();
+  char stamp[40] = "";
+  if (s.toStderr || s.fd >= 0) TimeStampInto(stamp, sizeof stamp);
   if (s.toStderr) {
-    std::fprintf(stderr, "%s [%s] %.*s\n", stamp.c_str(), LogLevelName(level), static_cast<int>(message.size()), message.data());
+    std::fprintf(stderr, "%s [%s] %.*s\n", stamp, LogLevelName(level), static_cast<int>(message.size()), message.data());
   }
   if (s.fd >= 0) {
-    std::string line = stamp + " [" + LogLevelName(level) + "] ";
-    line.append(message);
-    line += '\n';
+    line.assign(stamp).append(" [").append(LogLevelName(level)).append("] ").append(message).push_back('\n');
     WriteLine(s, line);
   }
-  // Copy: a sink may add or remove sinks.
-  auto sinks = s.sinks;
-  for (auto& [id, sink] : sinks) sink(level, message);
+  // The sinks there were when the line came, in order; a sink may add or remove sinks, so each
+  // is found afresh and called through a copy.
+  if (s.sinks.empty()) return;
+  const int last = s.sinks.rbegin()->first;
+  for (auto it = s.sinks.begin(); it != s.sinks.end() && it->first <= last;) {
+    const int id = it->first;
+    const Log::Sink sink = it->second;
+    sink(level, message);
+    it = s.sinks.upper_bound(id);
+  }
 }
 
 void Log::SetEnabled(bool enabled) { State().enabled = enabled; }

@@ -18,6 +18,8 @@ const char* LogLevelName(LogLevel level);
 // that are not valid UTF-8, written as \n, \r, \t and \xNN, so no message can start a
 // line of its own or garble a terminal. Every message is written through this.
 std::string EscapeLogText(std::string_view text);
+// The same, written over `out` (whose room is kept).
+void EscapeLogTextInto(std::string_view text, std::string& out);
 
 class Log {
  public:

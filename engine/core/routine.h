@@ -65,6 +65,11 @@ struct RoutinePromise {
     return clock ? *clock : kNever;
   }
 
+  // Frames come from free lists kept per size (a stop starts the same few routines each time),
+  // so starting a routine in play allocates nothing once one of its size has ended.
+  static void* operator new(std::size_t size);
+  static void operator delete(void* frame, std::size_t size) noexcept;
+
   Routine get_return_object();
   std::suspend_always initial_suspend() noexcept { return {}; }
   std::suspend_always final_suspend() noexcept { return {}; }

@@ -51,20 +51,29 @@ void CallOne(const PersistentCall& call, float value) {
 }  // namespace
 
 void UIEvent::Invoke(float value) const {
-  // Copies: a listener may change this event (a panel rebinding its own buttons).
+  // Held for the call: a listener may change this event (a panel rebinding its own buttons).
   const auto persistent_copy = persistent;
+  const std::function<void()> first = first_;  // small: copied in place
   const auto listeners = listeners_;
   const auto valueListeners = valueListeners_;
   for (const auto& call : persistent_copy) CallOne(call, value);
   World* world = World::Current();
-  for (const auto& fn : listeners) {
-    if (world) world->SafeCall(nullptr, "UI listener", fn);
-    else fn();
+  if (first) {
+    if (world) world->SafeCall(nullptr, "UI listener", first);
+    else first();
   }
-  for (const auto& fn : valueListeners) {
-    auto bound = [&] { fn(value); };
-    if (world) world->SafeCall(nullptr, "UI value listener", bound);
-    else bound();
+  if (listeners) {
+    for (const auto& fn : *listeners) {
+      if (world) world->SafeCall(nullptr, "UI listener", fn);
+      else fn();
+    }
+  }
+  if (valueListeners) {
+    for (const auto& fn : *valueListeners) {
+      auto bound = [&] { fn(value); };
+      if (world) world->SafeCall(nullptr, "UI value listener", bound);
+      else bound();
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 // The frame loop and object lifetime; the order of one frame is written down in world.h.
 #include "engine/core/world.h"
 
+#include <array>
+
 #include <algorithm>
 
 #include "engine/core/check.h"
@@ -9,6 +11,62 @@
 #include "engine/core/scene_file.h"
 
 namespace engine {
+
+namespace {
+
+// Routine frames by size, in steps of 64 bytes up to 4 KiB; larger ones go to the heap each time.
+struct RoutineFrames {
+  static constexpr std::size_t kStep = 64, kClasses = 64;
+  struct Block {
+    Block* next;
+  };
+  std::array<Block*, kClasses + 1> free{};  // kept for the thread's life (nothing to destroy)
+  bool warm = false;
+  // A few frames of every size up to 2 KiB, made with the first routine (as a level loads), so
+  // the first routine of a size started in play finds one.
+  void Warm() {
+    warm = true;
+    for (std::size_t c = 1; c <= kClasses / 2; ++c)
+      for (int i = 0; i < 4; ++i) {
+        auto* b = static_cast<Block*>(::operator new(c * kStep));
+        b->next = free[c];
+        free[c] = b;
+      }
+  }
+  static std::size_t ClassOf(std::size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    (void)size;
+    return kClasses + 1;  // the sanitizer sees every frame come and go
+#else
+    return (size + kStep - 1) / kStep;
+#endif
+  }
+};
+thread_local RoutineFrames tRoutineFrames;
+
+}  // namespace
+
+void* detail::RoutinePromise::operator new(std::size_t size) {
+  const std::size_t c = RoutineFrames::ClassOf(size);
+  if (c > RoutineFrames::kClasses) return ::operator new(size);
+  if (!tRoutineFrames.warm) tRoutineFrames.Warm();
+  RoutineFrames::Block*& head = tRoutineFrames.free[c];
+  if (RoutineFrames::Block* b = head) {
+    head = b->next;
+    return b;
+  }
+  return ::operator new(c * RoutineFrames::kStep);
+}
+
+void detail::RoutinePromise::operator delete(void* frame, std::size_t size) noexcept {
+  if (!frame) return;
+  const std::size_t c = RoutineFrames::ClassOf(size);
+  if (c > RoutineFrames::kClasses) return ::operator delete(frame);
+  auto* b = static_cast<RoutineFrames::Block*>(frame);
+  b->next = tRoutineFrames.free[c];
+  tRoutineFrames.free[c] = b;
+}
+
 namespace {
 
 constexpr double kEps = 1e-9;
@@ -70,6 +128,15 @@ glm::vec3 Random::InsideUnitSphere() {
 
 World::World() {
   context_.TakeFrom(ProcessContext());  // what was set up before this world is now its own
+  routines_.reserve(128);  // a level's routines start and end in play allocating no list
+  deadRoutines_.reserve(128);
+  // Switching objects on and off, a few levels deep (a switched object's callbacks switch more):
+  // lists with room for a cab's or a stop's worth of objects.
+  activeScratch_.resize(4);
+  for (ActiveScratch& lists : activeScratch_) {
+    lists.woke.reserve(512);
+    lists.slept.reserve(512);
+  }
   LiveWorlds().push_back(this);
   activeScene_ = std::make_unique<Scene>("", Scene::Kind::Normal);
   activeScene_->live_ = true;
@@ -696,7 +763,8 @@ void World::RunRoutines() {
 }
 
 void World::CollectRoutines() {
-  std::vector<Routine::Handle> dead;
+  std::vector<Routine::Handle> dead = std::move(deadRoutines_);  // kept: ending a routine allocates no list
+  dead.clear();
   std::erase_if(routines_, [&](const RoutineEntry& r) {
     bool over = r.finished;
     if (!over) {
@@ -707,6 +775,8 @@ void World::CollectRoutines() {
     return over;
   });
   for (auto h : dead) DestroyRoutineHandle(h);
+  dead.clear();
+  deadRoutines_ = std::move(dead);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -365,6 +365,7 @@ class World {
   size_t cancelledInvokes_ = 0;
   bool staleInvokes_ = false;  // some target was freed with calls pending
   std::vector<RoutineEntry> routines_;
+  std::vector<Routine::Handle> deadRoutines_;  // CollectRoutines' scratch
   detail::RoutineClock routineClock_;  // what awaits read while this world resumes a routine
   RoutineId nextRoutine_ = 1;
   std::vector<PendingDestroy> destroyQueue_;

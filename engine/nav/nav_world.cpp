@@ -710,6 +710,7 @@ void NavWorld::AddAgent(NavMeshAgent& agent) {
   r->written = agent.transform().Position();
   agent.slot_ = int(agents_.size());
   agents_.push_back(std::move(r));
+  close_.reserve(agents_.size());  // room as agents come, none made in a played frame
   agentRadius_ = std::max(agentRadius_, agent.radius);
   // Placed on the mesh at once when there is one, so a Start right after can send it off.
   if (!dirty_ && HasMesh()) EnsureCrowd();

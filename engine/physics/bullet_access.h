@@ -38,6 +38,7 @@ struct PhysicsWorld::Impl {
     ColliderRole role = ColliderRole::Solid;
     int body = -1;          // the body slot it moves with, or -1 when static
     bool built = false;
+    bool parked = false;    // part of a kept body switched off
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> mesh;       // a MeshCollider's triangles
     std::unique_ptr<btCollisionObject> object;  // standalone: static, trigger or wheel
@@ -66,6 +67,7 @@ struct PhysicsWorld::Impl {
     glm::vec3 prevPos{0}, curPos{0};
     glm::quat prevRot{1, 0, 0, 0}, curRot{1, 0, 0, 0};
     bool poseWritten = false;   // an interpolated pose is in the transform
+    bool parked = false;        // switched off, in the world meeting nothing (SetKeptWhenOff)
   };
   struct Pair {
     int trigger, other;             // collider slots
@@ -98,7 +100,7 @@ struct PhysicsWorld::Impl {
   std::vector<int> wheels;             // built wheel slots
   std::vector<int> pendingColliders;  // registered, not yet built, in registration order
   std::vector<int> pendingBodies;
-  std::vector<int> scratchParts;
+  std::vector<int> scratchParts, scratchRiders;
   std::vector<Pair> overlaps, scratchPairs;  // this step's trigger overlaps, sorted
   std::vector<Event> events, dispatching;
   std::vector<StepListener*> listeners;
@@ -113,6 +115,14 @@ struct PhysicsWorld::Impl {
   void RemoveColliderObject(ColliderRec& c);
   void RemoveBodyObject(BodyRec& b);
   void ForgetOverlaps(int colliderSlot);
+  // A kept body switched off stays in Bullet's world with no group and no mask, asleep, so it
+  // meets nothing and costs nothing; switched on, it has its group back where it now stands.
+  bool Parkable(const BodyRec& b) const;
+  void Park(BodyRec& b);
+  void Unpark(BodyRec& b);
+  void DropCollider(Collider& collider);
+  void DropBody(Rigidbody& rb);
+  void ResetBodyRec(BodyRec& b);
   void PlaceStandalone(ColliderRec& c);
   void PlaceWheel(ColliderRec& c);
   void WheelOverlaps();

@@ -23,6 +23,11 @@ void Collider::OnDisable() {
   if (PhysicsWorld* p = world().GetSystem<PhysicsWorld>()) p->Unregister(*this);
 }
 
+void Collider::OnDestroy() {
+  // A kept body's part goes for good with its object.
+  if (PhysicsWorld* p = world().GetSystem<PhysicsWorld>(); p && parked_) p->Forget(*this);
+}
+
 std::vector<glm::vec3> MeshCollider::LocalTriangles() const {
   std::vector<glm::vec3> out;
   if (source == MeshColliderSource::Road) {

@@ -32,10 +32,11 @@ class Collider : public Component {
   // The Rigidbody this collider moves with: on its object or the nearest ancestor; null when static.
   Rigidbody* attachedRigidbody() const;
   // True while the physics world holds this collider (enabled on an active object).
-  bool registered() const { return slot_ >= 0; }
+  bool registered() const { return slot_ >= 0 && !parked_; }
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
   static void Describe(TypeBuilder<Collider>& t) {
     t.Field("isTrigger", &Collider::isTrigger).Field("center", &Collider::center);
@@ -45,6 +46,7 @@ class Collider : public Component {
   friend class PhysicsWorld;
   virtual ColliderRole DefaultRole() const { return ColliderRole::Solid; }
   int slot_ = -1;  // index into the physics world's collider table
+  bool parked_ = false;  // part of a kept body switched off (Rigidbody::SetKeptWhenOff)
   Ref<Rigidbody> body_;  // found when registered
 };
 

@@ -2,7 +2,10 @@
 #include "engine/physics/physics_world.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 
 #include <BulletCollision/CollisionShapes/btMultiSphereShape.h>
 
@@ -14,6 +17,80 @@
 namespace engine {
 
 namespace {
+
+// Bullet's own allocations (collision algorithms and their pair caches for each new contact pair,
+// broadphase proxies and tree nodes) come and go with every pair a moving body meets: they are
+// kept on free lists by size class and handed out again, so a world in play stops asking the heap
+// once it has met its busiest moment.
+class BulletMemory {
+ public:
+  static void* Alloc(size_t size) {
+    const int c = ClassOf(size);
+    if (c < 0) return Raw(size, kLarge);
+    std::lock_guard lock(Mutex());
+    Block*& head = Free()[size_t(c)];
+    if (Block* b = head) {
+      head = b->next;
+      return b;
+    }
+    return Raw(size_t(kMin) << c, uint32_t(c));
+  }
+  // `count` blocks of every size class up to `largest` bytes, made now and put on the lists.
+  static void Warm(int count, size_t largest) {
+    for (size_t size = kMin; size <= largest; size <<= 1)
+      for (int i = 0; i < count; ++i) Release(Raw(size, uint32_t(ClassOf(size))));
+  }
+  static void Release(void* p) {
+    if (!p) return;
+    Header* h = static_cast<Header*>(p) - 1;
+    if (h->sizeClass == kLarge) return std::free(h);
+    std::lock_guard lock(Mutex());
+    Block* b = static_cast<Block*>(p);
+    b->next = Free()[h->sizeClass];
+    Free()[h->sizeClass] = b;
+  }
+
+ private:
+  static constexpr size_t kMin = 16;
+  static constexpr int kClasses = 16;  // 16 B to 512 KiB
+  static constexpr uint32_t kLarge = 0xffffffffu;
+  struct alignas(16) Header {
+    uint32_t sizeClass;
+  };
+  struct Block {
+    Block* next;
+  };
+  static int ClassOf(size_t size) {
+    size_t s = kMin;
+    for (int c = 0; c < kClasses; ++c, s <<= 1)
+      if (size <= s) return c;
+    return -1;
+  }
+  static void* Raw(size_t size, uint32_t sizeClass) {
+    auto* h = static_cast<Header*>(std::malloc(sizeof(Header) + size));
+    if (!h) return nullptr;
+    h->sizeClass = sizeClass;
+    return h + 1;
+  }
+  static std::mutex& Mutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::array<Block*, kClasses>& Free() {
+    static std::array<Block*, kClasses> lists{};
+    return lists;
+  }
+};
+
+// Installed before any Bullet object exists (static initialisation of the physics library), with
+// blocks of the small sizes a new contact pair asks for already on the lists.
+[[maybe_unused]] const bool kBulletMemoryInstalled = [] {
+  btAlignedAllocSetCustom(&BulletMemory::Alloc, &BulletMemory::Release);
+  BulletMemory::Warm(2048, 256);  // a city's scenery holds a thousand or so of these at once
+  BulletMemory::Warm(512, 1024);
+  BulletMemory::Warm(64, 4096);
+  return true;
+}();
 
 constexpr int kBodyMask = kGroupBody | kGroupStatic | kGroupTrigger | kGroupTraffic;
 constexpr int kTrafficMask = kGroupBody | kGroupTrigger;
@@ -111,6 +188,15 @@ PhysicsWorld::Impl::Impl() {
   dynamics.setGravity(btVector3(0, -9.81f, 0));
   // Only objects that can move get their bounds recomputed each step; statics are told when moved.
   dynamics.setForceUpdateAllAabbs(false);
+  // Room for a busy scene's overlaps and their events up front, so the first crowded stop or a
+  // car switched off in play does not grow a list.
+  for (auto* list : {&overlaps, &scratchPairs}) list->reserve(256);
+  events.reserve(256);
+  dispatching.reserve(256);
+  freeColliders.reserve(256);
+  freeBodies.reserve(256);
+  pendingColliders.reserve(256);
+  pendingBodies.reserve(256);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -445,11 +531,11 @@ void PhysicsWorld::Impl::Flush() {
   }
   pendingColliders.clear();
   for (size_t s = 0; s < bodies.size(); ++s)
-    if (bodies[s].rb && bodies[s].shapeDirty) BuildBody(int(s));
+    if (bodies[s].rb && bodies[s].shapeDirty && !bodies[s].parked) BuildBody(int(s));
 }
 
 btRigidBody* PhysicsWorld::Impl::BulletBody(Rigidbody& rb) {
-  if (rb.slot_ < 0) return nullptr;
+  if (rb.slot_ < 0 || rb.parked_) return nullptr;
   if (!bodies[size_t(rb.slot_)].body || bodies[size_t(rb.slot_)].shapeDirty || !pendingColliders.empty()) Flush();
   return bodies[size_t(rb.slot_)].body.get();
 }
@@ -517,10 +603,10 @@ void PhysicsWorld::RemoveStepListener(StepListener* l) { std::erase(impl_->liste
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
   Stats s;
-  for (const auto& b : impl_->bodies) s.bodies += b.rb != nullptr;
+  for (const auto& b : impl_->bodies) s.bodies += b.rb != nullptr && !b.parked;
   for (const auto& c : impl_->colliders) {
-    s.colliders += c.collider != nullptr;
-    s.triggers += c.collider && c.role == ColliderRole::Trigger;
+    s.colliders += c.collider != nullptr && !c.parked;
+    s.triggers += c.collider && !c.parked && c.role == ColliderRole::Trigger;
   }
   s.overlaps = int(impl_->overlaps.size());
   s.steps = impl_->steps;
@@ -529,6 +615,11 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
 
 void PhysicsWorld::Register(Collider& collider) {
   Impl& m = *impl_;
+  if (collider.parked_) {  // a kept body's part, back as it went
+    collider.parked_ = false;
+    m.colliders[size_t(collider.slot_)].parked = false;
+    return;
+  }
   if (collider.slot_ >= 0) return;
   int slot;
   if (!m.freeColliders.empty()) {
@@ -550,7 +641,31 @@ void PhysicsWorld::Register(Collider& collider) {
 void PhysicsWorld::Unregister(Collider& collider) {
   Impl& m = *impl_;
   const int slot = collider.slot_;
-  if (slot < 0) return;
+  if (slot < 0 || collider.parked_) return;
+  Impl::ColliderRec& c = m.colliders[size_t(slot)];
+  // A solid part of a kept body whose object is switched off stays in the compound with it.
+  if (c.built && c.role == ColliderRole::Solid && c.body >= 0 && !collider.gameObject().activeInHierarchy()) {
+    const Impl::BodyRec& b = m.bodies[size_t(c.body)];
+    if (b.parked || m.Parkable(b)) {
+      m.ForgetOverlaps(slot);
+      c.parked = true;
+      collider.parked_ = true;
+      return;
+    }
+  }
+  m.DropCollider(collider);
+}
+
+void PhysicsWorld::Forget(Collider& collider) {
+  if (!collider.parked_) return;
+  collider.parked_ = false;
+  impl_->colliders[size_t(collider.slot_)].parked = false;
+  impl_->DropCollider(collider);
+}
+
+void PhysicsWorld::Impl::DropCollider(Collider& collider) {
+  Impl& m = *this;
+  const int slot = collider.slot_;
   Impl::ColliderRec& c = m.colliders[size_t(slot)];
   if (c.body >= 0) {
     Impl::BodyRec& b = m.bodies[size_t(c.body)];
@@ -568,6 +683,10 @@ void PhysicsWorld::Unregister(Collider& collider) {
 
 void PhysicsWorld::Register(Rigidbody& rb) {
   Impl& m = *impl_;
+  if (rb.parked_) {
+    m.Unpark(m.bodies[size_t(rb.slot_)]);
+    return;
+  }
   if (rb.slot_ >= 0) return;
   int slot;
   if (!m.freeBodies.empty()) {
@@ -578,7 +697,7 @@ void PhysicsWorld::Register(Rigidbody& rb) {
     m.bodies.emplace_back();
   }
   Impl::BodyRec& b = m.bodies[size_t(slot)];
-  b = Impl::BodyRec{};
+  m.ResetBodyRec(b);
   b.rb = &rb;
   b.id = rb.Id();
   rb.slot_ = slot;
@@ -598,11 +717,83 @@ void PhysicsWorld::Register(Rigidbody& rb) {
 void PhysicsWorld::Unregister(Rigidbody& rb) {
   Impl& m = *impl_;
   const int slot = rb.slot_;
-  if (slot < 0) return;
+  if (slot < 0 || rb.parked_) return;
+  if (!rb.gameObject().activeInHierarchy() && m.Parkable(m.bodies[size_t(slot)])) {
+    m.Park(m.bodies[size_t(slot)]);
+    return;
+  }
+  m.DropBody(rb);
+}
+
+void PhysicsWorld::Forget(Rigidbody& rb) {
+  if (!rb.parked_) return;
+  Impl& m = *impl_;
+  Impl::BodyRec& b = m.bodies[size_t(rb.slot_)];
+  b.parked = false;
+  rb.parked_ = false;
+  // Its parts go with it: their objects are off, so none stays behind as scenery.
+  for (size_t i = b.parts.size(); i-- > 0;) {
+    const int s = b.parts[i];
+    Impl::ColliderRec& c = m.colliders[size_t(s)];
+    if (c.collider && c.parked) Forget(*c.collider);
+  }
+  m.DropBody(rb);
+}
+
+void PhysicsWorld::Impl::ResetBodyRec(BodyRec& b) {
+  // A slot's lists keep their room for the next body in it.
+  std::vector<int> parts = std::move(b.parts), attached = std::move(b.attached);
+  parts.clear();
+  attached.clear();
+  b = BodyRec{};
+  b.parts = std::move(parts);
+  b.attached = std::move(attached);
+}
+
+bool PhysicsWorld::Impl::Parkable(const BodyRec& b) const {
+  return b.rb && b.rb->keptWhenOff_ && b.body && b.inWorld && !b.shapeDirty && b.attached.empty() && !b.parked &&
+         std::find(pendingBodies.begin(), pendingBodies.end(), int(&b - bodies.data())) == pendingBodies.end();
+}
+
+void PhysicsWorld::Impl::Park(BodyRec& b) {
+  b.parked = true;
+  b.rb->parked_ = true;
+  for (int s : b.parts) ForgetOverlaps(s);
+  if (btBroadphaseProxy* proxy = b.body->getBroadphaseHandle()) {
+    proxy->m_collisionFilterGroup = 0;
+    proxy->m_collisionFilterMask = 0;
+    dynamics.getPairCache()->removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+  }
+  b.body->forceActivationState(DISABLE_SIMULATION);
+}
+
+void PhysicsWorld::Impl::Unpark(BodyRec& b) {
+  b.parked = false;
+  Rigidbody& rb = *b.rb;
+  rb.parked_ = false;
+  const bool traffic = rb.trafficGroup();
+  if (btBroadphaseProxy* proxy = b.body->getBroadphaseHandle()) {
+    proxy->m_collisionFilterGroup = traffic ? kGroupTraffic : kGroupBody;
+    proxy->m_collisionFilterMask = traffic ? kTrafficMask : kBodyMask;
+  }
+  b.body->forceActivationState(DISABLE_DEACTIVATION);
+  b.body->setLinearVelocity(btVector3(0, 0, 0));
+  b.body->setAngularVelocity(btVector3(0, 0, 0));
+  b.body->clearForces();
+  const Transform& t = rb.transform();
+  Teleport(b, t.Position(), t.Rotation());
+  b.changes = t.WorldChanges();
+  b.poseWritten = false;
+}
+
+void PhysicsWorld::Impl::DropBody(Rigidbody& rb) {
+  Impl& m = *this;
+  const int slot = rb.slot_;
   for (size_t i = 0; i < m.listeners.size(); ++i) m.listeners[i]->BeforeBodyRemoved(rb);
   Impl::BodyRec& b = m.bodies[size_t(slot)];
   // Its colliders stay, as static scenery, until they go too.
-  std::vector<int> riders = b.parts;
+  std::vector<int>& riders = m.scratchRiders;  // kept: a body switched off allocates no list
+  riders.assign(b.parts.begin(), b.parts.end());
   riders.insert(riders.end(), b.attached.begin(), b.attached.end());
   for (int s : riders) {
     Impl::ColliderRec& c = m.colliders[size_t(s)];
@@ -615,7 +806,7 @@ void PhysicsWorld::Unregister(Rigidbody& rb) {
   }
   m.RemoveBodyObject(b);
   std::erase(m.pendingBodies, slot);
-  b = Impl::BodyRec{};
+  m.ResetBodyRec(b);
   rb.slot_ = -1;
   m.freeBodies.push_back(slot);
 }
@@ -626,7 +817,7 @@ void PhysicsWorld::BeforeStep() {
   Impl& m = *impl_;
   Flush();
   for (auto& b : m.bodies) {
-    if (!b.rb || !b.body) continue;
+    if (!b.rb || !b.body || b.parked) continue;
     Rigidbody& rb = *b.rb;
     if (rb.isKinematic != b.kinematic) m.ApplyKinematic(b, rb.isKinematic);
     m.ApplyMaterial(b);
@@ -666,7 +857,7 @@ void PhysicsWorld::Step(double dt) {
   m.dynamics.stepSimulation(btScalar(dt), 0, btScalar(dt));
   ++m.steps;
   for (auto& b : m.bodies) {
-    if (!b.rb || !b.body) continue;
+    if (!b.rb || !b.body || b.parked) continue;
     b.prevPos = b.curPos;
     b.prevRot = b.curRot;
     if (b.kinematic) continue;  // it is where its transform put it
@@ -780,7 +971,7 @@ void PhysicsWorld::Interpolate() {
   Impl& m = *impl_;
   const float alpha = float(world().FixedStepFraction());
   for (auto& b : m.bodies) {
-    if (!b.rb || !b.body || b.rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
+    if (!b.rb || !b.body || b.parked || b.rb->interpolation != RigidbodyInterpolation::Interpolate) continue;
     Transform& t = b.rb->transform();
     if (t.WorldChanges() != b.changes) continue;  // moved by game code: BeforeStep takes it from there
     t.SetPosition(glm::mix(b.prevPos, b.curPos, alpha));

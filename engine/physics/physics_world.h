@@ -108,6 +108,9 @@ class PhysicsWorld : public System {
   void Unregister(Collider& collider);
   void Register(Rigidbody& body);
   void Unregister(Rigidbody& body);
+  // A kept body (Rigidbody::SetKeptWhenOff) and its parts, switched off: gone for good.
+  void Forget(Rigidbody& body);
+  void Forget(Collider& collider);
   // Builds what was registered since the last step now, so a body's first step need not wait.
   void Flush();
 

@@ -26,8 +26,12 @@ void Rigidbody::OnDisable() {
   if (PhysicsWorld* p = world().GetSystem<PhysicsWorld>()) p->Unregister(*this);
 }
 
+void Rigidbody::OnDestroy() {
+  if (PhysicsWorld* p = world().GetSystem<PhysicsWorld>(); p && parked_) p->Forget(*this);
+}
+
 glm::vec3 Rigidbody::position() const {
-  if (auto* b = Rec(*this, slot_)) {
+  if (auto* b = Rec(*this, parked_ ? -1 : slot_)) {
     glm::vec3 pos;
     glm::quat rot;
     PhysicsWorld::Of(world()).impl().RootPose(*b, pos, rot);
@@ -37,7 +41,7 @@ glm::vec3 Rigidbody::position() const {
 }
 
 glm::quat Rigidbody::rotation() const {
-  if (auto* b = Rec(*this, slot_)) {
+  if (auto* b = Rec(*this, parked_ ? -1 : slot_)) {
     glm::vec3 pos;
     glm::quat rot;
     PhysicsWorld::Of(world()).impl().RootPose(*b, pos, rot);
@@ -50,7 +54,7 @@ void Rigidbody::MoveTo(const glm::vec3& position, const glm::quat& rotation) {
   Transform& t = transform();
   t.SetPosition(position);
   t.SetRotation(rotation);
-  if (auto* b = Rec(*this, slot_)) {
+  if (auto* b = Rec(*this, parked_ ? -1 : slot_)) {
     // Its bounds follow in the step, with every other moving body's, not in a search of its own.
     PhysicsWorld::Of(world()).impl().Teleport(*b, position, rotation, /*updateBounds=*/false);
     b->changes = t.WorldChanges();
@@ -59,17 +63,17 @@ void Rigidbody::MoveTo(const glm::vec3& position, const glm::quat& rotation) {
 }
 
 glm::vec3 Rigidbody::velocity() const {
-  if (auto* b = Rec(*this, slot_)) return ToGlm(b->body->getLinearVelocity());
+  if (auto* b = Rec(*this, parked_ ? -1 : slot_)) return ToGlm(b->body->getLinearVelocity());
   return pendingVelocity_;
 }
 
 glm::vec3 Rigidbody::angularVelocity() const {
-  if (auto* b = Rec(*this, slot_)) return ToGlm(b->body->getAngularVelocity());
+  if (auto* b = Rec(*this, parked_ ? -1 : slot_)) return ToGlm(b->body->getAngularVelocity());
   return pendingAngular_;
 }
 
 void Rigidbody::SetVelocity(const glm::vec3& v) {
-  if (auto* b = Rec(*this, slot_)) {
+  if (auto* b = Rec(*this, parked_ ? -1 : slot_)) {
     if (!b->kinematic) b->body->setLinearVelocity(ToBt(v));
     return;
   }
@@ -77,7 +81,7 @@ void Rigidbody::SetVelocity(const glm::vec3& v) {
 }
 
 void Rigidbody::SetAngularVelocity(const glm::vec3& w) {
-  if (auto* b = Rec(*this, slot_)) {
+  if (auto* b = Rec(*this, parked_ ? -1 : slot_)) {
     if (!b->kinematic) b->body->setAngularVelocity(ToBt(w));
     return;
   }
@@ -87,14 +91,14 @@ void Rigidbody::SetAngularVelocity(const glm::vec3& w) {
 void Rigidbody::SetKinematic(bool kinematic) {
   isKinematic = kinematic;
   pendingVelocity_ = pendingAngular_ = glm::vec3(0);
-  if (auto* b = Rec(*this, slot_); b && b->kinematic != kinematic)
+  if (auto* b = Rec(*this, parked_ ? -1 : slot_); b && b->kinematic != kinematic)
     PhysicsWorld::Of(world()).impl().ApplyKinematic(*b, kinematic);
 }
 
 void Rigidbody::SetTrafficGroup(bool traffic) {
   if (traffic_ == traffic) return;
   traffic_ = traffic;
-  if (auto* b = Rec(*this, slot_); b && b->inWorld) PhysicsWorld::Of(world()).impl().Readd(*b);
+  if (auto* b = Rec(*this, parked_ ? -1 : slot_); b && b->inWorld) PhysicsWorld::Of(world()).impl().Readd(*b);
 }
 
 void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {

@@ -50,12 +50,16 @@ class Rigidbody : public Component {
   // traffic body nor the scenery, so those pairs cost no contacts.
   void SetTrafficGroup(bool traffic);
   bool trafficGroup() const { return traffic_; }
+  // A pooled body switched off and on again over and over (traffic): while off it stays in the
+  // physics world, meeting nothing, so coming back rebuilds and allocates nothing.
+  void SetKeptWhenOff(bool kept) { keptWhenOff_ = kept; }
   void AddForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
   void AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint);
   void AddTorque(const glm::vec3& torque);
 
   void OnEnable() override;
   void OnDisable() override;
+  void OnDestroy() override;
 
   static void Describe(TypeBuilder<Rigidbody>& t) {
     t.Field("mass", &Rigidbody::mass).Field("drag", &Rigidbody::drag).Field("angularDrag", &Rigidbody::angularDrag)
@@ -67,6 +71,8 @@ class Rigidbody : public Component {
   friend class PhysicsWorld;
   int slot_ = -1;  // index into the physics world's body table; -1 while not registered
   bool traffic_ = false;
+  bool keptWhenOff_ = false;
+  bool parked_ = false;  // switched off, its Bullet body kept in the world meeting nothing
   // What was asked for before the body existed; applied when it is made.
   glm::vec3 pendingVelocity_{0}, pendingAngular_{0};
 };

@@ -1,6 +1,8 @@
 // The traffic system: lanes, the ring of vehicles round the reference, following and gaps.
 #include "engine/traffic/traffic_system.h"
 
+#include "engine/physics/physics_world.h"
+
 #include "engine/core/world_bounds.h"
 
 #include <algorithm>
@@ -304,6 +306,9 @@ void TrafficSystem::FillPool() {
   for (const Vehicle& v : vehicles_)
     if (v.object) ++have[size_t(v.model)];
   vehicles_.reserve(size_t(settings_.maxVehicles) + 1);
+  // Made switched on, all at once, then switched off: the world's lists of enabled parts grow to
+  // hold every pooled car now, not a car at a time in play.
+  std::vector<GameObject*> made;
   for (int m = 0; m < models; ++m) {
     auto& spare = pool_[size_t(m)];
     std::erase_if(spare, [](const Ref<GameObject>& r) { return !r; });
@@ -311,20 +316,29 @@ void TrafficSystem::FillPool() {
     for (int n = have[size_t(m)] + int(spare.size()); n < share; ++n) {
       const GameObject& prefab = *models_[size_t(m)].prefab;
       GameObject* go = world().Instantiate(prefab, prefab.transform().Position(), prefab.transform().Rotation());
-      if (!go) return;
-      go->SetActive(false);
+      if (!go) break;
+      if (Rigidbody* rb = go->GetComponent<Rigidbody>()) {
+        // Built now and kept in the physics world while pooled: its first trip costs nothing.
+        if (!rb->isKinematic) rb->SetKinematic(true);
+        rb->SetTrafficGroup(true);
+        rb->SetKeptWhenOff(true);
+      }
+      made.push_back(go);
       std::string name = go->name();
       name.reserve(name.size() + 12);  // room for any number Create gives it, so renaming allocates nothing
       go->SetName(std::move(name));
       spare.emplace_back(go);
     }
   }
+  if (!made.empty()) PhysicsWorld::Of(world()).Flush();
+  for (GameObject* go : made) go->SetActive(false);
   order_.resize(lanes_.size());
   for (auto& list : order_) list.reserve(size_t(settings_.maxVehicles));
   size_t places = 0;  // every place a vehicle could appear at, so the search never grows its list
   for (const LaneEntry& lane : lanes_) places += size_t(lane.path.length() / kSpawnStep) + 1;
   spots_.reserve(places);
   moves_.reserve(size_t(settings_.maxVehicles) + 1);
+  nameScratch_.reserve(64);  // any model's name and a number
 }
 
 void TrafficSystem::SetMaxVehicles(int maxVehicles) {
@@ -868,6 +882,7 @@ GameObject* TrafficSystem::Create(int lane, float s, float speed, int model) {
   if (Rigidbody* rb = v.body.Get()) {
     if (!rb->isKinematic) rb->SetKinematic(true);  // lanes move it, not forces
     rb->SetTrafficGroup(true);  // cars on their lanes never meet one another nor the road
+    rb->SetKeptWhenOff(true);   // back in the pool it stays in the physics world, meeting nothing
   }
   v.lane = lane;
   v.hint = hint;

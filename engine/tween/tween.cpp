@@ -10,7 +10,6 @@
 namespace engine {
 namespace {
 
-uint64_t Key(ObjectId id) { return (uint64_t(id.index) << 32) | id.generation; }
 
 glm::vec4 FromQuat(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
 glm::quat ToQuat(const glm::vec4& v) { return glm::quat(v.w, v.x, v.y, v.z); }
@@ -53,7 +52,10 @@ TweenHandle& TweenHandle::OnComplete(std::function<void()> fn) {
 
 // ---- system ----
 
-void TweenSystem::OnCreated() { world().RunIn(*this, Phase::Update); }
+void TweenSystem::OnCreated() {
+  world().RunIn(*this, Phase::Update);
+  tweens_.reserve(64);  // a stop's camera and doors start theirs allocating nothing
+}
 
 TweenHandle TweenSystem::MoveLocal(GameObject& go, const glm::vec3& to, float seconds, Ease ease) {
   return Start(go, go, TweenProperty::LocalPosition, glm::vec4(go.transform().LocalPosition(), 0), glm::vec4(to, 0),
@@ -84,12 +86,12 @@ TweenHandle TweenSystem::Fade(Image& image, float alpha, float seconds, Ease eas
 
 TweenHandle TweenSystem::Start(Object& target, const GameObject& go, TweenProperty property, glm::vec4 from,
                                glm::vec4 to, float seconds, Ease ease) {
-  auto& running = byTarget_[int(property)];
-  const uint64_t key = Key(target.Id());
-  if (auto it = running.find(key); it != running.end()) {
-    if (Entry* old = Find(it->second)) MarkDead(*old);  // takes it out of `running` too
-    else running.erase(it);
-  }
+  // At most one runs per target and property: the list is short, so it is looked through.
+  for (Entry& old : tweens_)
+    if (!old.dead && old.target == target.Id() && old.property == property) {
+      MarkDead(old);
+      break;
+    }
   Entry e;
   e.id = nextId_++;
   e.target = target.Id();
@@ -107,8 +109,6 @@ TweenHandle TweenSystem::Start(Object& target, const GameObject& go, TweenProper
     Apply(e, target, 1);
     return TweenHandle(this, e.id, true);
   }
-  running.emplace(key, e.id);
-  indexOf_.emplace(e.id, tweens_.size());
   tweens_.push_back(std::move(e));
   return TweenHandle(this, tweens_.back().id, false);
 }
@@ -169,10 +169,10 @@ void TweenSystem::Run(Phase, double dt) {
 }
 
 TweenSystem::Entry* TweenSystem::Find(TweenId id) {
-  auto it = indexOf_.find(id);
-  if (it == indexOf_.end()) return nullptr;
-  Entry& e = tweens_[it->second];
-  return e.dead ? nullptr : &e;
+  // Ids rise in start order, and the list keeps that order.
+  auto it = std::lower_bound(tweens_.begin(), tweens_.end(), id, [](const Entry& e, TweenId v) { return e.id < v; });
+  if (it == tweens_.end() || it->id != id) return nullptr;
+  return it->dead ? nullptr : &*it;
 }
 
 const TweenSystem::Entry* TweenSystem::Find(TweenId id) const {
@@ -183,22 +183,14 @@ void TweenSystem::MarkDead(Entry& e) {
   if (e.dead) return;
   e.dead = true;
   ++deadCount_;
-  auto& running = byTarget_[int(e.property)];
-  if (auto it = running.find(Key(e.target)); it != running.end() && it->second == e.id) running.erase(it);
 }
 
 void TweenSystem::Compact() {
   size_t out = 0;
   for (size_t i = 0; i < tweens_.size(); ++i) {
     Entry& e = tweens_[i];
-    if (e.dead) {
-      indexOf_.erase(e.id);
-      continue;
-    }
-    if (out != i) {
-      tweens_[out] = std::move(e);
-      indexOf_[tweens_[out].id] = out;
-    }
+    if (e.dead) continue;
+    if (out != i) tweens_[out] = std::move(e);
     ++out;
   }
   tweens_.resize(out);

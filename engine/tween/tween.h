@@ -107,10 +107,7 @@ class TweenSystem final : public System {
   void Compact();
   static void Apply(const Entry& e, Object& target, float eased);
 
-  std::vector<Entry> tweens_;  // start order
-  std::unordered_map<TweenId, size_t> indexOf_;
-  // The running tween per target and property, for replacing.
-  std::array<std::unordered_map<uint64_t, TweenId>, kTweenPropertyCount> byTarget_;
+  std::vector<Entry> tweens_;  // start order, so by rising id; room made up front
   size_t deadCount_ = 0;
   TweenId nextId_ = 1;
 };

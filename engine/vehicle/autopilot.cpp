@@ -374,6 +374,19 @@ void Autopilot::PlanLeg(const glm::vec3& from, const glm::vec3& heading) {
   rawY_.push_back(stopY);
   rawY_.push_back(stopY);
 
+  // Room for the longest leg the route can make (the whole route, the way onto it, a margin), made
+  // at the first leg: a later, longer one then allocates nothing in play.
+  float most = glm::distance(raw[0], raw.size() > 1 ? raw[1] : raw[0]) + 2 * kPastStop + 20;
+  for (size_t i = 1; i < pts.size(); ++i) most += glm::distance(pts[i - 1], pts[i]);
+  if (std::isfinite(most)) {
+    const size_t room = size_t(std::min(most, 4 * kMaxPathLength) / kSpacing) + pts.size() + 64;
+    leg_.reserve(room);
+    legS_.reserve(room);
+    legGuessY_.reserve(room);
+    vLimit_.reserve(room);
+    legY_.reserve(room);
+  }
+
   // Even points along the way, and the speed each bend allows.
   leg_.push_back(raw[0]);
   legS_.push_back(0);

@@ -47,6 +47,11 @@ constexpr auto EnumEntries(AutopilotState) {
 
 class Autopilot : public Component {
  public:
+  Autopilot() {  // room for a long leg up front: planning one in play allocates nothing
+    leg_.reserve(4096);
+    legS_.reserve(4096);
+    vLimit_.reserve(4096);
+  }
   float cruiseSpeed = 30;               // km/h on the straights
   float lateralAcceleration = 2.0f;     // m/s^2 it allows itself in a bend
   float deceleration = 1.6f;            // m/s^2 it plans its stops with

@@ -68,8 +68,9 @@ void VehicleControls::Start() {
   settings_ = &VehicleSettings::Of(world());
   buttons_.clear();
   wheels_.clear();
-  for (auto* b : gameObject().GetComponentsInChildren<DrivingButton>(true)) buttons_.push_back(b);
-  for (auto* w : gameObject().GetComponentsInChildren<SteeringWheelControl>(true)) wheels_.push_back(w);
+  // Walked in place: the controls start at the intro's hand-over, in play.
+  gameObject().ForEachComponentInChildren<DrivingButton>(true, [&](DrivingButton* b) { buttons_.emplace_back(b); });
+  gameObject().ForEachComponentInChildren<SteeringWheelControl>(true, [&](SteeringWheelControl* w) { wheels_.emplace_back(w); });
 }
 
 void VehicleControls::ShowScheme() {

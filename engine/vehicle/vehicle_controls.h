@@ -59,6 +59,10 @@ class SteeringWheelControl : public Component {
 
 class VehicleControls : public Component {
  public:
+  VehicleControls() {  // room for a cab's buttons and wheels before the hand-over
+    buttons_.reserve(32);
+    wheels_.reserve(4);
+  }
   // Keys and on-screen steering buttons are all-or-nothing, so their steering eases in (full lock
   // after 1/keySteerRise s) and back (centred after 1/keySteerReturn s): a short tap makes a small
   // correction, a held key the full turn. Pressing the other way starts from the centre at once.

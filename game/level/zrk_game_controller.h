@@ -74,6 +74,8 @@ class ZRK_GameController : public engine::Component, public ILevelController {
   int currentLevelNumber() const { return currentLevel; }
   int finishCount() const { return FinishCount; }
   bool timerEnabled() const { return isTimerEnabled; }
+  // The win or the loss has been decided: its sequence (sounds, saves, panel) is under way.
+  bool outcomeDecided() const { return outcomeDecided_; }
   int levelReward() const { return Level_Reward; }
   int lastReward() const { return reward; }
   float timePercent() const { return TimePerct; }

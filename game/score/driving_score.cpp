@@ -28,19 +28,36 @@ const char* ScorePartLabel(ScorePart part) {
   return k[int(part)];
 }
 
-void DrivingScore::Add(ScorePart part, float points, const std::string& what) {
+DrivingScore::DrivingScore(ScoreTuning tuning) : t_(tuning) {
+  moments_.reserve(128);
+  textRoom_.resize(64);
+  for (std::string& t : textRoom_) t.reserve(96);
+}
+
+std::string DrivingScore::Text(std::string_view what, std::string_view where) {
+  std::string text;
+  if (!textRoom_.empty()) {
+    text = std::move(textRoom_.back());
+    textRoom_.pop_back();
+  }
+  text.clear();
+  text.append(what).append(where);
+  return text;
+}
+
+void DrivingScore::Add(ScorePart part, float points, std::string_view what, std::string_view where) {
   if (points <= 0) return;
-  moments_.push_back({part, what, points});
+  moments_.push_back({part, Text(what, where), points});
   lost_[size_t(part)] += points;
 }
 
-void DrivingScore::Grow(ScorePart part, int kind, float points, const std::string& what) {
+void DrivingScore::Grow(ScorePart part, int kind, float points, std::string_view what, std::string_view where) {
   overThisStep_[size_t(kind)] = true;
   if (points <= 0) return;
   int& at = open_[size_t(kind)];
   if (at < 0) {
     at = int(moments_.size());
-    moments_.push_back({part, what, 0});
+    moments_.push_back({part, Text(what, where), 0});
   }
   moments_[size_t(at)].points += points;
   lost_[size_t(part)] += points;
@@ -52,11 +69,11 @@ void DrivingScore::Comfort(float dt, float longitudinal, float lateral, float je
   if (ridersOnBoard && dt > 0) {
     const float braking = -longitudinal - t_.longLimit, accelerating = longitudinal - t_.longLimit;
     const float cornering = std::abs(lateral) - t_.latLimit, jerky = std::abs(jerk) - t_.jerkLimit;
-    if (braking > 0) Grow(ScorePart::Comfort, kBraking, dt * (t_.comfortPerSecond + braking), "Hard braking " + place);
+    if (braking > 0) Grow(ScorePart::Comfort, kBraking, dt * (t_.comfortPerSecond + braking), "Hard braking ", place);
     if (accelerating > 0)
-      Grow(ScorePart::Comfort, kAccelerating, dt * (t_.comfortPerSecond + accelerating), "Hard acceleration " + place);
-    if (cornering > 0) Grow(ScorePart::Comfort, kCornering, dt * (t_.comfortPerSecond + cornering), "Sharp turn " + place);
-    if (jerky > 0) Grow(ScorePart::Comfort, kJerk, dt * t_.jerkPerSecond, "Jerky driving " + place);
+      Grow(ScorePart::Comfort, kAccelerating, dt * (t_.comfortPerSecond + accelerating), "Hard acceleration ", place);
+    if (cornering > 0) Grow(ScorePart::Comfort, kCornering, dt * (t_.comfortPerSecond + cornering), "Sharp turn ", place);
+    if (jerky > 0) Grow(ScorePart::Comfort, kJerk, dt * t_.jerkPerSecond, "Jerky driving ", place);
   }
   for (int k : {kBraking, kAccelerating, kCornering, kJerk})
     if (!overThisStep_[size_t(k)]) open_[size_t(k)] = -1;
@@ -82,9 +99,9 @@ void DrivingScore::TurnWithoutIndicator(const std::string& street) {
 bool DrivingScore::Collision(Hit what, float impulse, const std::string& place) {
   if (impulse < t_.hitImpulse) return false;
   switch (what) {
-    case Hit::Traffic: Add(ScorePart::Rules, t_.hitTraffic, "Hit a car " + place); break;
-    case Hit::Pedestrian: Add(ScorePart::Rules, t_.hitPedestrian, "Hit a pedestrian " + place); break;
-    case Hit::Scenery: Add(ScorePart::Rules, t_.hitScenery, "Hit the scenery " + place); break;
+    case Hit::Traffic: Add(ScorePart::Rules, t_.hitTraffic, "Hit a car ", place); break;
+    case Hit::Pedestrian: Add(ScorePart::Rules, t_.hitPedestrian, "Hit a pedestrian ", place); break;
+    case Hit::Scenery: Add(ScorePart::Rules, t_.hitScenery, "Hit the scenery ", place); break;
   }
   return true;
 }

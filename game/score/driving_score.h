@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace game {
@@ -55,7 +56,7 @@ struct ScoreMoment {
 
 class DrivingScore {
  public:
-  explicit DrivingScore(ScoreTuning tuning = {}) : t_(tuning) {}
+  explicit DrivingScore(ScoreTuning tuning = {});
 
   // One fixed step of `dt` seconds. Accelerations in the bus's frame: forward positive, lateral
   // either way; `place` names where ("before Market Street").
@@ -94,8 +95,13 @@ class DrivingScore {
 
  private:
   // A run of steps over a limit is one moment, grown while it lasts.
-  void Grow(ScorePart part, int kind, float points, const std::string& what);
-  void Add(ScorePart part, float points, const std::string& what);
+  // The moment's text (`what` then `where`) is put together only when the moment opens: a hard
+  // braking held over many steps builds it once.
+  void Grow(ScorePart part, int kind, float points, std::string_view what, std::string_view where = {});
+  void Add(ScorePart part, float points, std::string_view what, std::string_view where = {});
+  // A moment's text, written into room made with the score: a bump in play allocates nothing.
+  std::string Text(std::string_view what, std::string_view where);
+  std::vector<std::string> textRoom_;
 
   ScoreTuning t_;
   std::array<float, kScoreParts> lost_{};

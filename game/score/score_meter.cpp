@@ -98,14 +98,24 @@ void ScoreMeter::Start() {
   ShowFeedback(false);
   auto* controller = world().FindObjectOfType<ZRK_GameController>();
   level_ = controller ? controller->currentLevelNumber() : 0;
-  if (controller && controller->HasLevel(level_))
-    totalStops_ = int(controller->Levels[size_t(level_ - 1)].Objectives.size());
+  if (controller && controller->HasLevel(level_)) {
+    const Level_Data& data = controller->Levels[size_t(level_ - 1)];
+    totalStops_ = int(data.Objectives.size());
+    // Worked out now, not on the winning frame: the route's timing walks every waypoint.
+    if (!controller->timerEnabled()) routeEstimate_ = RouteEstimateSeconds(data);
+  }
+  ScoreRecords::Instance();  // read now: the winning frame only offers its score
   const ScoreRulesTable table = LoadScoreRules(world().ContentRoot() / kScoreRulesFile);
   if (!table.error.empty()) engine::Log::Error("Score rules: " + table.error + "; the defaults apply");
   if (const ScoreLevelRules* r = table.Of(level_)) rules_ = *r;
   else if (level_ > 0 && table.error.empty())
     engine::Log::Warning("Score rules: level " + std::to_string(level_) + " has none; the defaults apply");
   drivingSince_ = world().time().time;
+  before_.reserve(96);
+  onTheWay_.reserve(96);
+  contacts_.reserve(64);
+  lastHit_.reserve(256);
+  busBoxes_.reserve(16);
 }
 
 std::string ScoreMeter::StopName(int index) const {
@@ -118,8 +128,18 @@ const std::string& ScoreMeter::Place() {
   const int next = std::clamp(totalStops_ - GameManager::Instance().Objectives, 0, std::max(0, totalStops_ - 1));
   if (next != placeIndex_) {
     placeIndex_ = next;
-    before_ = "before " + StopName(next);
-    onTheWay_ = "on the way to " + StopName(next);
+    // Written over in place: the room made at the start holds any stop's name.
+    before_.assign("before ");
+    onTheWay_.assign("on the way to ");
+    if (next >= 0 && size_t(next) < rules_.stops.size()) {
+      before_.append(rules_.stops[size_t(next)]);
+      onTheWay_.append(rules_.stops[size_t(next)]);
+    } else {
+      char number[16];
+      const int n = std::snprintf(number, sizeof number, "stop %d", next + 1);
+      before_.append(number, size_t(std::max(0, n)));
+      onTheWay_.append(number, size_t(std::max(0, n)));
+    }
   }
   return before_;
 }
@@ -268,13 +288,14 @@ void ScoreMeter::Contacts() {
     const glm::vec3 going = prevValid_ ? prevVelocity_ : rb->velocity();
     if (!BusDroveInto(going, rb->velocity(), otherVelocity, c.normal, rb->transform().Right())) continue;
     const uint64_t key = Key(other.Id());
-    auto it = lastHit_.find(key);
+    auto it = std::find_if(lastHit_.begin(), lastHit_.end(), [key](const auto& h) { return h.first == key; });
     if (it != lastHit_.end() && now - it->second < 2.0) {
       it->second = now;  // still scraping along it: the same collision
       continue;
     }
     if (score_.Collision(kind, c.impulse, Place())) {
-      lastHit_[key] = now;
+      if (it != lastHit_.end()) it->second = now;
+      else lastHit_.emplace_back(key, now);
       char line[200];
       std::snprintf(line, sizeof line, "Score: %s (%s, %.0f N s at %.0f km/h, from %+.2f ahead %+.2f right)", score_.Moments().back().what.c_str(),
                     other.name().c_str(), double(c.impulse), double(lastKmh_),
@@ -343,13 +364,14 @@ bool ScoreMeter::Touches(const glm::vec3& p, const glm::vec3& velocity, glm::vec
 void ScoreMeter::WalkerHit(const engine::GameObject& walker, float closing) {
   const double now = world().time().time;
   const uint64_t key = Key(walker.Id());
-  auto it = lastHit_.find(key);
+  auto it = std::find_if(lastHit_.begin(), lastHit_.end(), [key](const auto& h) { return h.first == key; });
   if (it != lastHit_.end() && now - it->second < 2.0) {
     it->second = now;  // still against the bus: the same collision
     return;
   }
   if (!score_.HitWalker(closing, Place())) return;
-  lastHit_[key] = now;
+  if (it != lastHit_.end()) it->second = now;
+  else lastHit_.emplace_back(key, now);
   char line[200];
   std::snprintf(line, sizeof line, "Score: %s (%s, at %.0f km/h, closing at %.1f m/s)", score_.Moments().back().what.c_str(),
                 walker.name().c_str(), double(lastKmh_), double(closing));
@@ -413,7 +435,7 @@ void ScoreMeter::Finish() {
     if (controller->timerEnabled()) {
       score_.TimeLeft(controller->LevelTime, float(std::max(data.TimeLimitSeconds(), 0LL)));
     } else {
-      const float estimate = RouteEstimateSeconds(data);
+      const float estimate = routeEstimate_ >= 0 ? routeEstimate_ : RouteEstimateSeconds(data);
       score_.TimeAgainstEstimate(float(world().time().time - drivingSince_), estimate);
     }
   }

@@ -4,7 +4,7 @@
 // file and logs the result; during the drive it says a word at the instruction bar's edge.
 #pragma once
 
-#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -80,9 +80,10 @@ class ScoreMeter : public engine::Component {
   float longF_ = 0, latF_ = 0, jerkF_ = 0, prevLongF_ = 0;
   float lastKmh_ = 0;
   double drivingSince_ = 0;
+  float routeEstimate_ = -1;  // the route's expected time, from the start; -1 until worked out
   std::vector<engine::BodyContact> contacts_;
   std::vector<SolidBox> busBoxes_;  // the bus's body seen from above, this step
-  std::map<uint64_t, double> lastHit_;  // collider id -> when it last counted
+  std::vector<std::pair<uint64_t, double>> lastHit_;  // collider id -> when it last counted (room made at the start)
   size_t momentsSaid_ = 0;
   void ShowFeedback(bool on);
   double feedbackUntil_ = -1, feedbackNext_ = 0;

@@ -177,7 +177,8 @@ engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {
     co_return;
   }
   // A snapshot: a walker destroyed meanwhile is skipped, not dereferenced.
-  std::vector<engine::Ref<engine::GameObject>> walkers;
+  std::vector<engine::Ref<engine::GameObject>> walkers = std::move(walkersRoom_);  // room kept from the last stop
+  walkers.clear();
   for (const auto& p : Passengers)
     if (p && p->GetComponent<SinglePassengerAI>()) walkers.push_back(p);
   auto rig = [this] {
@@ -216,6 +217,8 @@ engine::Routine PassengersTriggerHandler::WaitForPassengerHandler() {
     case Release::None:
       break;
   }
+  walkers.clear();
+  walkersRoom_ = std::move(walkers);
 }
 
 }  // namespace game

@@ -13,6 +13,10 @@ namespace game {
 
 class PassengersTriggerHandler : public engine::Component {
  public:
+  PassengersTriggerHandler() {  // a bus's wheels and a stop's walkers come in allocating nothing
+    wheelsInside_.reserve(16);
+    walkersRoom_.reserve(16);
+  }
   // The kinds and what each does: stop_kind.h.
   using PassengerPoints = game::PassengerPoints;
 
@@ -60,7 +64,8 @@ class PassengersTriggerHandler : public engine::Component {
   void Register();
   void SetMarkerShown(bool shown);
 
-  std::vector<engine::ObjectId> wheelsInside_;  // the player bus's wheel colliders in the box
+  std::vector<engine::ObjectId> wheelsInside_;
+  std::vector<engine::Ref<engine::GameObject>> walkersRoom_;  // the release's snapshot list, kept  // the player bus's wheel colliders in the box
   bool started_ = false;
 };
 

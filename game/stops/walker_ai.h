@@ -13,6 +13,8 @@ class BusHandler;
 
 class WalkerAI : public engine::Component {
  public:
+  // Room for the boxes round a bay up front: the first step beside the bus allocates nothing.
+  WalkerAI() { obstacles_.reserve(32); }
   static constexpr float kWalkSpeed = 0.03f;  // per physics step
   static constexpr float kArriveDistance = 0.5f;
   // Walkers keep about half a metre between them (centre to centre, with their own width), queueing

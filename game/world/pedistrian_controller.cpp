@@ -20,6 +20,9 @@ void PedistrianController::Describe(engine::TypeBuilder<PedistrianController>& t
 }
 
 void PedistrianController::Start() {
+  // The world's list of pedestrians is made while the level loads, not when a passenger at a
+  // stop first looks round one in play.
+  static_cast<void>(world().FindObjectOfType<PedistrianController>());
   Anim = GetComponent<engine::Animator>();
   agent = GetComponent<engine::NavMeshAgent>();
   if (!Anim)

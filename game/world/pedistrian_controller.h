@@ -28,6 +28,11 @@ class PedistrianController : public engine::Component {
   glm::vec3 destinationPoint{0};  // the current goal
   glm::vec3 finalPosition{0};     // the last point the search found on the mesh
 
+  // Room up front for the passengers and boxes met on the way: meeting them allocates nothing.
+  PedistrianController() {
+    passengers_.reserve(64);
+    obstacles_.reserve(32);
+  }
   void Start() override;
   void Update() override;
 
