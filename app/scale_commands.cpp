@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/game_object.h"
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_world.h"
 #include "engine/traffic/traffic.h"
@@ -17,6 +18,9 @@ namespace {
 constexpr int kMostVehicles = 2000;
 constexpr int kMostPeople = 10000;
 constexpr int kPlaceTries = 8;
+// Lane a vehicle needs at the closest spacing traffic is run at (the benchmarks'): its length and
+// the gaps either side.
+constexpr double kLanePerVehicle = 15;
 
 bool ParseCount(const std::string& s, int most, int& out, std::string& error) {
   try {
@@ -35,6 +39,29 @@ bool SetTrafficCap(engine::World& world, int vehicles, std::string& error) {
   std::vector<engine::TrafficManager*> managers = world.FindObjectsOfType<engine::TrafficManager>(true);
   engine::TrafficSystem* system = world.GetSystem<engine::TrafficSystem>();
   if (managers.empty() && !(system && system->Running())) return (error = "the scene has no traffic", false);
+  // More cars than the lanes in play hold: the level's spare lanes (switched off as shipped, off
+  // the bus's route) come on, and stay on for the rest of the scene.
+  std::vector<engine::TrafficLane*> lanes = world.FindObjectsOfType<engine::TrafficLane>(true);
+  double length = 0;
+  for (const engine::TrafficLane* lane : lanes) {
+    if (!lane->isActiveAndEnabled()) continue;
+    const std::vector<glm::vec3> points = lane->WorldPoints();
+    for (size_t i = 1; i < points.size(); ++i) length += glm::distance(points[i - 1], points[i]);
+    if (lane->loop && points.size() > 2) length += glm::distance(points.back(), points.front());
+  }
+  if (double(vehicles) * kLanePerVehicle > length) {
+    int woken = 0;
+    for (engine::TrafficLane* lane : lanes) {
+      engine::GameObject* off = nullptr;  // the outermost switched-off object above the lane
+      for (engine::GameObject* go = &lane->gameObject(); go; go = go->parent())
+        if (!go->activeSelf()) off = go;
+      if (off && lane->enabled()) {
+        off->SetActive(true);
+        ++woken;
+      }
+    }
+    if (woken > 0) engine::Log::Info("Traffic: spare lanes on for a cap of " + std::to_string(vehicles) + " vehicles");
+  }
   for (engine::TrafficManager* m : managers) m->settings.maxVehicles = vehicles;
   if (system) system->SetMaxVehicles(vehicles);
   return true;

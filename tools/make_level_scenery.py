@@ -70,6 +70,7 @@ SPHERE_PARTS = {"Hill", "Ridge", "Rock"}
 PLANE_COLLIDER = {"type": "MeshCollider", "vertices": [[-5, 0, -5], [5, 0, -5], [5, 0, 5], [-5, 0, 5]],
                   "triangles": [0, 1, 2, 0, 2, 3]}
 GENERATED = ("Ground", "Roads", "Buildings", "Trees", "Fields", "Hills", "Roadside", "Rotators", "Walkways", "Lanes",
+             "SpareLanes",
              "Edge", "Junctions")
 # Pavement slabs for the navigation mesh: their top just above the verge ribbon they lie on.
 WALK_TOP, WALK_THICK = 0.03, 0.1
@@ -1017,6 +1018,67 @@ def simplify(pts):
     return out
 
 
+# Spare traffic for busier runs than the game's (the benchmarks' `traffic N`): a ring road round the
+# whole city, past every building, tree and street the level has, with a lane each way. The group is
+# switched off as shipped, so the game never sees it; it comes on when a traffic cap needs more lane
+# than the route's. The ribbon has no collider: traffic cars are moved along their lanes, never on
+# the ground.
+RING_MARGIN = 30.0    # metres past the farthest generated object
+RING_RADIUS = 25.0    # the ring's rounded corners
+RING_WIDTH = 8.0      # the ribbon, two lanes and a margin
+RING_OFFSET = 1.75    # each lane from the ring's centre line
+
+
+def extent(objs, at=(0.0, 0.0)):
+    """The (x, z) box round every generated object's position and every road point, placed by its
+    parents' positions (rotations ignored: the margin covers a building's own size)."""
+    box = [math.inf, math.inf, -math.inf, -math.inf]
+
+    def grow(p):
+        box[0], box[1] = min(box[0], p[0]), min(box[1], p[1])
+        box[2], box[3] = max(box[2], p[0]), max(box[3], p[1])
+
+    def walk(o, base):
+        pos = o.get("position")
+        here = (base[0] + pos[0], base[1] + pos[2]) if pos else base
+        grow(here)
+        for c in o.get("components", []):
+            for q in c.get("points", []) if c["type"] in ("RoadRenderer", "TrafficLane") else []:
+                grow((here[0] + q[0], here[1] + q[2]))
+        for ch in o.get("children", []):
+            walk(ch, here)
+
+    for o in objs:
+        walk(o, at)
+    return box
+
+
+def ring_lanes(out, speed):
+    x0, z0, x1, z1 = extent(out)
+    x0, z0, x1, z1 = x0 - RING_MARGIN, z0 - RING_MARGIN, x1 + RING_MARGIN, z1 + RING_MARGIN
+    corners = [(x0, z0), (x0, z1), (x1, z1), (x1, z0)]  # clockwise seen from above: +x right, +z ahead
+    start = ((x0 + x1) / 2, z0)
+    centre = densify(fillet([start] + corners + [start], RING_RADIUS), 15)[:-1]
+    n = len(centre)
+
+    def beside(d):
+        pts = []
+        for i, p in enumerate(centre):
+            t = norm(sub(centre[(i + 1) % n], centre[i - 1]))
+            pts.append(add(p, right_of(t), d))
+        return pts
+
+    def lane(name, pts):
+        return {"name": name, "components": [{"type": "TrafficLane", "loop": True, "speed": speed,
+                                              "points": [[R(p[0], 2), 0, R(p[1], 2)] for p in pts]}]}
+
+    ribbon = road("RingRoad", centre + [centre[0], centre[1]], RING_WIDTH, MODES["city"]["road"], Y_ROAD)
+    # Keeps right: one lane along the ring's right, the other back along its left.
+    g = group("SpareLanes", [ribbon, lane("RingLane_1", beside(RING_OFFSET)), lane("RingLane_2", beside(-RING_OFFSET)[::-1])])
+    g["active"] = False
+    return g
+
+
 def lanes(line, stops, mode):
     """The level's traffic lane: one closed lane, right-hand traffic (out along the right of the route,
     back along its left)."""
@@ -1353,6 +1415,7 @@ def build(prefab, filename):
 
     if mode == "city":
         out.append(walkways(line, stops, cfg, out))
+        out.append(ring_lanes(out, TRAFFIC[mode]["speed"]))
     for g in out:
         add_colliders(g)
     scenery = child(prefab, "Scenery")
