@@ -23,7 +23,8 @@
 namespace busway_bench {
 
 // More than the level's ten cars do not fit its ring round the bus: a wider ring and closer
-// spawns, so a cap of 200 puts 200 cars on the city's lanes.
+// spawns. A cap past what the route's lane holds (about 49 cars) has also switched the city's spare
+// ring-road lanes on (busway::SetTrafficCap), so a cap of 200 puts 200 cars out.
 inline void RoomForTraffic(engine::World& world) {
   for (engine::TrafficManager* m : world.FindObjectsOfType<engine::TrafficManager>(true)) {
     m->settings.spawnMinDistance = 20;
