@@ -357,6 +357,7 @@ TEST_F(ScoreMeterTest, DrivingIntoATrafficCarStandingAtARedLight) {
       EXPECT_GT(fastest, 10.0f);
       ExpectOnly(ScorePart::Rules, "Rules -8: Hit a car before Market Street");
       EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();
+      EXPECT_TRUE(log_.Contains("Score: Hit a car before Market Street (" + car->name() + ",")) << "that car";
     } else {
       EXPECT_LT(fastest, 3.6f) << "under 1 m/s";
       EXPECT_EQ(meter().score().Score(), 100) << meter().ToJson().dump();
@@ -399,6 +400,7 @@ TEST_F(ScoreMeterTest, DrivingIntoAWallCostsTheSceneryLine) {
   Key("Up", false);
   ExpectOnly(ScorePart::Rules, "Rules -5: Hit the scenery before Market Street");
   EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();
+  EXPECT_TRUE(log_.Contains("Score: Hit the scenery before Market Street (Wall_114,")) << "the wall, not the kerb";
 }
 
 // The doors opened at a standstill and the bus driven off with them open: one moment, however
