@@ -114,6 +114,7 @@ TEST_F(LevelTest, AWinIsSavedInOneWriteAndAKillInsideItLeavesItWholeOrNotAtAll) 
   Frames(1);
   const engine::testing::KillOutcome counted = engine::testing::KillInsideWrite(dir_.path(), 1000, [&] {
     CompleteObjectives();
+    engine::BackgroundWriter::Flush();
     _exit(0);
   });
   EXPECT_TRUE(counted.exited);
