@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (the fuzz preset: clang++ with address and undefined-behaviour
-# sanitizers) and runs every target for an equal share of SECONDS (default 120: 13 s each).
+# sanitizers) and runs every target for an equal share of SECONDS (default 120: 10 s each).
 # usage: tools/fuzz.sh [SECONDS]     e.g. tools/fuzz.sh 600 for ten minutes in all
 # Each target keeps its growing corpus in build/fuzz/corpus/TARGET; a crash, sanitizer report,
 # broken promise or hang leaves its input in build/fuzz/artifacts/ and fails the run. Replay one
@@ -16,7 +16,7 @@ tools/setup.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$(nproc)" --target fuzz_targets
 
-targets=(save scene script prefs ads_settings daily_reward analytics_store argv level replay)
+targets=(save scene script prefs ads_settings daily_reward analytics_store argv level replay records)
 each=$(( total / ${#targets[@]} ))
 [ "$each" -ge 1 ] || each=1
 

@@ -1,9 +1,12 @@
 // What the driving score's measuring costs per fixed step: city level 1 (17 pedestrians) with the
 // bus at its spawn, engine running, riders on board, until ten traffic cars are about; then the
-// meter's own step (the bus's body, its contact manifolds, the traffic list, the stop) timed alone.
+// meter's own step (the bus's body, its contact manifolds, the traffic list, the stop, the walkers
+// near its body, the doors) timed alone. Arg 0: the bus standing; 1: driving at about 30 km/h
+// down its first street (the walkers are looked at only while it moves).
 #include <benchmark/benchmark.h>
 
 #include "bench/level_bench_support.h"
+#include "engine/nav/nav_world.h"
 #include "engine/traffic/traffic_system.h"
 #include "engine/vehicle/vehicle_controller.h"
 #include "game/bus/bus_handler.h"
@@ -35,14 +38,21 @@ void BM_ScoreMeterStep(benchmark::State& state) {
       world.Step(kDt);
       traffic = world.GetSystem<engine::TrafficSystem>();
     }
+    if (state.range(0) == 1) {
+      world.input().QueueKey("Up", true);
+      for (int i = 0; i < 1000 && bus->SignedSpeed() < 30; ++i) world.Step(kDt);
+      world.input().QueueKey("Up", false);
+      world.Step(kDt);
+    }
     game::ScoreMeter* meter = game::ScoreMeter::Current();
     if (!meter) return state.SkipWithError("no score meter");
     state.counters["cars"] = traffic ? traffic->VehicleCount() : 0;
     state.counters["kmh"] = bus->SignedSpeed();
+    state.counters["walkersNear"] = double(engine::NavWorld::Of(world).CloseAgents().size());
     for (auto _ : state) meter->FixedUpdate();
   });
 }
-BENCHMARK(BM_ScoreMeterStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScoreMeterStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -216,6 +216,9 @@ class World {
   void ForEachEnabled(Fn&& fn) const;
   template <class T>
   std::vector<T*> EnabledComponents() const;
+  // fn(T&) for each T on an active object, switched on or not: FindObjectsOfType without a list.
+  template <class T, class Fn>
+  void ForEachOnActive(Fn&& fn) const;
 
   // ---- the loop ----
   void Step(double realDeltaSeconds);
@@ -458,6 +461,14 @@ T* World::FindObjectOfType(bool includeInactive) const {
 template <class T, class Fn>
 void World::ForEachEnabled(Fn&& fn) const {
   WalkIndexed<T>(true, false, [&](T& t) {
+    fn(t);
+    return true;
+  });
+}
+
+template <class T, class Fn>
+void World::ForEachOnActive(Fn&& fn) const {
+  WalkIndexed<T>(false, false, [&](T& t) {
     fn(t);
     return true;
   });

@@ -638,8 +638,12 @@ void NavWorld::Step(float dt) {
   const float near2 = kFocusRadius * kFocusRadius;
   const int phase = int(farPhase_++ % kFarEvery);
   bool anyFar = false, anyNear = false;
+  close_.clear();
   for (size_t i = 0; i < agents_.size(); ++i) {
     AgentRecord& r = *agents_[i];
+    if (!focus) close_.push_back(r.agent);
+    else if (const glm::vec3 d = r.written - centre; d.x * d.x + d.z * d.z <= kCloseRadius * kCloseRadius)
+      close_.push_back(r.agent);
     if (r.crowd < 0) {
       AddToCrowd(r);  // it may have been moved onto the mesh
       if (r.crowd < 0) continue;
@@ -706,6 +710,7 @@ void NavWorld::AddAgent(NavMeshAgent& agent) {
   r->written = agent.transform().Position();
   agent.slot_ = int(agents_.size());
   agents_.push_back(std::move(r));
+  close_.reserve(agents_.size());  // room as agents come, none made in a played frame
   agentRadius_ = std::max(agentRadius_, agent.radius);
   // Placed on the mesh at once when there is one, so a Start right after can send it off.
   if (!dirty_ && HasMesh()) EnsureCrowd();
@@ -717,6 +722,7 @@ void NavWorld::RemoveAgent(NavMeshAgent& agent) {
   if (r->crowd >= 0 && dt_->crowd) dt_->crowd->removeAgent(r->crowd);
   agents_.erase(agents_.begin() + agent.slot_);
   agent.slot_ = -1;
+  std::erase(close_, &agent);
   // The crowd is set up for the agents there are, not for one of an earlier scene.
   agentRadius_ = 0;
   for (size_t i = 0; i < agents_.size(); ++i) {

@@ -95,6 +95,11 @@ class NavWorld final : public System {
   // frame. The game focuses on the player's bus, so what the player sees is never thinned.
   static constexpr float kFocusRadius = 60;
   void SetFocus(const GameObject* focus);
+  // The agents that were within kCloseRadius of the focus at the last crowd update (every agent
+  // without a focus): all that can be near it now, for callers (the bus's footprint) that must not
+  // look at every walker of the level.
+  static constexpr float kCloseRadius = 20;
+  const std::vector<NavMeshAgent*>& CloseAgents() const { return close_; }
   // Microseconds the last crowd update took (the benchmark reads it).
   double LastCrowdMicroseconds() const { return lastCrowdMicros_; }
 
@@ -138,6 +143,7 @@ class NavWorld final : public System {
   std::unique_ptr<Detour> dt_;
   std::vector<NavMeshSurface*> surfaces_;  // in the order they were enabled
   std::vector<std::unique_ptr<AgentRecord>> agents_;  // likewise
+  std::vector<NavMeshAgent*> close_;                  // near the focus, at the last update
   mutable std::vector<std::string> areas_;
   mutable bool areasStale_ = false;
   bool dirty_ = true;

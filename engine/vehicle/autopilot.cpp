@@ -27,7 +27,7 @@ constexpr float kTrafficGap = 4;       // m it stops short of one
 
 // Metres from `nose` along `fwd` to the nearest body (a car) in the bus's path, beyond the bus's own
 // colliders; kLookForTraffic when there is none that near. Three rays: the middle and either side.
-// (Straight ahead only: a car round a bend or over a crest shows late.)
+// (Straight ahead only: GapAlongLeg looks round bends and over crests.)
 float GapAhead(const glm::vec3& nose, const glm::vec3& fwd, const Rigidbody& own) {
   const glm::vec3 side = glm::normalize(glm::cross(glm::vec3(0, 1, 0), fwd));
   float best = kLookForTraffic;
@@ -48,6 +48,54 @@ float GapAhead(const glm::vec3& nose, const glm::vec3& fwd, const Rigidbody& own
     }
   }
   return best;
+}
+
+// The first body hit on the way from `from` to `to`, past the vehicle's own colliders: its distance
+// from `from`, or a negative number when there is none.
+float BodyOnSegment(const PhysicsWorld& physics, glm::vec3 from, const glm::vec3& to, const Rigidbody& own,
+                    RaycastHit* found = nullptr) {
+  const glm::vec3 d = to - from;
+  const float length = glm::length(d);
+  if (length < 1e-3f) return -1;
+  const glm::vec3 dir = d / length;
+  float travelled = 0;
+  for (int tries = 0; tries < 8; ++tries) {
+    RaycastHit hit;
+    if (!physics.Raycast(from, dir, length - travelled, &hit, kGroupBody)) return -1;
+    if (hit.collider && hit.collider->attachedRigidbody() == &own) {
+      travelled += hit.distance + 0.05f;
+      from += dir * (hit.distance + 0.05f);
+      continue;
+    }
+    if (found) *found = hit;
+    return travelled + hit.distance;
+  }
+  return -1;
+}
+
+constexpr float kUnknownY = -1e30f;   // a leg point's ground not yet looked for
+constexpr float kLookAlongLeg = 45;  // m along the leg it watches, round bends and over crests
+constexpr float kAlongStep = 5;      // m between the points it looks along
+constexpr float kAlongWide = 20;     // m: this near it looks either side of the leg as well
+constexpr float kAlongSide = 1.1f;   // m, that far out
+constexpr float kRememberSeconds = 2;  // a car lost from sight stays where it was seen this long
+constexpr float kStraightOff = 0.7f; // m the leg may leave the straight rays' line before it looks along it
+
+// Cars travelling its way close on its left (one pulling round it while it stood): it lets them by
+// before it pulls out, easing off for this long at most.
+constexpr float kSideLook = 2.5f;       // m beyond its flank
+constexpr float kYieldSeconds = 8;
+constexpr float kCuttingIn = 0.06f;     // its heading this far (sine) towards the bus
+constexpr float kSideMovingMps = 1.0f;   // a car beside it slower than this stands
+constexpr float kSideClose = 1.5f;      // m off its flank: close
+constexpr float kCutInBrakeKmh = 12;    // under the speed now: about 2.2 m/s^2 of braking
+constexpr double kLookEvery = 0.04;     // seconds between looks ahead (whole fixed steps, at least one)
+constexpr double kSideEvery = 0.1;      // and to its left
+
+// Whether this step (the `step`th) is one of those that come every `seconds` at steps of `dt`.
+bool Every(unsigned step, double seconds, double dt) {
+  const unsigned n = dt > 0 ? unsigned(std::max(1.0, std::floor(seconds / dt + 0.5))) : 1u;
+  return step % n == 0;
 }
 
 constexpr float kPastStop = 30;    // the leg runs on past the stop, so the look-ahead has somewhere to look
@@ -107,6 +155,9 @@ void Autopilot::OnEnable() {
   destination_.Reset();
   leg_.clear();
   integral_ = 0;
+  yieldedFor_ = 0;
+  sideGap_ = 1e9f;
+  seenFor_ = 0;
   engineKeyAt_ = -1;
   legIndex_ = -1;
   overshootPending_ = false;
@@ -273,22 +324,27 @@ void Autopilot::PlanLeg(const glm::vec3& from, const glm::vec3& heading) {
     stop = dest ? dest->transform().Position() : from;
     rot = dest ? dest->transform().Rotation() : glm::quat(1, 0, 0, 0);
   }
+  const float stopY = stop.y;
   stop.y = from.y;
   const glm::vec3 along = Flat(rot * glm::vec3(0, 0, 1));
 
   // The route's waypoints, then the part of them between the bus and the stop.
   std::vector<glm::vec3>& pts = ptsScratch_;  // kept lists: a new leg allocates nothing once grown
   pts.clear();
+  ptsY_.clear();
   if (GameObject* r = route.Get())
     for (const auto& ch : r->children()) {
       glm::vec3 p = ch->transform().Position();
       if (!InWorldBounds(p)) continue;  // far outside the level (the validator names it): not driven to
+      ptsY_.push_back(p.y);
       p.y = from.y;
       pts.push_back(p);
     }
   std::vector<glm::vec3>& raw = rawScratch_;
   raw.clear();
+  rawY_.clear();
   raw.push_back(from);
+  rawY_.push_back(from.y);
   if (pts.size() >= 2) {
     size_t k = 0;
     for (size_t i = 1; i < pts.size(); ++i)
@@ -306,18 +362,36 @@ void Autopilot::PlanLeg(const glm::vec3& from, const glm::vec3& heading) {
       if (glm::dot(ab, heading) < 0) d += 50;  // running the other way
       if (d < best) best = d, j = i;
     }
-    for (size_t i = j + 1; i < k; ++i) raw.push_back(pts[i]);
-    if (glm::distance(pts[k], stop) > 1.0f && k > j) raw.push_back(pts[k]);
+    for (size_t i = j + 1; i < k; ++i) raw.push_back(pts[i]), rawY_.push_back(ptsY_[i]);
+    if (glm::distance(pts[k], stop) > 1.0f && k > j) raw.push_back(pts[k]), rawY_.push_back(ptsY_[k]);
     if (k <= j) Log::Warning("Autopilot of " + gameObject().Path() + ": " + dest->Path() + " lies behind the bus");
   } else {
     raw.push_back(stop - along * 20.0f);  // no route: line up with the bay and drive in
+    rawY_.push_back(rawY_.back());
   }
   raw.push_back(stop);
   raw.push_back(stop + along * kPastStop);
+  rawY_.push_back(stopY);
+  rawY_.push_back(stopY);
+
+  // Room for the longest leg the route can make (the whole route, the way onto it, a margin), made
+  // at the first leg: a later, longer one then allocates nothing in play.
+  float most = glm::distance(raw[0], raw.size() > 1 ? raw[1] : raw[0]) + 2 * kPastStop + 20;
+  for (size_t i = 1; i < pts.size(); ++i) most += glm::distance(pts[i - 1], pts[i]);
+  if (std::isfinite(most)) {
+    const size_t room = size_t(std::min(most, 4 * kMaxPathLength) / kSpacing) + pts.size() + 64;
+    leg_.reserve(room);
+    legS_.reserve(room);
+    legGuessY_.reserve(room);
+    vLimit_.reserve(room);
+    legY_.reserve(room);
+  }
 
   // Even points along the way, and the speed each bend allows.
   leg_.push_back(raw[0]);
   legS_.push_back(0);
+  legGuessY_.clear();
+  legGuessY_.push_back(rawY_[0]);
   float s = 0;
   stopS_ = -1;
   for (size_t i = 1; i < raw.size(); ++i) {
@@ -329,11 +403,13 @@ void Autopilot::PlanLeg(const glm::vec3& from, const glm::vec3& heading) {
     for (int q = 1; q <= n; ++q) {
       leg_.push_back(a + (b - a) * (float(q) / float(n)));
       legS_.push_back(s + len * float(q) / float(n));
+      legGuessY_.push_back(rawY_[i - 1] + (rawY_[i] - rawY_[i - 1]) * (float(q) / float(n)));
     }
     s += len;
     if (i == raw.size() - 2) stopS_ = s;
   }
   vLimit_.assign(leg_.size(), 1e3f);
+  legY_.assign(leg_.size(), kUnknownY);
   for (size_t i = 2; i + 2 < leg_.size(); ++i) {
     const glm::vec3 a = leg_[i - 2], b = leg_[i], c = leg_[i + 2];
     const float ab = glm::distance(a, b), bc = glm::distance(b, c), ca = glm::distance(c, a);
@@ -347,7 +423,8 @@ void Autopilot::PlanLeg(const glm::vec3& from, const glm::vec3& heading) {
     if (need > 1e-4f) v = std::min(v, falloffKmh_ / kKmh * std::sqrt(std::max(maxSteer_ / need - 1, 0.0f)));
     vLimit_[i] = std::max(v, 1.0f);
   }
-  centreSeg_ = rearSeg_ = 0;
+  centreSeg_ = rearSeg_ = noseSeg_ = 0;
+  seenFor_ = 0;
   integral_ = 0;
   PlanJunctions();
 }
@@ -450,6 +527,126 @@ glm::vec3 Autopilot::PointAt(float s) const {
   const size_t i = size_t(std::upper_bound(legS_.begin(), legS_.end(), s) - legS_.begin());
   const float t = (s - legS_[i - 1]) / std::max(legS_[i] - legS_[i - 1], 1e-6f);
   return leg_[i - 1] + (leg_[i] - leg_[i - 1]) * t;
+}
+
+// The ground under leg point i (the leg itself is flat, at the bus's height when it was planned):
+// found by a ray down the first time it is asked, from above the route's own height there.
+float Autopilot::GroundAt(size_t i) const {
+  if (i >= legY_.size()) return leg_.empty() ? 0.0f : leg_.back().y;
+  if (legY_[i] != kUnknownY) return legY_[i];
+  const glm::vec3 p(leg_[i].x, legGuessY_[i] + 15.0f, leg_[i].z);
+  RaycastHit hit;
+  legY_[i] = PhysicsWorld::Of(world()).Raycast(p, glm::vec3(0, -1, 0), 40.0f, &hit, kGroupStatic) ? hit.point.y : legGuessY_[i];
+  return legY_[i];
+}
+
+glm::vec3 Autopilot::GroundPointAt(float s) const {
+  glm::vec3 p = PointAt(s);
+  if (leg_.size() < 2) return p;
+  if (s <= 0) return {p.x, GroundAt(0), p.z};
+  if (s >= legS_.back()) return {p.x, GroundAt(leg_.size() - 1), p.z};
+  const size_t i = size_t(std::upper_bound(legS_.begin(), legS_.end(), s) - legS_.begin());
+  const float t = (s - legS_[i - 1]) / std::max(legS_[i] - legS_[i - 1], 1e-6f);
+  p.y = GroundAt(i - 1) + (GroundAt(i) - GroundAt(i - 1)) * t;
+  return p;
+}
+
+// Metres along the leg from the nose to the nearest body on it, beyond where the straight rays
+// (GapAhead) look; kLookAlongLeg when there is none. One ray a stretch, a metre above the leg.
+float Autopilot::GapAlongLeg(const glm::vec3& nose, float sNose, const Rigidbody& own) const {
+  if (leg_.size() < 2) return kLookAlongLeg;
+  const PhysicsWorld& physics = PhysicsWorld::Of(own.world());
+  const glm::vec3 up(0, 1.0f, 0);
+  const glm::vec3 ahead = Flat(own.rotation() * glm::vec3(0, 0, 1));
+  glm::vec3 from = nose + up;
+  float fromS = 0;
+  bool leftStraight = false;
+  for (float d = kAlongStep; d <= kLookAlongLeg + 1e-3f; d += kAlongStep) {
+    const glm::vec3 to = GroundPointAt(sNose + d) + up;
+    // Where the leg still runs along the straight rays' line, those see what is on it.
+    if (!leftStraight && d <= kLookForTraffic) {
+      const glm::vec3 rel = to - (nose + up);
+      const float along = glm::dot(rel, ahead);
+      leftStraight = glm::length(rel - ahead * along) > kStraightOff;
+    }
+    if (leftStraight || d > kLookForTraffic) {
+      float hit = BodyOnSegment(physics, from, to, own);
+      // Near, either side of the leg too: a car on the bend's own line, off the leg's chord.
+      if (d <= kAlongWide)
+        for (float off : {-kAlongSide, kAlongSide}) {
+          const glm::vec3 side = RightOf(sNose + d) * off;
+          const float h = BodyOnSegment(physics, from + side, to + side, own);
+          if (h >= 0 && (hit < 0 || h < hit)) hit = h;
+        }
+      if (hit >= 0) return fromS + hit;
+    }
+    fromS += glm::distance(from, to);
+    from = to;
+  }
+  return kLookAlongLeg;
+}
+
+// A car going its way close on its left, level with it or coming up from behind (one pulling round
+// it while it stood, or in a second lane): it waits for it to go by before pulling out, drops back
+// when it turns towards it, and brakes when either turns towards the other close by.
+void Autopilot::YieldToPassing(const VehicleController& v, const glm::vec3& pos, const glm::vec3& fwd, float rear,
+                               float front, float& target, float steer) {
+  const Rigidbody* rb = GetComponent<Rigidbody>();
+  const float dt = float(time().fixedDeltaTime);
+  float half = 0.5f;
+  for (const WheelCollider* w : v.Wheels()) half = std::max(half, std::abs(w->transform().LocalPosition().x) + 0.3f);
+  const glm::vec3 left = glm::normalize(glm::cross(glm::vec3(0, 1, 0), fwd)) * -1.0f;
+  const PhysicsWorld& physics = PhysicsWorld::Of(world());
+  // Looked for every few steps (a car alongside moves little in between); what was seen holds.
+  float& nearest = sideGap_;
+  glm::vec3& theirFwd = sideFwd_;
+  if (Every(scanStep_, kSideEvery, time().fixedDeltaTime)) {
+    nearest = 1e9f;
+    const Rigidbody* seen = nullptr;
+    // A car's length apart at most, from a few metres behind the tail to the nose.
+    for (float z : {rear - 8.0f, rear - 3.5f, 0.5f * (rear + front), front + 1.0f}) {
+      const glm::vec3 from = pos + fwd * z + glm::vec3(0, 1.0f, 0);
+      RaycastHit hit;
+      const float d = BodyOnSegment(physics, from, from + left * (half + kSideLook), *rb, &hit);
+      // Nearer the middle line than its flank, behind it: one following in its track, not beside it.
+      if (d < half - 0.2f || !hit.collider) continue;
+      const Rigidbody* body = hit.collider->attachedRigidbody();
+      if (!body || !body->trafficGroup()) continue;
+      const glm::vec3 f = Flat(body->rotation() * glm::vec3(0, 0, 1));
+      if (glm::dot(f, fwd) < 0.7f) continue;  // oncoming, or across: it is not passing
+      if (d - half < nearest) {
+        nearest = d - half;
+        theirFwd = f;
+        seen = body;
+      }
+    }
+    // Whether it moves, from where the same car was at the last look (one first seen, not yet).
+    const double now = time().time;
+    const Rigidbody* before = sideBody_.Get();
+    const glm::vec3 at = seen ? seen->transform().Position() : glm::vec3(0);
+    sideMoving_ = seen && seen == before && glm::distance(at, sideAt_) > kSideMovingMps * float(now - sideWhen_);
+    sideBody_ = seen;
+    sideAt_ = at;
+    sideWhen_ = now;
+  }
+  // One standing there (queued, or parked by the traffic) is no car going by: the road ahead decides.
+  if (nearest > kSideLook || !sideMoving_) {
+    yieldedFor_ = 0;
+    return;
+  }
+  // It turns in across the bus's way (back into its lane too soon, off at a turning), or the bus
+  // heads into it close by (out of a turn), however long they have run side by side: brake, as
+  // firmly as riders bear.
+  const float converging = glm::dot(fwd - theirFwd, left);
+  if (std::abs(converging) > kCuttingIn && (converging < 0 || nearest < kSideClose))
+    target = std::min(target, std::max(v.speed - kCutInBrakeKmh, 0.0f));
+  yieldedFor_ += dt;
+  if (yieldedFor_ > kYieldSeconds) return;  // it stays there: go on, as a driver would in the end
+  // Pulling out, it waits; heading into it or about to steer that way, it drops back. Running
+  // beside it (a second lane), it carries on. The steering is left alone: the road decides that.
+  const bool pullingOut = v.speed < 6.0f;
+  if (pullingOut || converging > 0.02f || steer < -0.05f)
+    target = std::min(target, pullingOut ? 0.0f : std::max(v.speed - 8.0f, 0.0f));
 }
 
 float Autopilot::SpeedLimitAhead(float s, float speedMps) const {
@@ -676,7 +873,26 @@ void Autopilot::FixedUpdate() {
   target = std::min(target, stopping);
   // A vehicle standing or slower in the way: hold back to stop a few metres short of it, as a
   // driver would, rather than run into it.
-  if (const float gap = GapAhead(pos + fwd * (front + 0.5f), fwd, *rb); gap < kLookForTraffic) {
+  const glm::vec3 nose = pos + fwd * (front + 0.5f);
+  // Looked for every few steps; in between, what was seen last stands (below).
+  ++scanStep_;
+  float gap = kLookAlongLeg;
+  if (Every(scanStep_, kLookEvery, time().fixedDeltaTime)) {
+    gap = GapAhead(nose, fwd, *rb);
+    gap = std::min(gap, GapAlongLeg(nose, Along(nose, noseSeg_), *rb));
+  }
+  // One seen and then lost from sight (round a bend, over a crest) is taken to stand where it was
+  // for a while, rather than forgotten.
+  const float fdt = float(time().fixedDeltaTime);
+  seenGap_ -= mps * fdt;
+  seenFor_ -= fdt;
+  if (gap < kLookAlongLeg) {
+    seenGap_ = gap;
+    seenFor_ = kRememberSeconds;
+  } else if (seenFor_ > 0) {
+    gap = std::max(seenGap_, 0.0f);
+  }
+  if (gap < kLookAlongLeg) {
     const float room = std::max(gap - kTrafficGap, 0.0f);
     target = std::min(target, room > 0.2f ? std::sqrt(2 * deceleration * 1.5f * room) * kKmh : 0.0f);
   }
@@ -701,6 +917,7 @@ void Autopilot::FixedUpdate() {
   const float f = v->speed / falloffKmh_;
   const float lock = maxSteer_ / (1 + f * f);
   const float steer = std::clamp(wheelAngle / std::max(lock, 1e-3f), -1.0f, 1.0f);
+  if (!sloppy) YieldToPassing(*v, pos, fwd, rear, front, target, steer);
 
   float stopIn = goal > 0 ? goal - 0.2f : 0.0f;
   if (lineIn >= 0) stopIn = std::min(stopIn, lineIn);

@@ -6,6 +6,12 @@
 // stop at a time). Handed the vehicle back with the engine off (a stop switches it off) it presses
 // the engine key, as a player would. Frozen (kinematic) it waits.
 //
+// It holds back for a vehicle in its way: straight ahead, and along its leg round bends and over
+// crests (a metre above the ground, either side of the leg close in), keeping one it lost from
+// sight where it was for two seconds. It lets a car going its way on its left (one pulling round it
+// while it stood) go by before it pulls out, and brakes when either turns towards the other; the
+// sloppy driver does not.
+//
 // Sloppy, it drives like a new player, every choice drawn from its seed (the same seed drives the
 // same way): it weaves within its lane, brakes late and overshoots each bay by 5 to 15 m and then
 // reverses back before creeping in, stops for 10 to 30 s in its lane once or twice on the route,
@@ -80,6 +86,11 @@ class Autopilot : public Component {
   float Along(const glm::vec3& p, size_t& segment) const;  // arc length of p's projection on the leg
   glm::vec3 PointAt(float s) const;
   float SpeedLimitAhead(float s, float speedMps) const;
+  float GroundAt(size_t i) const;
+  glm::vec3 GroundPointAt(float s) const;
+  float GapAlongLeg(const glm::vec3& nose, float sNose, const Rigidbody& own) const;
+  void YieldToPassing(const VehicleController& v, const glm::vec3& pos, const glm::vec3& fwd, float rear, float front,
+                      float& target, float steer);
   // stopIn: metres to where it must stand, or < 0 when no stop is near.
   void Drive(VehicleController& v, float targetKmh, float steer, bool hold, float stopIn = -1);
   // The sloppy driver's mistakes.
@@ -101,8 +112,20 @@ class Autopilot : public Component {
   std::vector<float> legS_;       // arc length at each leg point
   std::vector<float> vLimit_;     // m/s the bend at each leg point allows
   std::vector<glm::vec3> ptsScratch_, rawScratch_;  // PlanLeg's working lists
+  std::vector<float> ptsY_, rawY_;  // and their heights (the leg is flat)
+  std::vector<float> legGuessY_;    // the route's height at each leg point, between its waypoints
+  mutable std::vector<float> legY_; // the ground there, found as it is first looked along
   float stopS_ = 0;               // arc length of the destination's centre
-  size_t centreSeg_ = 0, rearSeg_ = 0;
+  size_t centreSeg_ = 0, rearSeg_ = 0, noseSeg_ = 0;
+  float yieldedFor_ = 0;          // seconds it has let a car on its left go by
+  unsigned scanStep_ = 0;         // counts its steps, for what it looks for every few
+  float sideGap_ = 1e9f;          // the car on its left last seen: metres off its flank
+  glm::vec3 sideFwd_{0};          // and which way it goes
+  Ref<const Rigidbody> sideBody_; // that car, where it was and when: whether it moves
+  glm::vec3 sideAt_{0};
+  double sideWhen_ = 0;
+  bool sideMoving_ = false;
+  float seenGap_ = 0, seenFor_ = 0;  // the last car seen in its way: metres off now, seconds it is kept
   float integral_ = 0;
   double engineKeyAt_ = -1;       // when the engine key was last pressed
   bool warnedEngine_ = false;

@@ -8,7 +8,7 @@
 namespace game {
 
 namespace {
-enum Kind { kBraking = 0, kAccelerating = 1, kCornering = 2, kJerk = 3, kSpeeding = 4 };
+enum Kind { kBraking = 0, kAccelerating = 1, kCornering = 2, kJerk = 3, kSpeeding = 4, kDoors = 5 };
 
 std::string Clock(float seconds) {
   const int s = std::max(0, int(std::lround(seconds)));
@@ -103,6 +103,22 @@ bool DrivingScore::Collision(Hit what, float impulse, const std::string& place) 
     case Hit::Pedestrian: Add(ScorePart::Rules, t_.hitPedestrian, "Hit a pedestrian ", place); break;
     case Hit::Scenery: Add(ScorePart::Rules, t_.hitScenery, "Hit the scenery ", place); break;
   }
+  return true;
+}
+
+void DrivingScore::Doors(bool open, float kmh, const std::string& place) {
+  if (!open || !(std::abs(kmh) > t_.doorsMovingKmh)) {
+    open_[kDoors] = -1;
+    return;
+  }
+  if (open_[kDoors] >= 0) return;  // the same run: counted once
+  open_[kDoors] = int(moments_.size());
+  Add(ScorePart::Rules, t_.doorsOpenMoving, "Doors open while moving " + place);
+}
+
+bool DrivingScore::HitWalker(float closingMps, const std::string& place) {
+  if (!(closingMps >= t_.hitWalkerSpeed)) return false;
+  Add(ScorePart::Rules, t_.hitPedestrian, "Hit a pedestrian " + place);
   return true;
 }
 

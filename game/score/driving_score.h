@@ -32,6 +32,9 @@ struct ScoreTuning {
   float speedingPerSecond = 1.0f; // plus a tenth of a point per km/h over, per second
   float hitImpulse = 1500.0f;     // N s: a lighter touch is no collision
   float hitTraffic = 8.0f, hitPedestrian = 15.0f, hitScenery = 5.0f;
+  float doorsOpenMoving = 5.0f;    // once for each time the bus moves off (or on) with its doors open
+  float doorsMovingKmh = 3.0f;     // faster than this is moving
+  float hitWalkerSpeed = 1.0f;    // m/s the bus must be closing in on someone on foot for it to count
   float redLight = 10.0f;    // each stop line crossed against red
   float noIndicator = 4.0f;  // each turn through a junction without the indicator that way
   // Precision, per stop (at most stopCap each).
@@ -62,6 +65,11 @@ class DrivingScore {
   enum class Hit { Traffic, Pedestrian, Scenery };
   // A collision with `impulse` N s; below the threshold it costs nothing. True when it counted.
   bool Collision(Hit what, float impulse, const std::string& place);
+  // The bus's body came up against someone on foot (who carries no collider), closing in at
+  // `closingMps`; below hitWalkerSpeed it costs nothing. True when it counted.
+  bool HitWalker(float closingMps, const std::string& place);
+  // One fixed step with the doors `open` at `kmh`: a run of steps moving with them open is one moment.
+  void Doors(bool open, float kmh, const std::string& place);
   // The bus crossed a stop line while its light showed red, on `street`.
   void RedLight(const std::string& street);
   // It turned through the junction with `street` without the indicator on for that side.
@@ -98,10 +106,10 @@ class DrivingScore {
   ScoreTuning t_;
   std::array<float, kScoreParts> lost_{};
   std::vector<ScoreMoment> moments_;
-  // The moment each continuous kind (0 braking, 1 accelerating, 2 cornering, 3 jerk, 4 speeding) grows,
-  // or -1 once its run ended.
-  std::array<int, 5> open_{-1, -1, -1, -1, -1};
-  std::array<bool, 5> overThisStep_{};
+  // The moment each continuous kind (0 braking, 1 accelerating, 2 cornering, 3 jerk, 4 speeding,
+  // 5 doors open while moving) grows, or -1 once its run ended.
+  std::array<int, 6> open_{-1, -1, -1, -1, -1, -1};
+  std::array<bool, 6> overThisStep_{};
 };
 
 }  // namespace game

@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <numbers>
 
+#include "engine/anim/animator.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_components.h"
+#include "engine/nav/nav_world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/traffic/junction.h"
@@ -20,7 +23,10 @@
 #include "game/level/checks/route_check.h"
 #include "game/level/zrk_game_controller.h"
 #include "game/score/score_records.h"
+#include "game/stops/conductor_ai.h"
 #include "game/stops/passengers_trigger_handler.h"
+#include "game/stops/single_passenger_ai.h"
+#include "game/world/pedistrian_controller.h"
 
 namespace game {
 
@@ -34,6 +40,15 @@ engine::Ref<ScoreMeter>& CurrentRef() {
 constexpr float kSmoothSeconds = 0.25f;
 // m/s the bus must be moving into what it touches for the collision to be its driver's.
 constexpr float kMinClosingSpeed = 1.0f;
+// A contact whose normal is this much across the bus (cosine) is on its side.
+constexpr float kSideContact = 0.8f;
+
+// Someone on foot, as the bus's body sees them: this wide about their feet.
+constexpr float kWalkerRadius = 0.3f;
+// The bus moving into someone this fast or more knocks them aside (whether or not it counts).
+constexpr float kPushSpeed = 0.2f;
+// And they stand this long before they walk on.
+constexpr double kKnockedSeconds = 2.0;
 // A turn through a junction is a heading change of more than this inside its area...
 constexpr float kJunctionTurn = glm::radians(45.0f);
 // ...and it was indicated when that side's indicator was on at most this long before.
@@ -48,6 +63,21 @@ void SetText(engine::GameObject* card, const char* child, const std::string& tex
   if (auto* t = o ? o->GetComponent<engine::Text>() : nullptr) t->text = text;
 }
 }  // namespace
+
+bool BusDroveInto(const glm::vec3& going, const glm::vec3& now, const glm::vec3& theirVelocity, glm::vec3 normal,
+                  const glm::vec3& right) {
+  // Only what the bus drove into is its driver's: a car running into a standing bus, or one
+  // cutting into its side, costs nothing. When both move, the one closing in faster along the
+  // contact's normal ran into the other. On the bus's side (a normal mostly across it) only the
+  // sideways motion says who that was: a car cutting in at its front corner meets the bus's nose
+  // going forward, which is no turn into the car. And one drawing away from the bus along the
+  // normal faster than the bus closes in was swept across its nose or side, not run into.
+  const float side = glm::dot(normal, right);
+  if (std::abs(side) >= kSideContact) normal = right * (side > 0 ? 1.0f : -1.0f);
+  const float closing = std::max(glm::dot(going, -normal), glm::dot(now, -normal));
+  const float theirs = glm::dot(theirVelocity, normal);
+  return closing >= kMinClosingSpeed && closing >= theirs && closing + theirs >= kMinClosingSpeed;
+}
 
 ScoreMeter* ScoreMeter::Current() { return CurrentRef().Get(); }
 
@@ -85,6 +115,7 @@ void ScoreMeter::Start() {
   onTheWay_.reserve(96);
   contacts_.reserve(64);
   lastHit_.reserve(256);
+  busBoxes_.reserve(16);
 }
 
 std::string ScoreMeter::StopName(int index) const {
@@ -174,6 +205,7 @@ void ScoreMeter::Measure(float dt) {
   }
 
   Contacts();
+  Walkers(*rb, *bus);
   const glm::vec3 v = rb->velocity();
   const glm::vec3 fwd = rb->transform().Forward(), right = rb->transform().Right();
   Junctions(rb->transform().Position(), fwd);
@@ -207,6 +239,15 @@ void ScoreMeter::Measure(float dt) {
   const size_t before = score_.Moments().size();
   score_.Speed(dt, lastKmh_, rules_.speedLimitKmh, onTheWay_);
   if (score_.Moments().size() > before) Say("Too fast!");
+
+  // The doors as the bus model has them (the player's button or a stop moves them).
+  bool doorsOpen = false;
+  if (BusHandler* rig = gpm->PlayerBusRig())
+    if (engine::GameObject* door = rig->BusDoors.empty() ? nullptr : rig->BusDoors.front().Get())
+      if (auto* animator = door->GetComponent<engine::Animator>()) doorsOpen = animator->GetBool("OpenDoor");
+  const size_t beforeDoors = score_.Moments().size();
+  score_.Doors(doorsOpen, lastKmh_, place);
+  if (score_.Moments().size() > beforeDoors) Say("Doors open!");
 }
 
 void ScoreMeter::Contacts() {
@@ -243,14 +284,9 @@ void ScoreMeter::Contacts() {
       kind = body && body->mass >= 500 ? DrivingScore::Hit::Traffic : DrivingScore::Hit::Scenery;
     }
     if (c.impulse >= score_.tuning().hitImpulse) shovedUntil_ = now + 1.0;
-    // Only what the bus drove into is its driver's: a car running into a standing bus, or one
-    // cutting into its side, costs nothing.
-    // When both move, the one closing in faster along the contact's normal ran into the other.
     // The solver has already stopped the bus by now: its speed going in is the step's before.
     const glm::vec3 going = prevValid_ ? prevVelocity_ : rb->velocity();
-    const float closing = std::max(glm::dot(going, -c.normal), glm::dot(rb->velocity(), -c.normal));
-    const float theirs = glm::dot(otherVelocity, c.normal);
-    if (closing < kMinClosingSpeed || closing < theirs) continue;
+    if (!BusDroveInto(going, rb->velocity(), otherVelocity, c.normal, rb->transform().Right())) continue;
     const uint64_t key = Key(other.Id());
     auto it = std::find_if(lastHit_.begin(), lastHit_.end(), [key](const auto& h) { return h.first == key; });
     if (it != lastHit_.end() && now - it->second < 2.0) {
@@ -268,6 +304,79 @@ void ScoreMeter::Contacts() {
       Say(kind == DrivingScore::Hit::Traffic ? "Crash!" : kind == DrivingScore::Hit::Pedestrian ? "Watch out!" : "Bump!");
     }
   }
+}
+
+void ScoreMeter::Walkers(const engine::Rigidbody& rb, const engine::VehicleController& bus) {
+  const glm::vec3 v = rb.velocity();
+  if (v.x * v.x + v.z * v.z < kPushSpeed * kPushSpeed) return;
+  const glm::vec3 at = rb.transform().Position();
+  busBoxes_.clear();
+  AddSolidBoxes(bus.gameObject(), false, at, 1.0f, busBoxes_);
+  if (busBoxes_.empty()) return;
+  float reach = 0;
+  for (const SolidBox& b : busBoxes_) reach = std::max(reach, glm::length(b.centre - glm::vec2(at.x, at.z)) + glm::length(b.half));
+  reach += kWalkerRadius;
+  auto near = [&](const glm::vec3& p) {
+    const float dx = p.x - at.x, dz = p.z - at.z;
+    return dx * dx + dz * dz <= reach * reach;
+  };
+  glm::vec3 aside;
+  float closing = 0;
+  // Pedestrians: only the crowd's agents near the bus, never all of them.
+  if (const auto* nav = world().GetSystem<engine::NavWorld>())
+    for (engine::NavMeshAgent* agent : nav->CloseAgents()) {
+      if (!agent->isActiveAndEnabled() || !near(agent->transform().Position())) continue;
+      auto* walker = agent->GetComponent<PedistrianController>();
+      if (!walker || !Touches(agent->transform().Position(), v, aside, closing)) continue;
+      walker->Knocked(aside, kKnockedSeconds);
+      WalkerHit(walker->gameObject(), closing);
+    }
+  // The stops' passengers: waiting at a stop (their walk not yet begun) or on their way. The
+  // conductor rides with the bus.
+  world().ForEachOnActive<SinglePassengerAI>([&](SinglePassengerAI& walker) {
+    const glm::vec3 p = walker.transform().Position();
+    if (!near(p) || !Touches(p, v, aside, closing)) return;
+    walker.Knocked(aside, kKnockedSeconds);
+    WalkerHit(walker.gameObject(), closing);
+  });
+}
+
+bool ScoreMeter::Touches(const glm::vec3& p, const glm::vec3& velocity, glm::vec3& aside, float& closing) const {
+  for (const SolidBox& b : busBoxes_) {
+    if (!b.InTheWayAt(p.y) || !b.Contains(p, kWalkerRadius)) continue;
+    const glm::vec2 rel{p.x - b.centre.x, p.z - b.centre.y};
+    const glm::vec2 local{glm::dot(rel, b.axisX), glm::dot(rel, b.axisZ)};
+    // The face it is nearest: the one the bus came into it with.
+    const glm::vec2 grown = b.half + glm::vec2(kWalkerRadius);
+    const bool side = grown.x - std::abs(local.x) <= grown.y - std::abs(local.y);
+    const glm::vec2 normal = side ? b.axisX * (local.x < 0 ? -1.0f : 1.0f) : b.axisZ * (local.y < 0 ? -1.0f : 1.0f);
+    closing = glm::dot(glm::vec2(velocity.x, velocity.z), normal);
+    if (closing < kPushSpeed) continue;  // it walked into the bus's side, or the bus pulls away
+    // Knocked out to the side it is on, out of the bus's way rather than pushed along before it.
+    const float out = (local.x < 0 ? -1.0f : 1.0f) * (grown.x + 0.05f);
+    const glm::vec2 to = b.centre + b.axisX * out + b.axisZ * local.y;
+    aside = {to.x, p.y, to.y};
+    return true;
+  }
+  return false;
+}
+
+void ScoreMeter::WalkerHit(const engine::GameObject& walker, float closing) {
+  const double now = world().time().time;
+  const uint64_t key = Key(walker.Id());
+  auto it = std::find_if(lastHit_.begin(), lastHit_.end(), [key](const auto& h) { return h.first == key; });
+  if (it != lastHit_.end() && now - it->second < 2.0) {
+    it->second = now;  // still against the bus: the same collision
+    return;
+  }
+  if (!score_.HitWalker(closing, Place())) return;
+  if (it != lastHit_.end()) it->second = now;
+  else lastHit_.emplace_back(key, now);
+  char line[200];
+  std::snprintf(line, sizeof line, "Score: %s (%s, at %.0f km/h, closing at %.1f m/s)", score_.Moments().back().what.c_str(),
+                walker.name().c_str(), double(lastKmh_), double(closing));
+  engine::Log::Info(line);
+  Say("Watch out!");
 }
 
 void ScoreMeter::Junctions(const glm::vec3& position, const glm::vec3& forward) {

@@ -15,6 +15,12 @@
 #include "engine/ui/widgets.h"
 #include "game/score/driving_score.h"
 #include "game/score/score_rules.h"
+#include "game/world/walker_space.h"
+
+namespace engine {
+class Rigidbody;
+class VehicleController;
+}  // namespace engine
 
 namespace game {
 
@@ -50,6 +56,12 @@ class ScoreMeter : public engine::Component {
  private:
   void Measure(float dt);
   void Contacts();
+  // People on foot carry no collider: the bus's body is tested against those near it.
+  void Walkers(const engine::Rigidbody& rb, const engine::VehicleController& bus);
+  // Whether a walker with its feet at `p` touches the bus's body moving into it (`closing` m/s);
+  // `aside` is where it is knocked to, beside the body.
+  bool Touches(const glm::vec3& p, const glm::vec3& velocity, glm::vec3& aside, float& closing) const;
+  void WalkerHit(const engine::GameObject& walker, float closing);
   // Red lights run and turns through a junction without the indicator.
   void Junctions(const glm::vec3& position, const glm::vec3& forward);
   void Finish();
@@ -70,6 +82,7 @@ class ScoreMeter : public engine::Component {
   double drivingSince_ = 0;
   float routeEstimate_ = -1;  // the route's expected time, from the start; -1 until worked out
   std::vector<engine::BodyContact> contacts_;
+  std::vector<SolidBox> busBoxes_;  // the bus's body seen from above, this step
   std::vector<std::pair<uint64_t, double>> lastHit_;  // collider id -> when it last counted (room made at the start)
   size_t momentsSaid_ = 0;
   void ShowFeedback(bool on);
@@ -84,6 +97,11 @@ class ScoreMeter : public engine::Component {
   bool turnCounted_ = false;        // the turn there has been judged
   double leftOnAt_ = -1e9, rightOnAt_ = -1e9;  // when each indicator was last seen on
 };
+
+// Whether the bus drove into what it touches: its velocity going in and now, the other's, the
+// contact's normal (pointing from the other to the bus) and the bus's right.
+bool BusDroveInto(const glm::vec3& going, const glm::vec3& now, const glm::vec3& theirVelocity, glm::vec3 normal,
+                  const glm::vec3& right);
 
 // Registers ScoreMeter for scene files.
 void RegisterScoreTypes();

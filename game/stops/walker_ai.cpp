@@ -1,6 +1,7 @@
 // WalkerAI: the point-to-point walk both walkers share.
 #include "game/stops/walker_ai.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/world.h"
@@ -19,6 +20,7 @@ void WalkerAI::FixedUpdate() {
     OnPathEnd();
     return;
   }
+  if (knocked()) return;
   glm::vec3 position = transform().Position();
   if (glm::distance(position, agentDestination_) < kArriveDistance) GotoNextPoint();
   if (isReach || isStop || !isActiveAndEnabled()) return;
@@ -38,6 +40,13 @@ void WalkerAI::FixedUpdate() {
   if (!obstacles_.empty()) step = KeepOut(obstacles_, position, step, agentDestination_);
   transform().SetPosition(step == towards ? agentDestination_ : position + step);
 }
+
+void WalkerAI::Knocked(const glm::vec3& to, double seconds) {
+  transform().SetPosition(to);
+  knockedUntil_ = std::max(knockedUntil_, time().time + seconds);
+}
+
+bool WalkerAI::knocked() const { return time().time < knockedUntil_; }
 
 void WalkerAI::ShelterParts(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
   world.ForEachEnabled<PassengersTriggerHandler>([&](const PassengersTriggerHandler& stop) {

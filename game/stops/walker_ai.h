@@ -34,6 +34,10 @@ class WalkerAI : public engine::Component {
   // Heads for the next point, or ends the path.
   void GotoNextPoint();
 
+  // Knocked by the bus: put at `to` (beside it), and standing there for `seconds` before it walks on.
+  void Knocked(const glm::vec3& to, double seconds);
+  bool knocked() const;
+
   const glm::vec3& agentDestination() const { return agentDestination_; }
   // How many entries of Points this walk uses: the copied ones, up to the first unset entry.
   size_t WalkLength() const { return walkLength_; }
@@ -69,6 +73,7 @@ class WalkerAI : public engine::Component {
   size_t walkLength_ = 0;
   bool endPending_ = false;  // a leg with nothing to walk ends on the next physics step
   float queued_ = 0;         // seconds stood behind another walker
+  double knockedUntil_ = -1; // knocked by the bus, it stands until then
   std::vector<SolidBox> obstacles_;  // kept between steps, so looking allocates nothing
   // Whether another walker or a pedestrian stands within arm's length ahead on the way `dir`.
   bool SomeoneAhead(const glm::vec3& position, const glm::vec3& dir) const;

@@ -1,6 +1,7 @@
 // PedistrianController: the start, the point search and the per-frame walk.
 #include "game/world/pedistrian_controller.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -44,6 +45,11 @@ void PedistrianController::Update() {
   if (at != lastPosition_) lastMoved_ = time().time;
   lastPosition_ = at;
   if (behaviour != Behaviour::Petroling) return;
+  if (knockedUntil_ >= 0) {
+    if (knocked()) return;
+    knockedUntil_ = -1;  // back on its feet: on to where it was going
+    agent->SetStopped(false);
+  }
   if (agent->remainingDistance() > agent->stoppingDistance) {
     if (Anim) Anim->SetBool("Walk", true);
     agent->SetVelocity(AroundOthers(agent->desiredVelocity()));  // no acceleration ramp
@@ -120,6 +126,20 @@ bool PedistrianController::FindPoint() {
   finalPosition = hit.position;
   return true;
 }
+
+void PedistrianController::Knocked(const glm::vec3& to, double seconds) {
+  knockedUntil_ = std::max(knockedUntil_, time().time + seconds);
+  if (Anim) Anim->SetBool("Walk", false);
+  if (!agent) {
+    transform().SetPosition(to);
+    return;
+  }
+  // Onto the mesh near there; one off the mesh (or with no mesh) is simply put there.
+  if (!agent->Warp(to)) transform().SetPosition(to);
+  agent->SetStopped(true);
+}
+
+bool PedistrianController::knocked() const { return time().time < knockedUntil_; }
 
 double PedistrianController::SecondsSinceMoved() const { return time().time - lastMoved_; }
 

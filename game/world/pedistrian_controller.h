@@ -40,6 +40,10 @@ class PedistrianController : public engine::Component {
   // "Test"; false when the mesh has no point near the candidate (nothing else changes then).
   bool FindPoint();
 
+  // Knocked by the bus: put at `to` (beside it), and standing there for `seconds` before it walks on.
+  void Knocked(const glm::vec3& to, double seconds);
+  bool knocked() const;
+
   // Scaled seconds since the pedestrian last moved (a large number before it ever has).
   double SecondsSinceMoved() const;
   engine::NavMeshAgent* navAgent() const { return agent.Get(); }
@@ -59,6 +63,7 @@ class PedistrianController : public engine::Component {
   engine::Ref<engine::NavMeshAgent> agent;
   glm::vec3 lastPosition_{0};
   double lastMoved_ = -1e9;
+  double knockedUntil_ = -1;
   std::vector<glm::vec3> passengers_;
   std::vector<SolidBox> obstacles_;
 };

@@ -156,6 +156,11 @@ def main():
     if not score.get("finished") or (a.sloppy is None and score.get("stars") != 3) or score.get("stars", 0) < 1:
         print(text + out)
         sys.exit("level %d (%s): %s scored %s" % (a.level, name, who, json.dumps(score)))
+    # The autopilot drives into nothing (the sloppy driver may).
+    hits = [m["what"] for m in score.get("moments", []) if m["what"].startswith("Hit ")]
+    if a.sloppy is None and hits:
+        print(text + out)
+        sys.exit("level %d (%s): the autopilot's run scored collisions: %s" % (a.level, name, "; ".join(hits)))
     # Both drivers keep to the lights and indicate at their turns through junctions.
     broken = [m["what"] for m in score.get("moments", []) if m["what"].startswith(("Red light", "Turn without indicator"))]
     if broken:

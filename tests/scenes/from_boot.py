@@ -6,7 +6,8 @@ read from the content, so a level added to the gameplay scene is played without 
 usage:
   from_boot.py BUSWAY CONTENT --list                     the global numbers of the defined levels
   from_boot.py BUSWAY CONTENT --win LEVEL                every level of LEVEL's mode up to LEVEL won in
-                                                         turn (Next on each panel), the last one checked
+                                                         turn (Next on each panel), the last one checked;
+                                                         none may score a collision
   from_boot.py BUSWAY CONTENT --clock-loss               the first timed city level, unlocked by the main
                                                          menu's unlock, lost to its clock at a crawl
   from_boot.py BUSWAY CONTENT --fuel-loss                city level 1 driven up and down its first street
@@ -20,6 +21,7 @@ the recorded final state).
 """
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -289,6 +291,11 @@ def main(argv):
             return 1
         if want and want not in run.stdout:
             print(f"from_boot: output lacks {want!r}", file=sys.stderr)
+            return 1
+        # The autopilot drives into nothing: a car, a pedestrian or the scenery it hit is its fault.
+        hits = re.findall(r"Score: (Hit [^\n]*)", run.stdout)
+        if what == "--win" and hits:
+            print("from_boot: the autopilot's run scored collisions:\n  " + "\n  ".join(hits), file=sys.stderr)
             return 1
         # The run was recorded: played back headless from its replay, it ends in the same state.
         if "--check-replay" not in rest:

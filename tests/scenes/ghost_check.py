@@ -17,6 +17,7 @@ folder, the same drive again:
 usage: ghost_check.py BUSWAY CONTENT [LEVEL]
 """
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -129,7 +130,9 @@ def main(argv):
         code, out, _, late = run("late", level_script(content, level, late=2, at_stop=figure), data_from=first)
         if check(code == 0 and late is not None, "the late run won", out):
             mine = replay_file.track(late["track"])
-            want = ["%+.1f s" % ((m - g) * track["step"]) for m, g in zip(mine["stops"], track["stops"])]
+            # As the HUD words it: a tie (under a twentieth of a second) is "0.0 s", unsigned.
+            want = ["%+.1f s" % d if math.floor(abs(d) * 10 + 0.5) != 0 else "0.0 s"
+                    for d in ((m - g) * track["step"] for m, g in zip(mine["stops"], track["stops"]))]
             shown = [line.strip().strip('"') for line in out.splitlines() if line.strip().startswith('"')]
             # Behind at the first stop; past it a traffic light the best run waited at may let the
             # late one catch up, and the HUD says so.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/nav/nav_components.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/platform/sha256.h"
@@ -19,6 +20,9 @@
 #include "game/score/score_meter.h"
 #include "game/score/score_records.h"
 #include "game/score/score_rules.h"
+#include "game/stops/walker_ai.h"
+#include "game/world/pedistrian_controller.h"
+#include "game/world/walker_space.h"
 #include "tests/game/level/level_test_support.h"
 
 namespace {
@@ -47,6 +51,10 @@ TEST(DrivingScore, EachPenaltyShowsAsItsOwnLineAndNoOther) {
        ScorePart::Rules, "Rules -8: Hit a car before Depot"},
       {"scenery hit", [](DrivingScore& s) { s.Collision(DrivingScore::Hit::Scenery, 5000, "before Depot"); },
        ScorePart::Rules, "Rules -5: Hit the scenery before Depot"},
+      {"doors open while moving", [](DrivingScore& s) { for (int i = 0; i < 100; ++i) s.Doors(true, 12, "before Depot"); },
+       ScorePart::Rules, "Rules -5: Doors open while moving before Depot"},
+      {"someone on foot hit", [](DrivingScore& s) { s.HitWalker(2.5f, "before Depot"); },
+       ScorePart::Rules, "Rules -15: Hit a pedestrian before Depot"},
       {"parked off the line", [](DrivingScore& s) { s.Stop("Museum", 1.35f, 0, 5); },
        ScorePart::Precision, "Precision -6: Parked 1.4 m off the line at Museum"},
       {"into the bay too fast", [](DrivingScore& s) { s.Stop("Park", 0, 0, 28); },
@@ -80,6 +88,9 @@ TEST(DrivingScore, CarefulDrivingLosesNothing) {
   }
   s.Comfort(0.02f, -9.0f, 9.0f, 50, false, "before X");  // nobody on board to feel it
   s.Collision(DrivingScore::Hit::Traffic, 1000, "x");     // a touch, not a collision
+  s.HitWalker(0.5f, "x");                                 // someone walking into a creeping bus
+  s.Doors(true, 2, "x");                                  // open at a standstill
+  s.Doors(false, 40, "x");
   s.Stop("A", 0.3f, 0.9f, 12);
   s.TimeLeft(120, 300);
   s.TimeAgainstEstimate(300, 200);
@@ -105,6 +116,34 @@ TEST(DrivingScore, PartsAreCappedAndTheWorstMomentIsNamed) {
   for (int i = 0; i < 20; ++i) b.Comfort(0.02f, -4, 0, 0, true, "before D");
   ASSERT_EQ(b.Moments().size(), 2u);
   EXPECT_EQ(b.Moments()[1].what, "Hard braking before D");
+}
+
+// Who drove into whom, from the velocities and the contact's normal (from the other to the bus);
+// the bus heads +z, its right is +x.
+TEST(ScoreFault, TheOneClosingInRanIntoTheOther) {
+  const glm::vec3 right(1, 0, 0);
+  struct Case {
+    const char* name;
+    glm::vec3 bus, theirs, normal;
+    bool busFault;
+  };
+  const glm::vec3 fromAhead(0, 0, -1), fromLeftFrontCorner = glm::normalize(glm::vec3(0.96f, 0, -0.28f));
+  const std::vector<Case> cases = {
+      {"into a car standing ahead", {0, 0, 6}, {0, 0, 0}, fromAhead, true},
+      {"into a slower car ahead", {0, 0, 8}, {0, 0, 3}, fromAhead, true},
+      {"a car into the standing bus", {0, 0, 0}, {0, 0, -5}, fromAhead, false},
+      {"a touch at a crawl", {0, 0, 0.5f}, {0, 0, 0}, fromAhead, false},
+      // A faster car on its left cuts in and its tail meets the bus's front corner.
+      {"a car cutting in at the front corner", {0, 0, 5.1f}, {1.6f, 0, 8.9f}, fromLeftFrontCorner, false},
+      // The bus pulls out of a bay to its left into a car passing it.
+      {"pulling out into a passing car", {-1.5f, 0, 7.2f}, {0, 0, 7.0f}, glm::vec3(1, 0, 0), true},
+      {"a car swerving into the bus's side", {0, 0, 6}, {2, 0, 6}, glm::vec3(1, 0, 0), false},
+      // A faster car cuts across the bus's nose: met head on, but drawing away.
+      {"a car cutting across the nose", {0, 0, 2.6f}, {1.6f, 0, 8.8f}, fromAhead, false},
+      {"head on, both moving", {0, 0, 5}, {0, 0, -5}, fromAhead, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(game::BusDroveInto(c.bus, c.bus, c.theirs, c.normal, right), c.busFault) << c.name;
 }
 
 // ---- in the real gameplay scene: the meter reads the simulation ----
@@ -250,6 +289,73 @@ TEST_F(ScoreMeterTest, HittingAParkedCarCostsRules) {
   Key("Up", false);
   ExpectOnly(ScorePart::Rules, "Rules -8: Hit a car before Market Street");
   EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();  // one collision, however long it scrapes
+}
+
+// The doors opened at a standstill and the bus driven off with them open: one moment, however
+// long it runs so; opened at the stops (the bus frozen) they cost nothing.
+TEST_F(ScoreMeterTest, DrivingOffWithTheDoorsOpenCostsRules) {
+  Play(1);
+  NoTraffic();
+  Frames(30);
+  game::GamePlayManager::gameplaymanager->OpenBusDoors();
+  RunFor(2);
+  EXPECT_EQ(meter().score().Score(), 100);  // standing with them open is no fault
+  DriveUpTo(15);
+  RunFor(3);
+  Key("Up", false);
+  ExpectOnly(ScorePart::Rules, "Rules -5: Doors open while moving before Market Street");
+  EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();
+}
+
+// Someone on foot carries no collider: the bus's body finds them. A pedestrian of the crowd and a
+// passenger waiting for the bus, each standing in the street ahead: the bus drives into them,
+// costs exactly one pedestrian hit, and knocks them aside (never through them), where they stand a
+// moment and are free to walk on.
+TEST_F(ScoreMeterTest, HittingSomeoneOnFootCostsRulesAndKnocksThemAside) {
+  for (const bool pedestrian : {true, false}) {
+    SCOPED_TRACE(pedestrian ? "a pedestrian" : "a passenger waiting for the bus");
+    Play(1);
+    NoTraffic();
+    Frames(30);
+    const engine::Transform& spawn = bus().transform();
+    engine::GameObject* placed = At("Levels/City_01/Passengers/Passenger_1_1");
+    if (pedestrian) {
+      placed = &world().CreateGameObject("Walker");
+      placed->AddComponent<engine::NavMeshAgent>();
+      placed->AddComponent<game::PedistrianController>();
+    }
+    ASSERT_NE(placed, nullptr);
+    engine::GameObject& walker = *placed;
+    auto knocked = [&] {
+      return pedestrian ? walker.GetComponent<game::PedistrianController>()->knocked()
+                        : walker.GetComponent<game::WalkerAI>()->knocked();
+    };
+    const glm::vec3 at = spawn.Position() + spawn.Forward() * 25.0f;
+    walker.transform().SetPosition(at);
+    Frames(2);
+    // Standing there: no wandering off before the bus comes.
+    if (auto* p = walker.GetComponent<game::PedistrianController>()) {
+      p->behaviour = game::Behaviour::None;
+      p->navAgent()->ResetPath();
+      walker.transform().SetPosition(at);
+    }
+    DriveUpTo(20);
+    bool wasKnocked = false;
+    for (int i = 0; i < 300; ++i) {
+      world().Step(kDt);
+      wasKnocked = wasKnocked || knocked();
+      // Never inside the bus's body.
+      std::vector<game::SolidBox> body;
+      game::AddSolidBoxes(bus().gameObject(), false, walker.transform().Position(), 1, body);
+      for (const auto& b : body) ASSERT_FALSE(b.Contains(walker.transform().Position())) << "step " << i;
+    }
+    Key("Up", false);
+    ExpectOnly(ScorePart::Rules, "Rules -15: Hit a pedestrian before Market Street");
+    EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();
+    EXPECT_TRUE(wasKnocked);
+    RunFor(3);
+    EXPECT_FALSE(knocked());  // back on its feet
+  }
 }
 
 // Over Mill Lane's stop line on red: that line alone, the word at the bar's edge, the red lamps lit.
