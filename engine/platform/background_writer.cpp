@@ -127,6 +127,9 @@ class Worker {
 
 std::atomic<Worker*> g_worker{nullptr};
 std::mutex g_make;
+// Set once the exit's flush ran: a write made later (a static's destructor) is done at once,
+// since no one would wait for the worker any more.
+std::atomic<bool> g_exiting{false};
 
 void FlushAtExit();
 
@@ -151,6 +154,7 @@ Worker& Current() {
 void FlushAtExit() {
   Worker* w = g_worker.load(std::memory_order_acquire);
   if (!w || w->owner() != ::getpid()) return;
+  g_exiting.store(true);
   w->Wait();
   w->Poll();
   w->Stop();
@@ -159,6 +163,14 @@ void FlushAtExit() {
 }  // namespace
 
 void BackgroundWriter::Write(std::filesystem::path target, std::string bytes, Done done) {
+  if (g_exiting.load()) {
+    Flush();
+    std::string error;
+    const bool ok = WriteFileAtomic(target, bytes, &error);
+    if (done) done(ok, error);
+    else if (!ok) Log::Error("Cannot write " + target.string() + ": " + error);
+    return;
+  }
   Current().Write(std::move(target), std::move(bytes), std::move(done));
 }
 
