@@ -17,9 +17,6 @@
 
 namespace engine {
 
-bool WriteFileAtomicReporting(const std::filesystem::path& target, std::string_view bytes, std::string* error,
-                              std::string* warning);
-
 namespace {
 
 struct Job {

@@ -129,8 +129,6 @@ bool WriteAll(int fd, std::string_view bytes, int& err) {
 
 }  // namespace
 
-// The replace, with the folder's flush failure handed back as `warning` instead of logged: the
-// background writer runs it off the game's thread, where the log is not to be written.
 bool WriteFileAtomicReporting(const std::filesystem::path& target, std::string_view bytes, std::string* error,
                               std::string* warning) {
   const std::string name = target.filename().string();
