@@ -142,7 +142,8 @@ class PlayedLevel {
     const game::ZRK_GameController* c = controller_.Get();
     return c && c->outcomeDecided();
   }
-  void Step() { world_->Step(dt_); }
+  // Kept out of line so a profiler can collect just the timed frames (callgrind's --toggle-collect).
+  [[gnu::noinline]] void Step() { world_->Step(dt_); }
   Outcome AfterFrame() { return driver_.AfterFrame(*world_); }
   bool Boarding() { return LevelDriver::Boarding(*world_); }
 

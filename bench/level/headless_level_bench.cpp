@@ -197,6 +197,91 @@ void BM_HeadlessCityLevel1WorstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessCityLevel1WorstFrame)->ArgName("lose")->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
+
+// The played frame against its necessary parts: the same play as BM_HeadlessCityLevel1Played with
+// every engine system's Run timed (which adds a little to each frame, so the frame's own figure is
+// BM_HeadlessCityLevel1Played's). The parts are the physics (its sync, step and events), the
+// crowd (navigation) and the traffic; `rest` is the frame less the parts: the game layer (the
+// autopilot, walkers' and passengers' own steering, cab, UI, minimap, cameras, animation, score).
+// Means over the driving frames, in microseconds; parts_ratio is frame / parts, parts_ratio_p50 the
+// same of the medians (steadier on a loaded machine).
+void BM_HeadlessCityLevel1FrameSplit(benchmark::State& state) {
+  const int traffic = int(state.range(0)), crowd = int(state.range(1)), triggers = int(state.range(2));
+  struct Split : engine::World::SystemTimer {
+    double physics = 0, nav = 0, traffic = 0, others = 0;
+    void Ran(const engine::System& s, engine::Phase, double seconds) override {
+      const std::string_view n = s.Name();
+      (n == "Physics" ? physics : n == "Navigation" ? nav : n == "Traffic" ? traffic : others) += seconds;
+    }
+  };
+  busway_bench::WithFreshProcess(state, "busway-bench-frame-split", [&](const std::filesystem::path& dataFolder) {
+    busway_bench::PlayedLevel play(dataFolder, 1);
+    std::string error;
+    play.setup = [&](engine::World& world) {
+      if (traffic >= 0 && !busway::SetTrafficCap(world, traffic, error)) return;
+      if (traffic > 10) busway_bench::RoomForTraffic(world);
+      if (crowd >= 0 && !busway::SetCrowdSize(world, crowd, error)) return;
+      AddTriggerBoxes(world, triggers);
+    };
+    if (!play.Start(error) || !error.empty()) return state.SkipWithError(error.c_str());
+    Split split, sum;
+    play.world().SetSystemTimer(&split);
+    double frameSum = 0;
+    long long frames = 0;
+    std::vector<double> frameUs, partsUs;  // per driving frame, for medians a loaded machine's spikes move less
+    frameUs.reserve(size_t(state.max_iterations));
+    partsUs.reserve(size_t(state.max_iterations));
+    for (auto _ : state) {
+      split = Split{};
+      const auto t0 = std::chrono::steady_clock::now();
+      play.Step();
+      const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (play.AfterFrame() != busway_bench::PlayedLevel::Outcome::Playing) {
+        state.PauseTiming();
+        if (!play.Start(error)) return state.SkipWithError(error.c_str());
+        play.world().SetSystemTimer(&split);
+        state.ResumeTiming();
+        continue;
+      }
+      if (play.Boarding()) continue;
+      ++frames;
+      frameSum += s;
+      frameUs.push_back(s * 1e6);
+      partsUs.push_back((split.physics + split.nav + split.traffic) * 1e6);
+      sum.physics += split.physics;
+      sum.nav += split.nav;
+      sum.traffic += split.traffic;
+      sum.others += split.others;
+    }
+    if (frames == 0) return state.SkipWithError("no driving frames");
+    const double f = 1e6 / double(frames);
+    const double parts = (sum.physics + sum.nav + sum.traffic) * f;
+    state.counters["drive_frames"] = double(frames);
+    state.counters["frame_us"] = frameSum * f;
+    state.counters["physics_us"] = sum.physics * f;
+    state.counters["crowd_us"] = sum.nav * f;
+    state.counters["traffic_us"] = sum.traffic * f;
+    state.counters["parts_us"] = parts;
+    state.counters["other_systems_us"] = sum.others * f;
+    state.counters["rest_us"] = frameSum * f - parts;
+    state.counters["parts_ratio"] = frameSum * f / parts;
+    auto median = [](std::vector<double> v) {
+      std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+      return v[v.size() / 2];
+    };
+    const double frameP50 = median(frameUs), partsP50 = median(partsUs);
+    state.counters["frame_p50_us"] = frameP50;
+    state.counters["parts_p50_us"] = partsP50;
+    state.counters["parts_ratio_p50"] = frameP50 / partsP50;
+  });
+}
+BENCHMARK(BM_HeadlessCityLevel1FrameSplit)
+    ->ArgNames({"traffic", "crowd", "triggers"})
+    ->Args({-1, -1, 0})
+    ->Args({10, 50, 20})
+    ->Iterations(8000)
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return busway_bench::RunBenchmarks(argc, argv); }

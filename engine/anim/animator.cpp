@@ -194,7 +194,7 @@ bool Animator::ClipEnded() const {
   return s.tracks.empty() || (!s.loop && time_ >= s.length);
 }
 
-void Animator::Tick(float dt) {
+void Animator::Tick(float dt, bool pose) {
   EnsureBuilt();
   if (current_ < 0) return;
   for (const BoundTransition& t : boundTransitions_) {
@@ -210,7 +210,7 @@ void Animator::Tick(float dt) {
     }
   }
   time_ += std::max(0.0f, dt);
-  Sample();
+  if (pose) Sample();
 }
 
 void Animator::Sample() {
@@ -266,12 +266,29 @@ void AnimatorSystem::Remove(const Animator& a) {
   if (it != animators_.end()) animators_.erase(it);
 }
 
+void AnimatorSystem::OnSceneLoaded(Scene&) { farPhase_ = 0; }  // a scene poses alike whatever came before
+
 void AnimatorSystem::Run(Phase, double dt) {
   scratch_ = animators_;
-  for (const ObjectId& id : scratch_) {
-    auto* a = static_cast<Animator*>(Object::Resolve(id));
+  constexpr int kFarEvery = 8;
+  const GameObject* focus = focus_.Get();
+  const glm::vec3 centre = focus ? focus->transform().Position() : glm::vec3(0);
+  const int phase = int(farPhase_++ % kFarEvery);
+  for (size_t i = 0; i < scratch_.size(); ++i) {
+    auto* a = static_cast<Animator*>(Object::Resolve(scratch_[i]));
     if (!a || !a->isActiveAndEnabled()) continue;
-    world().SafeCall(a, "Animator", [&] { a->Tick(float(dt)); });
+    bool pose = true;
+    if (focus && int(i % kFarEvery) != phase) {
+      const glm::vec3 d = a->transform().Position() - centre;
+      pose = d.x * d.x + d.z * d.z <= kFocusRadius * kFocusRadius;
+    }
+    // One pointer captured: small enough for std::function to keep inline, so a frame allocates nothing.
+    struct Call {
+      Animator* animator;
+      float dt;
+      bool pose;
+    } call{a, float(dt), pose};
+    world().SafeCall(a, "Animator", [c = &call] { c->animator->Tick(c->dt, c->pose); });
   }
 }
 

@@ -81,7 +81,8 @@ class Animator : public Component {
   void Rebuild();
 
   // One step: at most one transition, then the current clip advances by dt and writes its pose.
-  void Tick(float dt);
+  // `pose` false: the clock and the transitions advance, the pose is written on a later tick.
+  void Tick(float dt, bool pose = true);
 
   void OnEnable() override;
   void OnDisable() override;
@@ -141,6 +142,12 @@ class AnimatorSystem final : public System {
  public:
   std::string_view Name() const override { return "Animator"; }
   void OnCreated() override;
+  void OnSceneLoaded(Scene& scene) override;
+  // Animators within kFocusRadius (m, across the ground) of `focus` are posed every frame; those
+  // further away (a walker across the city) one frame in eight, as the crowd moves its far
+  // walkers: their states and clocks still advance every frame. No focus: every one every frame.
+  static constexpr float kFocusRadius = 60;
+  void SetFocus(const GameObject* focus) { focus_ = focus; }
   void Run(Phase phase, double dt) override;
   void Add(const Animator& a);
   void Remove(const Animator& a);
@@ -149,6 +156,8 @@ class AnimatorSystem final : public System {
  private:
   std::vector<ObjectId> animators_;
   std::vector<ObjectId> scratch_;
+  Ref<const GameObject> focus_;
+  uint64_t farPhase_ = 0;
 };
 
 void RegisterAnimTypes();

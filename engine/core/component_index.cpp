@@ -42,6 +42,7 @@ const detail::TypeQuery& ComponentIndex::MakeQuery(std::type_index key, bool (*i
 void ComponentIndex::Attach(Component& c) {
   ENGINE_ASSERT(!c.bucket_, "a component was indexed twice: " + c.DebugName());
   detail::TypeBucket& bucket = BucketFor(c);
+  ++changes_;
   c.bucket_ = &bucket;
   bucket.all.Add(c);
   // The enabled list has room for every component of the type attached: switching on what a
@@ -56,6 +57,7 @@ void ComponentIndex::Attach(Component& c) {
 
 void ComponentIndex::Detach(Component& c) {
   if (!c.bucket_) return;
+  ++changes_;
   c.bucket_->enabled.Remove(c, walks == 0);
   c.bucket_->all.Remove(c, walks == 0);
   c.bucket_ = nullptr;
@@ -63,6 +65,7 @@ void ComponentIndex::Detach(Component& c) {
 
 void ComponentIndex::SetEnabled(Component& c, bool on) {
   ENGINE_ASSERT(c.bucket_, "enable state of a component that is not indexed: " + c.DebugName());
+  ++changes_;
   if (on) {
     if (!c.bucket_->enabled.Contains(c)) c.bucket_->enabled.Add(c, walks == 0);
   } else {

@@ -154,6 +154,8 @@ class ComponentIndex {
 
   // While positive, lists leave their holes for later: a walk is in progress.
   int walks = 0;
+  // Counts attaches, detaches and enable changes: while it holds, every list is as it was.
+  uint64_t Changes() const { return changes_; }
 
  private:
   const detail::TypeQuery& MakeQuery(std::type_index key, bool (*isA)(const Component*));
@@ -164,6 +166,7 @@ class ComponentIndex {
   std::unordered_map<std::type_index, std::unique_ptr<detail::TypeBucket>> buckets_;
   std::unordered_map<std::type_index, std::unique_ptr<detail::TypeQuery>> queries_;
   std::map<std::string, ObjectList, std::less<>> tags_;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace engine

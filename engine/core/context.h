@@ -33,8 +33,15 @@ class ContextStore {
   template <class T>
   T* Find() const {
     const std::type_index key(typeid(T));
-    for (const Entry& e : entries_)
-      if (e.type == key) return static_cast<T*>(e.value);
+    // This runs many times a frame (every walker asks for the walker space): where T was found
+    // last is looked at first, then the same type's name is mostly the very same string, so
+    // pointers before letters.
+    static thread_local size_t hint = 0;
+    if (hint < entries_.size() && entries_[hint].type.name() == key.name()) return static_cast<T*>(entries_[hint].value);
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].type.name() == key.name()) return hint = i, static_cast<T*>(entries_[i].value);
+    for (size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].type == key) return hint = i, static_cast<T*>(entries_[i].value);
     return nullptr;
   }
   // Destroys everything, newest first.

@@ -45,6 +45,8 @@ class Transform {
   // was moved since it last looked. WorldChanges adds the counts of every ancestor as well.
   uint32_t LocalChanges() const { return changes_; }
   uint32_t WorldChanges() const;
+  // The last tick of the clock every transform write stamps: while it holds, nothing anywhere moved.
+  static uint64_t Clock() { return clock_; }
 
   glm::vec3 Position() const;
   glm::quat Rotation() const;

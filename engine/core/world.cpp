@@ -311,6 +311,7 @@ void World::SetSceneOf(GameObject& go, Scene* scene) {
 }
 
 void World::OnReparented(GameObject& go, Scene* newScene) {
+  ++reparents_;
   if (go.scene_ != newScene) SetSceneOf(go, newScene);
   OnActiveChanged(go);
 }
@@ -798,6 +799,7 @@ const char* PhaseName(Phase phase) {
 void World::AdoptSystem(std::type_index type, std::unique_ptr<System> system) {
   system->world_ = this;
   systemsByType_[type] = system.get();
+  systemNames_.emplace_back(type.name(), system.get());
   System& added = *system;
   systems_.push_back(std::move(system));
   SafeCall(nullptr, added.Name(), [&] { added.OnCreated(); });
@@ -824,8 +826,11 @@ void World::RunPhase(Phase phase, double dt) {
       Phase phase;
       double dt;
     } call{s, phase, dt};
+    const auto t0 = systemTimer_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
     if (!SafeCall(nullptr, s->Name(), [c = &call] { c->system->Run(c->phase, c->dt); }))
       Log::Error(std::string("System ") + std::string(s->Name()) + " failed in phase " + PhaseName(phase));
+    if (systemTimer_)
+      systemTimer_->Ran(*s, phase, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
   }
   phaseScratch_.clear();
 }

@@ -128,6 +128,11 @@ class World {
   T& AddSystem(Args&&... args);
   template <class T>
   T* GetSystem() const {
+    // Asked many times a frame (NavWorld::Of...): the few systems by their type's name first,
+    // which is mostly the very same string, before the map that compares names letter by letter.
+    const char* name = typeid(T).name();
+    for (const auto& [n, s] : systemNames_)
+      if (n == name) return static_cast<T*>(s);
     auto it = systemsByType_.find(std::type_index(typeid(T)));
     return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
   }
@@ -135,6 +140,13 @@ class World {
   void RunIn(System& system, Phase phase);
   // The systems of a phase, in the order they run.
   std::vector<const System*> SystemsIn(Phase phase) const;
+  // Told the wall time of every system's Run (a benchmark's split of the frame); none by default,
+  // and then nothing is timed.
+  struct SystemTimer {
+    virtual ~SystemTimer() = default;
+    virtual void Ran(const System& system, Phase phase, double seconds) = 0;
+  };
+  void SetSystemTimer(SystemTimer* timer) { systemTimer_ = timer; }
 
   Time& time() { return time_; }
   // How far the clock has run into the next fixed step, 0..1: what render poses interpolate by.
@@ -207,6 +219,11 @@ class World {
   T* FindObjectOfType(bool includeInactive = false) const;
   template <class T>
   std::vector<T*> FindObjectsOfType(bool includeInactive = false) const;
+  // Counts attaches, detaches and enable changes of components and objects moved to another
+  // parent: while it holds, ForEachEnabled visits the same components in the same order, and the
+  // tree under an object holds the same components (while no transform moved either,
+  // Transform::Clock, they stand where they stood).
+  uint64_t StructureChanges() const { return index_.Changes() + reparents_; }
   // fn(T&) for each T that is enabled on an active object (it heard OnEnable and not yet
   // OnDisable): what the renderer draws, what physics steps, what triggers test. With several
   // concrete types under T, each type's components come in a block. fn may change the world
@@ -335,8 +352,11 @@ class World {
   Input input_;
   std::vector<std::unique_ptr<System>> systems_;  // creation order
   std::map<std::type_index, System*> systemsByType_;
+  std::vector<std::pair<const char*, System*>> systemNames_;  // systemsByType_ by name pointer
   std::vector<System*> phases_[kPhaseCount];
   std::vector<System*> phaseScratch_;
+  SystemTimer* systemTimer_ = nullptr;
+  uint64_t reparents_ = 0;
   Random random_;
   std::filesystem::path contentRoot_;
   std::map<std::string, SceneBuilder, std::less<>> codeScenes_;

@@ -2,6 +2,7 @@
 #include "game/gameplay/gameplay_manager.h"
 
 #include "engine/core/log.h"
+#include "engine/anim/animator.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_world.h"
 #include "engine/traffic/traffic.h"
@@ -92,7 +93,10 @@ void GamePlayManager::Start() {
 
 void GamePlayManager::StartTraffic() {
   // The walkers round the bus move every frame; those far off, seen by no one, less often.
-  if (engine::VehicleController* bus = CurrentPlayerBus.Get()) engine::NavWorld::Of(world()).SetFocus(&bus->gameObject());
+  if (engine::VehicleController* bus = CurrentPlayerBus.Get()) {
+    engine::NavWorld::Of(world()).SetFocus(&bus->gameObject());
+    if (auto* anim = world().GetSystem<engine::AnimatorSystem>()) anim->SetFocus(&bus->gameObject());
+  }
   engine::TrafficManager* traffic = world().FindObjectOfType<engine::TrafficManager>();
   if (!traffic) return;  // a scene without traffic
   engine::VehicleController* bus = CurrentPlayerBus.Get();
@@ -143,7 +147,16 @@ void GamePlayManager::Update() {
 
 BusHandler* GamePlayManager::PlayerBusRig() const {
   engine::VehicleController* bus = CurrentPlayerBus.Get();
-  return bus ? bus->GetComponent<BusHandler>() : nullptr;
+  if (!bus) return nullptr;
+  // The cab, its sounds and the UI ask many times a frame: found again only when the bus or the
+  // world's components changed.
+  const uint64_t structure = world().StructureChanges();
+  if (bus != rigOf_.Get() || structure != rigStructure_) {
+    rigOf_ = bus;
+    rigStructure_ = structure;
+    rig_ = bus->GetComponent<BusHandler>();
+  }
+  return rig_.Get();
 }
 
 bool GamePlayManager::LevelDecided() {

@@ -88,6 +88,9 @@ class GamePlayManager : public engine::Component {
   static void Describe(engine::TypeBuilder<GamePlayManager>& t);
 
  private:
+  mutable engine::Ref<engine::VehicleController> rigOf_;  // the bus PlayerBusRig last looked at
+  mutable engine::Ref<BusHandler> rig_;
+  mutable uint64_t rigStructure_ = 0;
   void ShowPassengerList();
   void GettingStartCamItems();
   // The scene's traffic around the spawned bus; without a bus there is none, and the log says so.

@@ -48,18 +48,31 @@ void WalkerAI::Knocked(const glm::vec3& to, double seconds) {
 
 bool WalkerAI::knocked() const { return time().time < knockedUntil_; }
 
-void WalkerAI::ShelterParts(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
-  world.ForEachEnabled<PassengersTriggerHandler>([&](const PassengersTriggerHandler& stop) {
-    const engine::GameObject& go = stop.gameObject();
-    const glm::vec3 p = go.transform().Position();
-    if (glm::length(glm::vec2(p.x - at.x, p.z - at.z)) <= reach + 20) AddSolidBoxes(go, true, at, reach, out);
-  });
+void WalkerAI::ShelterParts(engine::World& world, std::vector<const engine::GameObject*>& out) {
+  world.ForEachEnabled<PassengersTriggerHandler>([&](const PassengersTriggerHandler& stop) { out.push_back(&stop.gameObject()); });
 }
 
+namespace {
+// The enabled walkers, in the world's order: every pedestrian asks each frame, and the list
+// changes only with the world's structure.
+struct EnabledWalkers {
+  uint64_t structure = ~uint64_t{0};
+  std::vector<const WalkerAI*> list;
+};
+}  // namespace
+
 void WalkerAI::PassengersWalking(engine::World& world, std::vector<glm::vec3>& out) {
-  world.ForEachEnabled<WalkerAI>([&](const WalkerAI& w) {
-    if (!w.isReach) out.push_back(w.transform().Position());
-  });
+  EnabledWalkers& walkers = world.context().Get<EnabledWalkers>();
+  if (walkers.structure != world.StructureChanges()) {
+    walkers.structure = world.StructureChanges();
+    // Room for every level's passengers from the first build on: a stop's walkers switching on
+    // in play must not grow the list (a played frame allocates nothing).
+    if (walkers.list.capacity() < 256) walkers.list.reserve(256);
+    walkers.list.clear();
+    world.ForEachEnabled<WalkerAI>([&](const WalkerAI& w) { walkers.list.push_back(&w); });
+  }
+  for (const WalkerAI* w : walkers.list)
+    if (!w->isReach) out.push_back(w->transform().Position());
 }
 
 bool WalkerAI::SomeoneAhead(const glm::vec3& position, const glm::vec3& dir) const {

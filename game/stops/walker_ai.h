@@ -43,7 +43,7 @@ class WalkerAI : public engine::Component {
   size_t WalkLength() const { return walkLength_; }
 
   // What the walker space asks of the stops: their shelters' solid parts, and the walkers on their way.
-  static void ShelterParts(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out);
+  static void ShelterParts(engine::World& world, std::vector<const engine::GameObject*>& out);
   static void PassengersWalking(engine::World& world, std::vector<glm::vec3>& out);
 
   static void Describe(engine::TypeBuilder<WalkerAI>& t) {

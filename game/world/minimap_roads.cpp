@@ -1,4 +1,5 @@
-// MiniMapRoads: a pool of small images, the roads sampled once and laid out again when the map moves.
+// MiniMapRoads: a pool of small images, the roads sampled once and laid out again when the map has
+// moved far enough to show.
 #include "game/world/minimap_roads.h"
 
 #include <algorithm>
@@ -52,6 +53,16 @@ void MiniMapRoads::SampleRoads() {
   sampled_ = true;
 }
 
+bool MiniMapRoads::MovedEnough(const engine::MiniMap::View& view, glm::vec2 half) const {
+  if (!laid_ || view.range != laidView_.range || half != laidHalf_) return true;
+  // The most any shown dot moved since it was laid: the shift of the centre, and the turn times
+  // the farthest a shown dot lies from it (a corner, 0.97 * sqrt(2) of the half size).
+  const float scale = std::max(half.x, half.y);
+  const float shift = glm::length(glm::vec2(view.centre.x - laidView_.centre.x, view.centre.z - laidView_.centre.z)) / view.range;
+  const float turn = glm::length(glm::vec2(view.c - laidView_.c, view.s - laidView_.s));
+  return (shift + turn * 1.372f) * scale >= minShift;
+}
+
 void MiniMapRoads::LateUpdate() {
   const engine::MiniMap* m = map.Get();
   const std::optional<engine::MiniMap::View> view = m ? m->CurrentView() : std::nullopt;
@@ -64,9 +75,9 @@ void MiniMapRoads::LateUpdate() {
     if (!sampled_) SampleRoads();
     const auto* own = gameObject().GetComponent<engine::RectTransform>();
     const glm::vec2 half = (own ? engine::RectOf(gameObject()).size : glm::vec2(180)) * 0.5f;
-    // The road dots move only with the map: a bus standing still (boarding) keeps them as they are.
-    if (!laid_ || view->centre != laidView_.centre || view->c != laidView_.c || view->s != laidView_.s ||
-        view->range != laidView_.range || half != laidHalf_) {
+    // The road dots move only with the map, and only once the move would show: a bus standing
+    // still (boarding) keeps them as they are, a driving one lays them every few frames.
+    if (MovedEnough(*view, half)) {
       used_ = 0;
       roadDots_ = 0;
       roadsFull_ = false;
@@ -98,8 +109,11 @@ void MiniMapRoads::LateUpdate() {
         routeDots_ += int(used_ - before);
       }
   }
-  for (size_t i = used_; i < dots_.size(); ++i)
+  // Only this layer shows its dots, and it shows them from the front: those shown last frame
+  // past this frame's are the ones to hide.
+  for (size_t i = used_; i < std::min(shown_, dots_.size()); ++i)
     if (engine::GameObject* dot = dots_[i].Get(); dot && dot->activeSelf()) dot->SetActive(false);
+  shown_ = used_;
 }
 
 }  // namespace game

@@ -18,6 +18,9 @@ class MiniMapRoads : public engine::Component {
   float dotSize = 5;       // canvas units
   float roadStep = 7;      // metres between a road's dots
   int maxDots = 320;
+  // How far (canvas units) the map must move a dot before the road dots are laid again: less
+  // than this does not show, and a driving bus moves them a fraction of a unit a frame.
+  float minShift = 0.5f;
 
   void Awake() override;
   void LateUpdate() override;
@@ -28,7 +31,8 @@ class MiniMapRoads : public engine::Component {
         .Field("routeColor", &MiniMapRoads::routeColor)
         .Field("dotSize", &MiniMapRoads::dotSize)
         .Field("roadStep", &MiniMapRoads::roadStep)
-        .Field("maxDots", &MiniMapRoads::maxDots);
+        .Field("maxDots", &MiniMapRoads::maxDots)
+        .Field("minShift", &MiniMapRoads::minShift);
   }
 
   // How many dots the last frame showed: road ones, then route ones.
@@ -36,20 +40,22 @@ class MiniMapRoads : public engine::Component {
   int routeDots() const { return routeDots_; }
 
  private:
+  bool MovedEnough(const engine::MiniMap::View& view, glm::vec2 half) const;
   bool Place(glm::vec2 point, const engine::Color& color, glm::vec2 half);
   void SampleRoads();
   std::vector<engine::Ref<engine::GameObject>> dots_;
   std::vector<glm::vec3> roadPoints_;  // every road dot's world point, found on the first frame
   bool sampled_ = false;
   size_t used_ = 0;
+  size_t shown_ = 0;  // dots from the front that may be showing
   int roadDots_ = 0, routeDots_ = 0;
   struct DotParts {
     engine::RectTransform* rect;
     engine::Image* image;
   };
   std::vector<DotParts> dotParts_;  // each dot's own parts, found once
-  // What the road dots were last laid for: the map's view and half size. While these hold, the
-  // road dots stay where they are.
+  // What the road dots were last laid for: the map's view and half size. While the view is within
+  // minShift of it, the road dots stay where they are.
   bool laid_ = false, roadsFull_ = false;
   engine::MiniMap::View laidView_{};
   glm::vec2 laidHalf_{0};

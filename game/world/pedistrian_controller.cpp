@@ -50,10 +50,11 @@ void PedistrianController::Update() {
     knockedUntil_ = -1;  // back on its feet: on to where it was going
     agent->SetStopped(false);
   }
-  if (agent->remainingDistance() > agent->stoppingDistance) {
-    if (Anim) Anim->SetBool("Walk", true);
-    agent->SetVelocity(AroundOthers(agent->desiredVelocity()));  // no acceleration ramp
-    agent->SetStopped(false);
+  engine::NavMeshAgent* a = agent.Get();  // looked up once: this runs for every walker every frame
+  if (a->remainingDistance() > a->stoppingDistance) {
+    if (engine::Animator* anim = Anim.Get()) anim->SetBool("Walk", true);
+    a->SetVelocity(AroundOthers(a->desiredVelocity()));  // no acceleration ramp
+    a->SetStopped(false);
   } else {
     SendToNewPoint();
   }

@@ -92,11 +92,114 @@ void AddSolidBoxes(const engine::GameObject& go, bool children, const glm::vec3&
     for (const auto& ch : go.children()) AddSolidBoxes(*ch, true, at, reach, out);
 }
 
+namespace {
+
+// A solid part as last seen: its collider, what its box was made from (the count of moves up its
+// transform chain and the box's fields), and the box.
+struct SeenBox {
+  const engine::BoxCollider* collider;
+  uint32_t moves;
+  glm::vec3 size, center;
+  SolidBox box;
+};
+
+SeenBox See(const engine::BoxCollider& box) {
+  return {&box, box.transform().WorldChanges(), box.size, box.center, SolidBox::Of(box)};
+}
+
+// Made again only when the box or something it hangs from moved, or its fields changed.
+void Refresh(SeenBox& s) {
+  const engine::BoxCollider& c = *s.collider;
+  if (c.transform().WorldChanges() != s.moves || c.size != s.size || c.center != s.center) s = See(c);
+}
+
+// AddSolidBoxes's walk: every enabled box under active objects, triggers included (a trigger is
+// told apart when used, as its flag is not an enable change).
+void Collect(const engine::GameObject& go, bool children, std::vector<SeenBox>& out) {
+  if (!go.activeInHierarchy()) return;
+  for (const auto& c : go.components()) {
+    const auto* box = dynamic_cast<const engine::BoxCollider*>(c.get());
+    if (box && box->enabled()) out.push_back(See(*box));
+  }
+  if (children)
+    for (const auto& ch : go.children()) Collect(*ch, true, out);
+}
+
+// The boxes of `seen` near `at`, as AddSolidBoxes picks them.
+void AddNear(const std::vector<SeenBox>& seen, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
+  for (const SeenBox& s : seen)
+    if (!s.collider->isTrigger && glm::length(Flat(at) - s.box.centre) < reach + glm::length(s.box.half)) out.push_back(s.box);
+}
+
+// Every walker asks each frame, and between two asks little has changed: the bus bodies' and the
+// shelters' boxes are found again only when a component came, went, changed its enable state or
+// an object changed parent, and each box is made again only when it moved. A stop's parts are
+// walked once a walker comes near it.
+struct WalkerSpaceCache {
+  uint64_t structure = ~uint64_t{0}, clock = 0;
+  std::vector<SeenBox> vehicles;
+  struct Stop {
+    const engine::GameObject* go = nullptr;
+    glm::vec3 position{0};
+    bool walked = false;
+    uint64_t clock = 0;  // the transform clock its boxes were brought up to date at
+    std::vector<SeenBox> boxes;
+  };
+  std::vector<Stop> stops;
+  std::vector<const engine::GameObject*> stopObjects;
+};
+
+}  // namespace
+
 void WalkerObstacles(engine::World& world, const glm::vec3& at, float reach, std::vector<SolidBox>& out) {
   out.clear();
-  world.ForEachEnabled<engine::VehicleController>(
-      [&](const engine::VehicleController& v) { AddSolidBoxes(v.gameObject(), false, at, reach, out); });
-  if (WalkerSpaceHooks::shelters) WalkerSpaceHooks::shelters(world, at, reach, out);
+  WalkerSpaceCache& cache = world.context().Get<WalkerSpaceCache>();
+  const uint64_t structure = world.StructureChanges(), clock = engine::Transform::Clock();
+  if (structure != cache.structure) {
+    cache.structure = structure;
+    cache.vehicles.clear();
+    world.ForEachEnabled<engine::VehicleController>(
+        [&](const engine::VehicleController& v) { Collect(v.gameObject(), false, cache.vehicles); });
+    cache.stopObjects.clear();
+    if (WalkerSpaceHooks::shelters) WalkerSpaceHooks::shelters(world, cache.stopObjects);
+    cache.stops.resize(cache.stopObjects.size());
+    for (size_t i = 0; i < cache.stops.size(); ++i) {
+      WalkerSpaceCache::Stop& stop = cache.stops[i];
+      stop.go = cache.stopObjects[i];
+      stop.position = stop.go->transform().Position();
+      stop.walked = false;
+      stop.boxes.clear();
+      // A stop's first walk sizes its list, at the level's start rather than in play when the
+      // first walker comes near it (a played frame allocates nothing).
+      if (stop.boxes.capacity() == 0) {
+        Collect(*stop.go, true, stop.boxes);
+        stop.walked = true;
+      }
+    }
+    cache.clock = clock;
+  } else if (clock != cache.clock) {
+    for (SeenBox& b : cache.vehicles) Refresh(b);
+    for (WalkerSpaceCache::Stop& stop : cache.stops) stop.position = stop.go->transform().Position();
+    cache.clock = clock;
+  }
+  // A box's size or centre is no structure change: looked at on every ask (the clock covers moves).
+  for (SeenBox& b : cache.vehicles)
+    if (b.collider->size != b.size || b.collider->center != b.center) b = See(*b.collider);
+  AddNear(cache.vehicles, at, reach, out);
+  // The stops' shelters, those within reach of a walker near the stop.
+  for (WalkerSpaceCache::Stop& stop : cache.stops) {
+    const glm::vec3& p = stop.position;
+    if (!(glm::length(glm::vec2(p.x - at.x, p.z - at.z)) <= reach + 20)) continue;
+    if (!stop.walked) {
+      Collect(*stop.go, true, stop.boxes);
+      stop.walked = true;
+    } else {
+      for (SeenBox& b : stop.boxes)
+        if (stop.clock != clock || b.collider->size != b.size || b.collider->center != b.center) Refresh(b);
+    }
+    stop.clock = clock;
+    AddNear(stop.boxes, at, reach, out);
+  }
   // In a fixed order, whatever order the world keeps them in, so a replay steps round them alike.
   std::sort(out.begin(), out.end(), [](const SolidBox& a, const SolidBox& b) {
     return a.centre.x != b.centre.x ? a.centre.x < b.centre.x : a.centre.y < b.centre.y;

@@ -42,9 +42,10 @@ void WalkerObstacles(engine::World& world, const glm::vec3& at, float reach, std
 // Adds the solid boxes of `go` (and, with `children`, of everything under it) near `at` to `out`.
 void AddSolidBoxes(const engine::GameObject& go, bool children, const glm::vec3& at, float reach, std::vector<SolidBox>& out);
 
-// Filled in by the stops layer, which knows its shelters and passengers.
+// Filled in by the stops layer, which knows its shelters and passengers: `shelters` lists the
+// stops' objects (their solid parts are the boxes under them), in the world's order.
 struct WalkerSpaceHooks {
-  static inline void (*shelters)(engine::World&, const glm::vec3& at, float reach, std::vector<SolidBox>& out) = nullptr;
+  static inline void (*shelters)(engine::World&, std::vector<const engine::GameObject*>& out) = nullptr;
   static inline void (*passengers)(engine::World&, std::vector<glm::vec3>& out) = nullptr;
 };
 

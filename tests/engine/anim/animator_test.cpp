@@ -297,4 +297,43 @@ TEST_F(AuthoredAnimators, ACopyTakesTheControllerAndItsParameters) {
   EXPECT_NEAR(Signed(copy->transform().LocalEulerAngles().y), -90, 1e-3);
 }
 
+// Walkers far from the focus (the player's bus) are posed one frame in eight, each on a turn of
+// its own; near ones every frame, and with no focus every one. Their clocks run every frame.
+TEST_F(Animators, FarAnimatorsArePosedOneFrameInEightNearOnesEveryFrame) {
+  GameObject& bus = world.CreateGameObject("Bus");
+  struct Walker {
+    GameObject* body;
+    Animator* anim;
+  };
+  auto walker = [&](const char* name, glm::vec3 at) {
+    GameObject& go = world.CreateGameObject(name);
+    go.transform().SetPosition(at);
+    GameObject& body = world.CreateGameObject("Body", &go);
+    auto& a = go.AddComponent<Animator>();
+    AnimClip walk;
+    walk.preset = ClipPreset::Walk;
+    walk.target = "Body";
+    walk.offset = {0, 0.1f, 0};
+    walk.angle = 5;
+    walk.seconds = 1;
+    a.states = {{"Walk", walk}};  // a walk loops
+    return Walker{&body, &a};
+  };
+  const Walker near = walker("Near", {10, 0, 0}), far = walker("Far", {0, 0, 200});
+  auto moves = [](const Walker& w) { return w.body->transform().LocalChanges(); };
+  Frames(2, 0.02);
+  world.AddSystem<AnimatorSystem>().SetFocus(&bus);
+  const uint32_t near0 = moves(near), far0 = moves(far);
+  const float clock0 = far.anim->StateTime();
+  Frames(16, 0.02);
+  EXPECT_EQ(moves(near) - near0, 2u * 16) << "a position and a rotation every frame";
+  EXPECT_EQ(moves(far) - far0, 2u * 2) << "posed on two frames of the sixteen";
+  EXPECT_NEAR(far.anim->StateTime() - clock0, 16 * 0.02f, 1e-4) << "its clock ran every frame";
+
+  world.AddSystem<AnimatorSystem>().SetFocus(nullptr);
+  const uint32_t far1 = moves(far);
+  Frames(4, 0.02);
+  EXPECT_EQ(moves(far) - far1, 2u * 4) << "no focus: every frame";
+}
+
 }  // namespace

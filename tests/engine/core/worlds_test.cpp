@@ -92,4 +92,27 @@ TEST(Worlds, AWorldsFrameReachesItsOwnStateWhileANewerWorldLives) {
   }
 }
 
+// Lookups remember where a type was found last, across every store and world: two worlds holding
+// the same types in other orders must still each answer with their own.
+TEST(Worlds, StoresAndSystemsInOtherOrdersEachAnswerWithTheirOwn) {
+  struct A {
+    int v = 0;
+  };
+  struct B {
+    int v = 0;
+  };
+  World one, two;
+  one.context().Get<A>().v = 1;
+  one.context().Get<B>().v = 2;
+  two.context().Get<B>().v = 20;
+  two.context().Get<A>().v = 10;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(one.context().Get<A>().v, 1);
+    EXPECT_EQ(two.context().Get<A>().v, 10);
+    EXPECT_EQ(two.context().Get<B>().v, 20);
+    EXPECT_EQ(one.context().Get<B>().v, 2);
+  }
+  EXPECT_EQ(one.context().Find<Settings>(), nullptr) << "a type a store never held";
+}
+
 }  // namespace

@@ -1,5 +1,5 @@
-// The minimap's road dots: sampled once, laid again only when the map moves, and always where a
-// fresh layout of the same map would put them.
+// The minimap's road dots: sampled once, laid again only when the map has moved enough to show,
+// and then where a fresh layout of the same map would put them.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -61,6 +61,36 @@ TEST_F(Roads, DotsFollowTheMapAsAFreshLayoutWouldAndStayWhileItStandsStill) {
   world.Step(0.02);
   EXPECT_TRUE(Shown(kept).empty());
   EXPECT_EQ(kept.roadDots(), 0);
+}
+
+TEST_F(Roads, AMoveTooSmallToShowKeepsTheDotsAndOneThatAddsUpLaysThemAgain) {
+  game::MiniMapRoads& kept = Layer();
+  const float unit = map.range / 90.0f;  // metres a canvas unit: the map is 180 units across
+  world.Step(0.02);
+  const std::vector<glm::vec2> laid = Shown(kept);
+  ASSERT_GT(kept.roadDots(), 0);
+  // A fifth of a unit a frame, as a driving bus moves it: the first frames keep the dots...
+  for (int i = 1; i <= 2; ++i) {
+    bus.transform().SetPosition({0, 0, 0.2f * unit * float(i)});
+    world.Step(0.02);
+    EXPECT_EQ(Shown(kept), laid) << "frame " << i;
+  }
+  // ... and once the shift adds up to half a unit they are laid where a fresh layout puts them.
+  bus.transform().SetPosition({0, 0, 0.6f * unit});
+  world.Step(0.02);
+  EXPECT_NE(Shown(kept), laid);
+  game::MiniMapRoads& fresh = Layer();
+  world.Step(0.02);
+  EXPECT_EQ(Shown(kept), Shown(fresh));
+
+  // A turn counts by how far it swings the farthest dots, not by the angle alone.
+  const std::vector<glm::vec2> before = Shown(kept);
+  bus.transform().SetEulerAngles({0, 0.1f, 0});  // 0.0017 rad: a fifth of a unit at the corners
+  world.Step(0.02);
+  EXPECT_EQ(Shown(kept), before);
+  bus.transform().SetEulerAngles({0, 0.5f, 0});
+  world.Step(0.02);
+  EXPECT_NE(Shown(kept), before);
 }
 
 }  // namespace
