@@ -25,6 +25,7 @@
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
 #include "engine/platform/application.h"
+#include "engine/platform/background_writer.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/file_io.h"
 #include "engine/platform/player_prefs.h"
@@ -554,6 +555,8 @@ int RunGame(const Options& o) {
   }
   replays.FlushRun("quit");
   engine::PlayerPrefs::Save();
+  // The outcome's saves land, and a failed one is said, before the run ends.
+  engine::BackgroundWriter::Flush();
   return code;
 }
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/background_writer.h"
 #include "engine/platform/data_folder.h"
 #include "engine/sdk/analytics/report.h"
 #include "game/core/game_manager.h"
@@ -110,6 +111,7 @@ void RegisterLevelCommands(ScriptCommands& c) {
                                if (!NeedArgs(a, 2, "expect-save NAME VALUE", e)) return false;
                                const nlohmann::json want = nlohmann::json::parse(a[1], nullptr, false);
                                if (want.is_discarded()) return (e = "not a value: " + a[1], false);
+                               engine::BackgroundWriter::Flush();  // the file as this run left it
                                std::ifstream in(game::ZRK_SaveLoad::GetSavePath());
                                const nlohmann::json file = nlohmann::json::parse(in, nullptr, false);
                                if (file.is_discarded() || !file.is_object()) return (e = "no readable save file", false);

@@ -13,6 +13,7 @@
 #include "app/game_app.h"
 #include "app/replay_viewer_screen.h"
 #include "app/window_frontend.h"
+#include "engine/platform/background_writer.h"
 #include "engine/ui/widgets.h"
 #include "engine/core/input.h"
 #include <glm/glm.hpp>
@@ -36,6 +37,7 @@ struct TempFolder {
     if (mkdtemp(t.data())) path = t;
   }
   ~TempFolder() {
+    engine::BackgroundWriter::Flush();  // the replayed outcome's writes land before the folder goes
     std::error_code ec;
     if (!path.empty()) std::filesystem::remove_all(path, ec);
   }

@@ -129,8 +129,9 @@ ViewerScreen::ViewerScreen(engine::World& world, double totalSeconds) : world_(w
   world_.DontDestroyOnLoad(root);
   root_ = &root;
 
-  // The HUD: top centre, under the dashboard's clock and between its two columns of buttons.
-  engine::GameObject* hud = Add("Hud", root_, {0.5f, 0}, {0.5f, 0}, {0, 106}, {600, 48}, kBar);
+  // The HUD: top centre between the dashboard's two columns of buttons, below the hint box and the
+  // ghost's figure (both sit at 88-148 px and would show through round its edges).
+  engine::GameObject* hud = Add("Hud", root_, {0.5f, 0}, {0.5f, 0}, {0, 178}, {600, 48}, kBar);
   hudText_ = Label(hud, "REPLAY", 24);
   hudText_->color = {kGold.r, kGold.g, kGold.b, 1};
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/background_writer.h"
 #include "engine/platform/file_io.h"
 #include "engine/platform/sha256.h"
 #include "fuzz/fuzz_support.h"
@@ -29,6 +30,7 @@ void Check(const fuzz::Scratch& dir) {
       fuzz::Violated("a record out of range was kept");
   // A result is kept (the file is written unless it was held back) and reads back as it was kept.
   records.Offer(7, 64, 2);
+  engine::BackgroundWriter::Flush();  // the new best is written off the caller's thread
   const auto kept = records.All();
   if (Read(dir / "SavedGame.json") != kSave) fuzz::Violated("the records touched the save");
 

@@ -16,6 +16,7 @@
 #include "engine/nav/nav_world.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/application.h"
+#include "engine/platform/background_writer.h"
 #include "engine/platform/data_folder.h"
 #include "engine/render_components/scene_components.h"
 #include "engine/sdk/ads/ads_settings.h"
@@ -141,6 +142,7 @@ bool BootWorld(engine::World& world, const BootOptions& options) {
 void ResetProcessState() {
   // The game keeps its state in the world's context (the session, the save slot, the live
   // managers); the score's records are the one store of its own still held by the process.
+  engine::BackgroundWriter::Flush();  // the last run's writes land (and are said) before the next one
   ScoreRecords::ResetForTests();
   engine::ResetProcessState();
 }

@@ -57,15 +57,16 @@ std::size_t Utf8Length(std::string_view s, std::size_t i) {
   return n;
 }
 
-// Local wall-clock time with milliseconds, e.g. "2025-03-14 09:26:53.589": lines of a run and
-// of runs before it can be told apart in one file.
+// An empty string with room for n characters: kept buffers that never grow in play.
 std::string Room(size_t n) {
   std::string s;
   s.reserve(n);
   return s;
 }
 
-// Into `buf` (40 bytes hold it): a line written in play builds no string for its time.
+// Local wall-clock time with milliseconds, e.g. "2025-03-14 09:26:53.589": lines of a run and
+// of runs before it can be told apart in one file. Into `buf` (40 bytes hold it): a line written
+// in play builds no string for its time.
 void TimeStampInto(char* buf, size_t size) {
   using namespace std::chrono;
   const auto now = system_clock::now();
@@ -78,15 +79,8 @@ void TimeStampInto(char* buf, size_t size) {
 }
 
 std::string TimeStamp() {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const std::time_t t = system_clock::to_time_t(now);
-  const int ms = int(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  std::tm local{};
-  localtime_r(&t, &local);
   char buf[40];
-  const size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &local);
-  std::snprintf(buf + n, sizeof buf - n, ".%03d", ms);
+  TimeStampInto(buf, sizeof buf);
   return buf;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/platform/background_writer.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/file_io.h"
 
@@ -201,6 +202,9 @@ bool Application::isMobilePlatform() {
 std::string Application::PersistentDataPath() { return DataFolder::Path().string(); }
 
 void ApplicationSystem::OnCreated() { world().RunIn(*this, Phase::FrameStart); }
-void ApplicationSystem::Run(Phase, double) { Application::ReapOpeners(); }
+void ApplicationSystem::Run(Phase, double) {
+  Application::ReapOpeners();
+  BackgroundWriter::Poll();  // a background save's failure is said on the frame after it finished
+}
 
 }  // namespace engine

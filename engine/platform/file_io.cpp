@@ -129,7 +129,8 @@ bool WriteAll(int fd, std::string_view bytes, int& err) {
 
 }  // namespace
 
-bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error) {
+bool WriteFileAtomicReporting(const std::filesystem::path& target, std::string_view bytes, std::string* error,
+                              std::string* warning) {
   const std::string name = target.filename().string();
   if (name.empty()) {
     SetError(error, "Cannot write " + target.string() + ": no file name");
@@ -168,9 +169,15 @@ bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes
   // The rename is only durable once the folder entry is on disk. The new file is in
   // place either way, so a failure here is a warning, not a failed write.
   if (::fsync(folder.fd()) != 0 && errno != EINVAL) {
-    Log::Warning(ErrnoText("Cannot flush the folder", folder.path(), errno));
+    std::string text = ErrnoText("Cannot flush the folder", folder.path(), errno);
+    if (warning) *warning = std::move(text);
+    else Log::Warning(text);
   }
   return true;
+}
+
+bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes, std::string* error) {
+  return WriteFileAtomicReporting(target, bytes, error, nullptr);
 }
 
 const char* ReadStatusName(ReadStatus status) {

@@ -24,6 +24,10 @@ namespace engine {
 // A link standing at `target` is replaced as a name, never followed. Never throws.
 bool WriteFileAtomic(const std::filesystem::path& target, std::string_view bytes,
                      std::string* error = nullptr);
+// The same, with a failure to flush the folder (the new file in place, so not a failed write)
+// handed back in `warning` instead of logged: for a thread that must not write the log.
+bool WriteFileAtomicReporting(const std::filesystem::path& target, std::string_view bytes, std::string* error,
+                              std::string* warning);
 
 // Removes the temporary files a killed writer of `target` left beside it (".NAME.tmp-PID-..."),
 // except those of processes still running. Returns how many it removed.

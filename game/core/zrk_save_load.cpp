@@ -3,12 +3,14 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "engine/core/context.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/platform/background_writer.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/file_io.h"
 #include "engine/platform/sha256.h"
@@ -50,35 +52,58 @@ bool ZRK_SaveLoad::HeldBack(const char* what) {
   return true;
 }
 
-bool ZRK_SaveLoad::SaveProgress() {
+std::optional<std::string> ZRK_SaveLoad::SaveText() {
   SaveData* record = SaveData::Instance();
   if (!record) {
     Log::Error("SaveProgress called before the save record exists; nothing saved");
-    return false;
+    return std::nullopt;
   }
-  if (HeldBack("Save")) return false;
+  if (HeldBack("Save")) return std::nullopt;
   // The digest covers a fresh serialisation of the values with the digest member empty.
   record->hashOfSaveData = HashGenerator(SaveObjectCreator().ToText());
-  const std::string path = GetSavePath();
-  const std::string text = record->ToText();
+  std::string text = record->ToText();
   if (text.size() > kMaxSaveBytes) {
     // The next start would refuse it as damaged and reset: what is on disk stays the save.
     Log::Error("The save record is " + std::to_string(text.size()) + " bytes, more than the " +
-               std::to_string(kMaxSaveBytes) + " a save file may hold; " + path + " is kept as it was");
-    return false;
+               std::to_string(kMaxSaveBytes) + " a save file may hold; " + GetSavePath() + " is kept as it was");
+    return std::nullopt;
   }
+  return text;
+}
+
+namespace {
+void SayNotSaved(const std::string& path, const std::string& error) {
+  Log::Error("Cannot write the save file " + path + " (" + error +
+             "); the previous file is kept and the game goes on with the progress in memory");
+}
+}  // namespace
+
+bool ZRK_SaveLoad::SaveProgress() {
+  const std::optional<std::string> text = SaveText();
+  if (!text) return false;
+  const std::string path = GetSavePath();
   std::string error;
-  if (!engine::WriteFileAtomic(path, text, &error)) {
-    Log::Error("Cannot write the save file " + path + " (" + error +
-               "); the previous file is kept and the game goes on with the progress in memory");
+  if (!engine::WriteFileAtomicInOrder(path, *text, &error)) {
+    SayNotSaved(path, error);
     return false;
   }
+  return true;
+}
+
+bool ZRK_SaveLoad::SaveProgressInBackground() {
+  std::optional<std::string> text = SaveText();
+  if (!text) return false;
+  std::string path = GetSavePath();
+  engine::BackgroundWriter::Write(path, std::move(*text), [path](bool ok, const std::string& error) {
+    if (!ok) SayNotSaved(path, error);
+  });
   return true;
 }
 
 void ZRK_SaveLoad::DeleteProgress() {
   if (HeldBack("Delete")) return;
   const std::string path = GetSavePath();
+  engine::BackgroundWriter::Flush();  // a queued save must not bring the file back afterwards
   std::error_code ec;
   std::filesystem::remove(path, ec);
   if (ec) Log::Error("Cannot delete the save file " + path + ": " + ec.message());
@@ -95,6 +120,7 @@ void ZRK_SaveLoad::LoadProgress() {
   if (!SaveData::Instance()) SaveData::SetInstance(std::make_unique<SaveData>());
   engine::Context<SaveSlot>().heldBack = false;
   const std::string path = GetSavePath();
+  engine::BackgroundWriter::Flush();  // what this run saved is what is read back
   // A save killed half-way leaves only its temporary file behind; it is never the record.
   engine::RemoveStaleTemporaries(path);
 

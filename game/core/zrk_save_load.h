@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,10 @@ class ZRK_SaveLoad {
   // When the file cannot be written the error is logged, the old file stays as it was
   // and false is returned; the game goes on with the record in memory.
   static bool SaveProgress();
+  // The same save off the frame (the outcome of a level): the bytes are made now, the write is
+  // the background writer's, and a failure is logged as SaveProgress logs it once it finished.
+  // False only when nothing was queued (no record, held back, too big).
+  static bool SaveProgressInBackground();
   // Reads the file into the current record and checks its digest; a missing file starts a
   // new game, a mismatch resets the progress (the file kept aside as "SavedGame.json.corrupt-N"
   // first), and a damaged file (not JSON, wrong types,
@@ -58,6 +63,8 @@ class ZRK_SaveLoad {
 
  private:
   static void ResetProgress();
+  // The file's bytes with a fresh digest, or nothing (said why) when there is nothing to save.
+  static std::optional<std::string> SaveText();
   static bool HeldBack(const char* what);
 };
 

@@ -416,7 +416,7 @@ engine::Routine ZRK_GameController::OnLevelStatus() {
       }
     }
     // The unlock and the coins in one write: a kill can leave the win whole or not at all.
-    if (changed) ZRK_SaveLoad::SaveProgress();
+    if (changed) ZRK_SaveLoad::SaveProgressInBackground();
     co_await engine::WaitForSeconds{GameWinDelay};
     if (!final && !HasNextLevel()) HideWaysToANextLevel();
     Show(final ? Game_Elements.FinalComplete : Game_Elements.LevelComplete, true);

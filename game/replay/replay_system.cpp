@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/rigidbody.h"
+#include "engine/platform/background_writer.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/file_io.h"
 #include "engine/platform/player_prefs.h"
@@ -150,6 +151,7 @@ std::string SaveText() {
   // Not read yet (a level loaded before any menu): the level reads the file as it starts, so the
   // file is what the run starts from.
   if (!save) {
+    engine::BackgroundWriter::Flush();
     const engine::ReadResult file = engine::ReadDataFile(ZRK_SaveLoad::GetSavePath(), 1u << 20);
     return file.ok() ? file.content : std::string();
   }
@@ -429,7 +431,7 @@ bool ReplaySystem::Restart(std::string& error) {
   const auto& h = file_.header;
   std::string e;
   const std::string& save = h["save"].get_ref<const std::string&>();
-  if (!save.empty() && !engine::WriteFileAtomic(ZRK_SaveLoad::GetSavePath(), save, &e))
+  if (!save.empty() && !engine::WriteFileAtomicInOrder(ZRK_SaveLoad::GetSavePath(), save, &e))
     return (error = "cannot write the run's save again: " + e, false);
   const std::string& prefs = h["settings"].get_ref<const std::string&>();
   if (!prefs.empty() && !engine::WriteFileAtomic(engine::PlayerPrefs::FilePath(), prefs, &e))
@@ -578,7 +580,7 @@ bool PrepareReplay(const engine::replay::File& file, const std::filesystem::path
     if (!h.contains(k) || !h[k].is_string()) return (error = std::string("the header has no ") + k, false);
   std::string e;
   if (const std::string& save = h["save"].get_ref<const std::string&>(); !save.empty() &&
-      !engine::WriteFileAtomic(dataFolder / "SavedGame.json", save, &e))
+      !engine::WriteFileAtomicInOrder(dataFolder / "SavedGame.json", save, &e))
     return (error = "cannot write the run's save into " + dataFolder.string() + ": " + e, false);
   if (const std::string& prefs = h["settings"].get_ref<const std::string&>(); !prefs.empty() &&
       !engine::WriteFileAtomic(dataFolder / engine::PlayerPrefs::FilePath().filename(), prefs, &e))

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
+#include "engine/platform/background_writer.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/file_io.h"
 #include "engine/platform/sha256.h"
@@ -46,6 +47,7 @@ void ScoreRecords::Load() {
   heldBack_ = false;
   loaded_ = true;
   const std::filesystem::path path = Path();
+  engine::BackgroundWriter::Flush();  // this run's own new bests are what is read back
   engine::RemoveStaleTemporaries(path);
   const engine::ReadResult read = engine::ReadDataFile(path, kMaxBytes);
   if (read.status == engine::ReadStatus::Missing) return;
@@ -114,11 +116,10 @@ bool ScoreRecords::Save() const {
   nlohmann::ordered_json j;
   j["levels"] = LevelsJson(best_);
   j["digest"] = engine::Sha256Hex(j["levels"].dump());
-  std::string error;
-  if (!engine::WriteFileAtomic(path, j.dump(2) + "\n", &error)) {
-    Log::Error("Cannot write the records file " + path.string() + " (" + error + "); the best scores stay in memory");
-    return false;
-  }
+  // Off the frame: a new best is offered on the winning frame.
+  engine::BackgroundWriter::Write(path, j.dump(2) + "\n", [path](bool ok, const std::string& error) {
+    if (!ok) Log::Error("Cannot write the records file " + path.string() + " (" + error + "); the best scores stay in memory");
+  });
   return true;
 }
 

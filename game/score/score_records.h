@@ -28,6 +28,8 @@ class ScoreRecords {
   // Keeps the better of the stored and this result; writes the file when it changed. True when
   // this result is a new best.
   bool Offer(int level, int score, int stars);
+  // Queues the file's write on the background writer (a failure is logged when it finished);
+  // false when held back.
   bool Save() const;
   const LevelRecordBest* Best(int level) const;
   const std::map<int, LevelRecordBest>& All() const { return best_; }

@@ -18,6 +18,7 @@
 #include "engine/core/log.h"
 #include "engine/core/scene_file.h"
 #include "engine/core/world.h"
+#include "engine/platform/background_writer.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/player_prefs.h"
 #include "engine/render_components/scene_components.h"
@@ -115,7 +116,10 @@ class SceneTest : public ::testing::Test {
     b->Click();
   }
 
-  Json SaveFile() { return ReadJson(dir_.path() / "SavedGame.json"); }
+  Json SaveFile() {
+    engine::BackgroundWriter::Flush();  // the game's outcome saves are written off the frame
+    return ReadJson(dir_.path() / "SavedGame.json");
+  }
   std::vector<std::string> EventNames() {
     std::vector<std::string> names;
     const auto file = dir_.path() / "analytics.db";

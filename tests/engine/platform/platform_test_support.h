@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/background_writer.h"
+
 namespace engine::testing {
 
 // A fresh folder under $TMPDIR (or /tmp), removed with everything in it afterwards.
@@ -173,6 +175,7 @@ inline KillOutcome KillInsideWrite(const std::filesystem::path& folder, int nth,
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
     work();
+    engine::BackgroundWriter::Flush();  // as the game's exit does: what it queued lands
     _exit(0);
   }
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

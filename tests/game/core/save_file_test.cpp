@@ -17,6 +17,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/platform/background_writer.h"
 #include "engine/platform/data_folder.h"
 #include "engine/platform/sha256.h"
 #include "game/boot.h"
@@ -414,6 +415,31 @@ TEST_F(SaveFileTest, FailedSaveKeepsTheOldFileAndTheGameGoesOn) {
   // The next start finds the last good save intact.
   Restart();
   ExpectSomeProgress();
+}
+
+// The outcome's save is queued on the frame and written off it: a failure is said when the write
+// finished (the frame after, or at the flush), in the same words, and the old file stays.
+TEST_F(SaveFileTest, AFailedSaveOffTheFrameIsSaidWhenItFinishesAndKeepsTheOldFile) {
+  SaveSomeProgress();
+  const std::string before = ReadText(SavePath());
+  SaveData::Instance()->Coins = 2500;
+  LogCapture log;
+  {
+    FileSizeLimit limit(64);
+    EXPECT_TRUE(ZRK_SaveLoad::SaveProgressInBackground());  // queued
+    EXPECT_FALSE(log.Contains("Cannot write the save file"));
+    engine::BackgroundWriter::Flush();
+  }
+  EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot write the save file " + SavePath().string()));
+  EXPECT_EQ(ReadText(SavePath()), before);
+  EXPECT_EQ(engine::testing::Entries(dir_.path()), std::vector<std::string>{"SavedGame.json"});
+
+  // Queued and then read back in the same run: the read sees the newest write.
+  SaveData::Instance()->Coins = 3000;
+  ASSERT_TRUE(ZRK_SaveLoad::SaveProgressInBackground());
+  Restart();
+  EXPECT_EQ(SaveData::Instance()->Coins, 3000);
+  EXPECT_EQ(FileJson()["Coins"], 3000);
 }
 
 TEST_F(SaveFileTest, DataFolderThatIsAFileStillGivesAGame) {

@@ -14,6 +14,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/platform/background_writer.h"
 #include "engine/physics/physics_world.h"
 #include "engine/platform/data_folder.h"
 #include "engine/render_components/scene_components.h"
@@ -102,6 +103,7 @@ class CabTest : public ::testing::Test {
   static bool Press(engine::Button& b) { return b.Click(); }
 
   Json SaveFile() {
+    engine::BackgroundWriter::Flush();  // the game's outcome saves are written off the frame
     std::ifstream in(dir_.path() / "SavedGame.json");
     return Json::parse(in);
   }

@@ -15,23 +15,9 @@ struct JunctionFault {
 class JunctionCheck : public LevelTest, public ::testing::WithParamInterface<JunctionFault> {
  protected:
   int Check(const Json& overrides, std::vector<std::string>& faults) {
-    Json doc = ReadJson(world().SceneFile("GamePlay"));
-    for (auto& o : doc["objects"])
-      if (o["name"] == "Levels")
-        for (auto& l : o["children"])
-          if (l["name"] == "City_01") l["overrides"] = overrides;
-    engine::Scene scratch("check", engine::Scene::Kind::Templates);
-    {
-      engine::SceneBuild build(world(), scratch, world().SceneFile("GamePlay"));
-      build.SetDocument(std::move(doc));
-      build.Build();
-    }
-    int n = 0;
-    for (const auto& root : scratch.roots())
-      for (auto* c : root->GetComponentsInChildren<game::ZRK_GameController>(true))
-        n += game::CheckJunctions(*c, [&](const std::string& f) { faults.push_back(f); });
-    world().DiscardScene(scratch);
-    return n;
+    return CheckCityOneWith(overrides, faults, [](const game::ZRK_GameController& c, const auto& report) {
+      return game::CheckJunctions(c, report);
+    });
   }
 };
 

@@ -1,6 +1,11 @@
 // The level clock, the win and loss sequences, the rewards and the time bands, through the real scene.
 #include "level_test_support.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace {
 
 using namespace level_test;
@@ -114,6 +119,7 @@ TEST_F(LevelTest, AWinIsSavedInOneWriteAndAKillInsideItLeavesItWholeOrNotAtAll) 
   Frames(1);
   const engine::testing::KillOutcome counted = engine::testing::KillInsideWrite(dir_.path(), 1000, [&] {
     CompleteObjectives();
+    engine::BackgroundWriter::Flush();
     _exit(0);
   });
   EXPECT_TRUE(counted.exited);
@@ -139,6 +145,31 @@ TEST_F(LevelTest, AWinIsSavedInOneWriteAndAKillInsideItLeavesItWholeOrNotAtAll) 
     gm().Initialized = false;
   }
   EXPECT_GT(inside, 0) << "no kill landed inside a write";
+}
+
+// The win's save is written off the frame: a run that ends right after winning (the window
+// closed, a script's end) still leaves the win on disk.
+TEST_F(LevelTest, ARunEndingOnTheWinningFrameLeavesTheWinSaved) {
+  SetProgress([](game::SaveData& s) {
+    s.CityLevel = 5;
+    s.Cleared_CityLevel = 4;
+    s.Coins = 100;
+  });
+  Play(5);
+  Frames(1);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    CompleteObjectives();
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  const Json file = SaveFile();
+  EXPECT_EQ(file["CityLevel"], 6);
+  EXPECT_EQ(file["Coins"], 1600);
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    EXPECT_FALSE(engine::testing::IsWriteTemporary(e.path().filename().string())) << e.path();
 }
 
 TEST_F(LevelTest, LeavingAWonLevelDuringTheWinDelayKeepsItsRewardAndCompletion) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/world/start_cam_follow.h"
 #include "game/gameplay/gameplay_manager.h"
@@ -70,6 +71,30 @@ class LevelTest : public game_test::SceneTest {
     EXPECT_TRUE(world().LoadSceneNow("GamePlayPatched"));
     SkipIntro();
     return controller();
+  }
+
+  // A content check run over the gameplay scene built apart (as the validator builds it), with
+  // City_01's `overrides` set: authoring faults the shipped content does not have. Returns the
+  // check's count; `faults` gets its reports.
+  template <class CheckFn>
+  int CheckCityOneWith(const Json& overrides, std::vector<std::string>& faults, CheckFn check) {
+    Json doc = ReadJson(world().SceneFile("GamePlay"));
+    for (auto& o : doc["objects"])
+      if (o["name"] == "Levels")
+        for (auto& l : o["children"])
+          if (l["name"] == "City_01") l["overrides"] = overrides;
+    engine::Scene scratch("check", engine::Scene::Kind::Templates);
+    {
+      engine::SceneBuild build(world(), scratch, world().SceneFile("GamePlay"));
+      build.SetDocument(std::move(doc));
+      build.Build();
+    }
+    int n = 0;
+    for (const auto& root : scratch.roots())
+      for (auto* c : root->GetComponentsInChildren<game::ZRK_GameController>(true))
+        n += check(*c, [&](const std::string& f) { faults.push_back(f); });
+    world().DiscardScene(scratch);
+    return n;
   }
 
   // Every level built whole, as the validator builds the scene; a plain load builds the other

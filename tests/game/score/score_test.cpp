@@ -12,6 +12,7 @@
 #include "engine/platform/sha256.h"
 #include "engine/render_components/scene_components.h"
 #include "engine/traffic/junction.h"
+#include "engine/traffic/traffic_system.h"
 #include "engine/vehicle/autopilot.h"
 #include "game/bus/bus_handler.h"
 #include "game/cab/gameplay_ui_handler.h"
@@ -289,6 +290,117 @@ TEST_F(ScoreMeterTest, HittingAParkedCarCostsRules) {
   Key("Up", false);
   ExpectOnly(ScorePart::Rules, "Rules -8: Hit a car before Market Street");
   EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();  // one collision, however long it scrapes
+}
+
+// A car of the level's own traffic, queued at Mill Lane's red light and standing there: the bus
+// driven into its back costs exactly the car line, once; crept into it under 1 m/s, a nudge, nothing
+// (the bus still touches it). The bus's weight puts even the nudge over the impulse's 1500 N s: the
+// closing speed is what tells it from a collision.
+TEST_F(ScoreMeterTest, DrivingIntoATrafficCarStandingAtARedLight) {
+  for (const bool crash : {true, false}) {
+    SCOPED_TRACE(crash ? "driven into it" : "crept into it");
+    Play(1);
+    engine::Junction& light = HoldLight(engine::SignalPhase::Red);
+    auto& traffic = engine::TrafficSystem::Of(world());
+    ASSERT_TRUE(RunUntilTrue(10, [&] { return traffic.Running(); })) << "the level's traffic starts";
+    traffic.SetMaxVehicles(0);  // no other car comes: this one alone, where the test puts it
+    // The lane the bus drives, which crosses the light's line on its side.
+    int lane = -1;
+    float lineAt = 0;
+    for (int i = 0; i < traffic.LaneCount() && lane < 0; ++i)
+      if (const auto* stops = traffic.LaneStops(i))
+        for (const auto& st : *stops)
+          if (traffic.Junctions()[size_t(st.junction)].Get() == &light && st.line == 0) {
+            lane = i;
+            lineAt = st.s;
+          }
+    ASSERT_GE(lane, 0) << "a lane crosses Mill Lane's line on the bus's side";
+    engine::GameObject* car = traffic.SpawnAt(lane, lineAt - 30, 8);
+    ASSERT_NE(car, nullptr);
+    auto carSpeed = [&] {
+      for (const auto& v : traffic.Vehicles())
+        if (v.object.Get() == car) return v.speed;
+      return -1.0f;
+    };
+    ASSERT_TRUE(RunUntilTrue(15, [&] { return carSpeed() == 0.0f; })) << "the car stops at the red line";
+    RunFor(1);
+    ASSERT_EQ(carSpeed(), 0.0f) << "and stands there";
+    const glm::vec3 carAt = car->transform().Position(), ahead = car->transform().Forward();
+    // Behind it, going its way: 12 m of road to run up on, or a few centimetres to creep.
+    bus().PlaceAt(carAt - ahead * (crash ? 22.0f : 9.0f) + glm::vec3(0, 0.3f, 0), car->transform().Rotation());
+    Frames(20);
+    ASSERT_EQ(meter().score().Score(), 100) << meter().ToJson().dump();
+    bus().StartEngine(true);
+    engine::Rigidbody& body = *bus().gameObject().GetComponent<engine::Rigidbody>();
+    std::vector<engine::BodyContact> contacts;
+    bool touched = false;
+    float fastest = 0;
+    const double end = world().time().time + 8;
+    while (world().time().time < end) {
+      const float kmh = bus().SignedSpeed();
+      // Driven: full throttle. Crept: throttle only while under 2 km/h.
+      const bool throttle = crash || kmh < 2.0f;
+      world().input().QueueKey("Up", throttle);
+      world().Step(kDt);
+      fastest = std::max(fastest, bus().SignedSpeed());
+      contacts.clear();
+      engine::ContactsOf(body, contacts);
+      for (const auto& c : contacts)
+        if (c.other && (&c.other->gameObject() == car || c.other->gameObject().IsChildOf(*car))) touched = true;
+      if (touched && crash) break;
+    }
+    Key("Up", false);
+    RunFor(2);
+    ASSERT_TRUE(touched) << "the bus reached the car (fastest " << fastest << " km/h)";
+    EXPECT_LT(PastTheLine(light), 0.0f) << "held short of the line by the car";
+    if (crash) {
+      EXPECT_GT(fastest, 10.0f);
+      ExpectOnly(ScorePart::Rules, "Rules -8: Hit a car before Market Street");
+      EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();
+      EXPECT_TRUE(log_.Contains("Score: Hit a car before Market Street (" + car->name() + ",")) << "that car";
+    } else {
+      EXPECT_LT(fastest, 3.6f) << "under 1 m/s";
+      EXPECT_EQ(meter().score().Score(), 100) << meter().ToJson().dump();
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+// One of the low walls along the edge of city 1's first street, the bus put on the road facing it
+// and driven into it: exactly the scenery line, once, however long it pushes against it.
+TEST_F(ScoreMeterTest, DrivingIntoAWallCostsTheSceneryLine) {
+  Play(1);
+  NoTraffic();
+  Frames(30);
+  engine::GameObject* wall = At("Levels/City_01/Scenery/Edge/Wall_114");
+  ASSERT_NE(wall, nullptr);
+  ASSERT_NE(wall->GetComponent<engine::BoxCollider>(), nullptr);
+  ASSERT_EQ(wall->GetComponent<engine::Rigidbody>(), nullptr) << "static scenery";
+  const glm::vec3 at = wall->transform().Position();
+  // Across the road from it, on the far lane, heading for it.
+  bus().PlaceAt({at.x + 13.0f, 0.3f, at.z}, engine::LookRotation({-1, 0, 0}));
+  Frames(20);
+  ASSERT_EQ(meter().score().Score(), 100) << meter().ToJson().dump();
+  engine::Rigidbody& body = *bus().gameObject().GetComponent<engine::Rigidbody>();
+  std::vector<engine::BodyContact> contacts;
+  bool touched = false;
+  float fastest = 0;
+  bus().StartEngine(true);
+  Key("Up", true);
+  ASSERT_TRUE(RunUntilTrue(8, [&] {
+    fastest = std::max(fastest, bus().SignedSpeed());
+    contacts.clear();
+    engine::ContactsOf(body, contacts);
+    for (const auto& c : contacts)
+      if (c.other && &c.other->gameObject() == wall) touched = true;
+    return touched;
+  })) << "the bus reached the wall (fastest " << fastest << " km/h)";
+  RunFor(3);  // pushing against it
+  Key("Up", false);
+  ExpectOnly(ScorePart::Rules, "Rules -5: Hit the scenery before Market Street");
+  EXPECT_EQ(meter().score().Moments().size(), 1u) << meter().ToJson().dump();
+  EXPECT_TRUE(log_.Contains("Score: Hit the scenery before Market Street (Wall_114,")) << "the wall, not the kerb";
 }
 
 // The doors opened at a standstill and the bus driven off with them open: one moment, however
