@@ -85,7 +85,9 @@ TEST(SpareLanes, TwoHundredCarsComeOutClearOfEachOtherTheBusAndTheCity) {
     }
     const engine::BoxCollider* busBox = bus->GetComponent<engine::BoxCollider>();
     for (size_t i = 0; i < cars.size(); ++i) {
-      if (busBox) ASSERT_FALSE(cars[i].Overlaps(engine::BoxFootprint(*busBox))) << "a car in the bus";
+      if (busBox) {
+        ASSERT_FALSE(cars[i].Overlaps(engine::BoxFootprint(*busBox))) << "a car in the bus";
+      }
       for (size_t j = i + 1; j < cars.size(); ++j) ASSERT_FALSE(cars[i].Overlaps(cars[j])) << "two cars in each other";
     }
     most = std::max(most, int(cars.size()));
