@@ -559,6 +559,7 @@ bool NavWorld::PlanPath(AgentRecord& r, const glm::vec3& target) {
   const dtQueryFilter* filter = dt_->crowd->getFilter(ag->params.queryFilterType);
   const dtPolyRef start = ag->corridor.getFirstPoly();
   if (!start) return false;
+  ++pathSearches_;
   dtPolyRef end = 0;
   float endPos[3];
   if (dtStatusFailed(dt_->query->findNearestPoly(F(target), kTargetExtents, filter, &end, endPos)) || !end)

@@ -102,6 +102,8 @@ class NavWorld final : public System {
   const std::vector<NavMeshAgent*>& CloseAgents() const { return close_; }
   // Microseconds the last crowd update took (the benchmark reads it).
   double LastCrowdMicroseconds() const { return lastCrowdMicros_; }
+  // Path searches planned since the world began (a destination set, an agent re-added).
+  long long PathSearches() const { return pathSearches_; }
 
   // For callers that would repeat a message every frame or for every agent.
   void LogOnce(const std::string& key, LogLevel level, std::string_view message) const;
@@ -149,6 +151,7 @@ class NavWorld final : public System {
   bool dirty_ = true;
   NavMeshStats stats_;
   double lastCrowdMicros_ = 0;
+  long long pathSearches_ = 0;
   Ref<const GameObject> focus_;
   unsigned farPhase_ = 0;
   float agentRadius_ = 0;  // the largest radius of the agents added

@@ -55,7 +55,7 @@ void PedistrianController::Update() {
     if (engine::Animator* anim = Anim.Get()) anim->SetBool("Walk", true);
     a->SetVelocity(AroundOthers(a->desiredVelocity()));  // no acceleration ramp
     a->SetStopped(false);
-  } else {
+  } else if (time().time >= pickAgainAt_) {
     SendToNewPoint();
   }
 }
@@ -103,11 +103,18 @@ glm::vec3 PedistrianController::AroundOthers(glm::vec3 velocity) {
 }
 
 void PedistrianController::SendToNewPoint() {
-  // A search that finds nothing keeps the goal there was; the next frame searches again, instead
-  // of sending the pedestrian off towards the world's origin.
-  if (!FindPoint()) return;
-  destinationPoint = finalPosition;
-  agent->SetDestination(destinationPoint);
+  // A candidate within a leg's length is one it has as good as reached: look at the next one
+  // (a mesh query, cheaper than the path search). A pick that finds nothing, or only a path that
+  // ends within the stopping distance (a goal cut off from it), keeps the goal there was and is
+  // tried again a little later, instead of every frame and instead of heading for the origin.
+  const glm::vec3 at = transform().Position();
+  for (int i = 0; i < kPickTries; ++i) {
+    if (!FindPoint() || glm::distance(finalPosition, at) <= kMinLeg) continue;
+    destinationPoint = finalPosition;
+    if (agent->SetDestination(destinationPoint) && agent->remainingDistance() > agent->stoppingDistance) return;
+    break;
+  }
+  pickAgainAt_ = time().time + kRetrySeconds;
 }
 
 int PedistrianController::SearchMask() {

@@ -1,5 +1,6 @@
 // A pedestrian that wanders the navigation mesh for ever: a random point near it, walk there,
-// and on to the next once it is within the agent's stopping distance of the goal.
+// and on to the next once it is within the agent's stopping distance of the goal. A new goal is
+// always farther than that distance, so a leg never ends the moment it is picked.
 #pragma once
 
 #include <array>
@@ -20,6 +21,11 @@ class PedistrianController : public engine::Component {
  public:
   static constexpr const char* kSearchArea = "Test";
   static constexpr float kStoppingDistance = 5;
+  // A new goal lies at least this far away (straight, so along the path too): a walk of a metre
+  // or more, not a goal already reached that would be picked again next frame.
+  static constexpr float kMinLeg = kStoppingDistance + 1;
+  static constexpr int kPickTries = 8;          // candidates a pick looks at before it gives up
+  static constexpr double kRetrySeconds = 0.1;  // a pick that gave up is tried again this much later
 
   Behaviour behaviour = Behaviour::Petroling;
   float walkSpeed = 1;
@@ -64,6 +70,7 @@ class PedistrianController : public engine::Component {
   glm::vec3 lastPosition_{0};
   double lastMoved_ = -1e9;
   double knockedUntil_ = -1;
+  double pickAgainAt_ = -1;  // scaled time of the next pick after one that gave up
   std::vector<glm::vec3> passengers_;
   std::vector<SolidBox> obstacles_;
 };

@@ -53,7 +53,12 @@ TEST_F(LevelTest, RecoverPutsTheBusOnItsLaneAtRestUprightAndClearOfTraffic) {
 // pulls in forwards; short of the stop it goes to the nearest clear point as ever.
 TEST_F(LevelTest, RecoverAfterAnOvershootGoesBackBeforeTheStop) {
   Play(1);
+  // The stop's rule alone: with no traffic no car moves the point (the test above has them), and
+  // the figures do not hang on where the random stream happens to put the cars.
   RunUntil(12);
+  engine::TrafficSystem::Of(world()).SetMaxVehicles(0);
+  RunUntil(12.5);
+  ASSERT_EQ(engine::TrafficSystem::Of(world()).VehicleCount(), 0);
   engine::VehicleController* bus = game::GamePlayManager::gameplaymanager->CurrentPlayerBus.Get();
   ASSERT_NE(bus, nullptr);
   engine::GameObject* lane = game::CurrentLane(world());

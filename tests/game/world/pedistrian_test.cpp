@@ -137,6 +137,43 @@ TEST_F(Street, APedestrianWandersThePavementWalkingAndTurnsFiveUnitsShortOfEachG
   EXPECT_LT(p.SecondsSinceMoved(), 1.0);
 }
 
+// A leg ends 5 units short of its goal, so a goal picked that near would be reached at once and
+// picked again the next frame. Counted over a minute: walkers that arrive plan one path a leg,
+// never on frame after frame, and still walk nearly all the time.
+TEST_F(Street, AWalkerThatArrivesDoesNotSearchAgainEveryFrame) {
+  Build();
+  std::vector<PedistrianController*> people;
+  for (int i = 0; i < 5; ++i) people.push_back(&Pedestrian("P" + std::to_string(i), {-18 + 9.0f * float(i), 0.1f, 8}));
+  world.Step(kFrameDt);
+  NavWorld& nav = NavWorld::Of(world);
+  std::vector<glm::vec3> goals;
+  for (auto* p : people) goals.push_back(p->destinationPoint);
+  long long searches = 0;
+  int legs = 0, searchFramesInARow = 0, walking = 0;
+  bool searchedLastFrame = false;
+  const int frames = 60 * 60;
+  for (int f = 0; f < frames; ++f) {
+    const long long before = nav.PathSearches();
+    world.Step(kFrameDt);
+    const long long now = nav.PathSearches() - before;
+    searches += now;
+    if (now > 0 && searchedLastFrame) ++searchFramesInARow;
+    searchedLastFrame = now > 0;
+    for (size_t i = 0; i < people.size(); ++i) {
+      if (people[i]->destinationPoint != goals[i]) {
+        goals[i] = people[i]->destinationPoint;
+        ++legs;
+      }
+      if (people[i]->SecondsSinceMoved() < 2 * kFrameDt) ++walking;
+    }
+  }
+  EXPECT_GE(legs, 5 * 5);                     // they keep wandering
+  EXPECT_LE(searches, legs + 5);              // one path a leg
+  EXPECT_LT(searches, frames / 10);           // the storm was a search or more a frame
+  EXPECT_LT(searchFramesInARow, frames / 50);
+  EXPECT_GT(walking, int(0.8 * frames * people.size()));
+}
+
 TEST_F(Street, PedestriansFromTheSameSeedWalkTheSameWay) {
   auto walk = [](uint64_t seed) {
     LogCapture quiet;  // these have no animator, and say so
@@ -178,8 +215,8 @@ TEST_F(Street, APedestrianWithNoMeshInReachStaysInsteadOfHeadingForTheOrigin) {
 }
 
 // Standing on a wide road 17 units from the pavement, most searches find no "Test" point; it
-// keeps trying each frame and sets off as soon as one does.
-TEST_F(Street, AFailedSearchIsTriedAgainNextFrameUntilOneFindsThePavement) {
+// tries again a few frames later and sets off as soon as one does.
+TEST_F(Street, AFailedSearchIsTriedAgainShortlyUntilOneFindsThePavement) {
   Slab("Road", {0, 0, 0}, {40, 30}, "Road");
   Slab("Pavement", {0, 0, 18}, {40, 6}, "Test");
   PedistrianController& p = Pedestrian("Roadside", {0, 0.1f, -2});
