@@ -24,6 +24,7 @@
 #include "bench/alloc_hook/alloc_hook.h"
 #include "bench/level_bench_support.h"
 #include "engine/core/world.h"
+#include "engine/nav/nav_world.h"
 #include "engine/physics/collider.h"
 #include "engine/traffic/traffic.h"
 #include "game/world/pedistrian_controller.h"
@@ -83,18 +84,21 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
     Frames driving, boarding, deciding;  // deciding: from the win or loss decided to its panel
     driving.us.reserve(size_t(state.max_iterations));
     boarding.us.reserve(size_t(state.max_iterations));
-    long long plays = 0, results = 0, frame = 0;
+    long long plays = 0, results = 0, frame = 0, searches = 0;
     // BUSWAY_BENCH_TRACE_ALLOCS=N: a backtrace on stderr for every allocation of timed frames N+1
     // to N+2000, to find what a frame allocates (addr2line turns the offsets into names).
     const char* traceEnv = std::getenv("BUSWAY_BENCH_TRACE_ALLOCS");
     const long long traceFrom = traceEnv ? std::atoll(traceEnv) : -1;
     for (auto _ : state) {
+      engine::NavWorld& nav = engine::NavWorld::Of(play.world());
+      const long long s0 = nav.PathSearches();
       const long long a0 = busway_alloc::Count();
       const auto t0 = std::chrono::steady_clock::now();
       busway_alloc::SetTrace(traceFrom >= 0 && ++frame > traceFrom && frame <= traceFrom + 2000);
       play.Step();
       busway_alloc::SetTrace(false);
       const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+      searches += nav.PathSearches() - s0;
       const long long allocations = busway_alloc::Count() - a0;
       const busway_bench::PlayedLevel::Outcome outcome = play.AfterFrame();
       if (traceFrom >= 0 && allocations > 0)  // ends the frame's backtraces: a result frame's apart
@@ -120,6 +124,7 @@ void BM_HeadlessCityLevel1Played(benchmark::State& state) {
     state.counters["results"] = double(results);
     state.counters["cars"] = engine::TrafficSystem::Of(play.world()).VehicleCount();
     state.counters["walkers"] = game::CountPedestrians(play.world()).alive;
+    state.counters["path_searches"] = double(searches) / double(state.iterations());  // a timed frame
     state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
   });
 }
