@@ -37,6 +37,7 @@ void PedistrianController::Start() {
   agent->speed = walkSpeed;
   agent->stoppingDistance = kStoppingDistance;
   behaviour = Behaviour::Petroling;
+  pickAgainAt_ = -1;
   SendToNewPoint();
 }
 
@@ -104,9 +105,9 @@ glm::vec3 PedistrianController::AroundOthers(glm::vec3 velocity) {
 
 void PedistrianController::SendToNewPoint() {
   // A candidate within a leg's length is one it has as good as reached: look at the next one
-  // (a mesh query, cheaper than the path search). A pick that finds nothing, or only a path that
-  // ends within the stopping distance (a goal cut off from it), keeps the goal there was and is
-  // tried again a little later, instead of every frame and instead of heading for the origin.
+  // (a mesh query, cheaper than the path search). A pick that finds nothing keeps the goal there
+  // was (never the origin); it, or one whose path ends within the stopping distance (a goal cut
+  // off from it), is tried again a little later, not every frame.
   const glm::vec3 at = transform().Position();
   for (int i = 0; i < kPickTries; ++i) {
     if (!FindPoint() || glm::distance(finalPosition, at) <= kMinLeg) continue;
