@@ -1,5 +1,6 @@
 // The junctions check: names, cycles and stop lines against the level's lanes.
 #include "game/level/checks/junction_check.h"
+#include "game/level/checks/each_level.h"
 
 #include "engine/traffic/junction.h"
 #include "engine/traffic/traffic_lane.h"
@@ -13,12 +14,9 @@ constexpr float kMinAmber = 3;  // s: from the hardest comfortable stop at the c
 
 int CheckJunctions(const ZRK_GameController& controller, const std::function<void(const std::string&)>& report) {
   int faults = 0;
-  for (int level = 1; level <= int(controller.Levels.size()); ++level) {
-    if (!controller.HasLevel(level)) continue;
-    const engine::GameObject* object = controller.Levels[size_t(level - 1)].LevelObject.Get();
-    if (!object) continue;
-    const auto lanes = object->GetComponentsInChildren<engine::TrafficLane>(true);
-    for (const engine::Junction* j : object->GetComponentsInChildren<engine::Junction>(true)) {
+  ForEachBuiltLevel(controller, [&](int, const Level_Data&, const engine::GameObject& object) {
+    const auto lanes = object.GetComponentsInChildren<engine::TrafficLane>(true);
+    for (const engine::Junction* j : object.GetComponentsInChildren<engine::Junction>(true)) {
       const std::string where = j->gameObject().Path();
       auto fault = [&](const std::string& what) {
         report(where + ": " + what);
@@ -40,7 +38,7 @@ int CheckJunctions(const ZRK_GameController& controller, const std::function<voi
         if (crossings == 0) fault("stop line " + std::to_string(l + 1) + " is crossed by no traffic lane going its way");
       }
     }
-  }
+  });
   return faults;
 }
 

@@ -14,6 +14,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/rigidbody.h"
 #include "game/stops/passengers_trigger_handler.h"
+#include "game/level/checks/each_level.h"
 #include "game/level/zrk_game_controller.h"
 
 namespace game {
@@ -362,16 +363,13 @@ float PathLength(const std::vector<glm::vec3>& path) {
 
 int CheckRouteClocks(const ZRK_GameController& controller, const Report& report) {
   int faults = 0;
-  for (int level = 1; level <= int(controller.Levels.size()); ++level) {
-    if (!controller.HasLevel(level)) continue;
-    const Level_Data& data = controller.Levels[size_t(level - 1)];
-    const engine::GameObject* object = data.LevelObject.Get();
-    if (!object || !data.isTimeBased) continue;
+  ForEachBuiltLevel(controller, [&](int level, const Level_Data& data, const engine::GameObject& object) {
+    if (!data.isTimeBased) return;
     const RouteTiming timing = TimeRoute(data);
     if (!timing.ok) {
-      report(Name(level, *object) + ": no SpawnPoint and Route/Waypoints to time the route against its clock");
+      report(Name(level, object) + ": no SpawnPoint and Route/Waypoints to time the route against its clock");
       ++faults;
-      continue;
+      return;
     }
     const float metres = timing.metres, stopSeconds = timing.stopSeconds;
     const float limit = float(std::max(data.TimeLimitSeconds(), 0LL));
@@ -381,34 +379,30 @@ int CheckRouteClocks(const ZRK_GameController& controller, const Report& report)
       std::snprintf(line, sizeof line,
                     "%s: its %.0f m route, driven as the autopilot drives at %.0f km/h, and %.0f s of stops take %.0f s "
                     "of its %.0f s clock; at most %.0f s may go (a longer limit or a shorter route)",
-                    Name(level, *object).c_str(), metres, kCheckSpeedKmh, stopSeconds, needed, limit,
+                    Name(level, object).c_str(), metres, kCheckSpeedKmh, stopSeconds, needed, limit,
                     limit * kMaxRouteShareOfClock);
       report(line);
       ++faults;
     }
-  }
+  });
   return faults;
 }
 
 int CheckStopBays(const ZRK_GameController& controller, const Report& report) {
   int faults = 0;
-  for (int level = 1; level <= int(controller.Levels.size()); ++level) {
-    if (!controller.HasLevel(level)) continue;
-    const Level_Data& data = controller.Levels[size_t(level - 1)];
-    const engine::GameObject* object = data.LevelObject.Get();
-    if (!object) continue;
-    const Samples path(WaypointPath(*object, SpawnOf(data)));
+  ForEachBuiltLevel(controller, [&](int level, const Level_Data& data, const engine::GameObject& object) {
+    const Samples path(WaypointPath(object, SpawnOf(data)));
     if (path.points.empty()) {
-      report(Name(level, *object) + ": no SpawnPoint and Route/Waypoints to reach its stops by");
+      report(Name(level, object) + ": no SpawnPoint and Route/Waypoints to reach its stops by");
       ++faults;
-      continue;
+      return;
     }
-    const Scenery scenery(*object);
+    const Scenery scenery(object);
     const WheelSpan span = SpanOf(controller);
     size_t at = 0;
     for (size_t k = 0; k < data.Objectives.size(); ++k) {
       const engine::GameObject* stop = data.Objectives[k].FinishPoint.Get();
-      const std::string where = Name(level, *object) + " objective " + std::to_string(k + 1);
+      const std::string where = Name(level, object) + " objective " + std::to_string(k + 1);
       if (!stop) continue;  // an objective without a finish point is the stop chain check's to report
       const std::optional<Box> bay = BayOf(*stop);
       if (!bay) {
@@ -472,19 +466,15 @@ int CheckStopBays(const ZRK_GameController& controller, const Report& report) {
       }
       at = centre;
     }
-  }
+  });
   return faults;
 }
 
 int CheckBayApproaches(const ZRK_GameController& controller, const Report& report) {
   int faults = 0;
-  for (int level = 1; level <= int(controller.Levels.size()); ++level) {
-    if (!controller.HasLevel(level)) continue;
-    const Level_Data& data = controller.Levels[size_t(level - 1)];
-    const engine::GameObject* object = data.LevelObject.Get();
-    if (!object) continue;
-    const Samples path(WaypointPath(*object, SpawnOf(data)));
-    if (path.points.empty()) continue;  // CheckStopBays reports it
+  ForEachBuiltLevel(controller, [&](int level, const Level_Data& data, const engine::GameObject& object) {
+    const Samples path(WaypointPath(object, SpawnOf(data)));
+    if (path.points.empty()) return;  // CheckStopBays reports it
     size_t at = 0;
     for (size_t k = 0; k < data.Objectives.size(); ++k) {
       const engine::GameObject* stop = data.Objectives[k].FinishPoint.Get();
@@ -505,7 +495,7 @@ int CheckBayApproaches(const ZRK_GameController& controller, const Report& repor
       }
       const float cosine = std::cos(glm::radians(kStraightDeg));
       auto bent = [&](size_t i) { return std::abs(glm::dot(path.Heading(i), axis)) < cosine; };
-      const std::string where = Name(level, *object) + " objective " + std::to_string(k + 1) + ": " + stop->Path();
+      const std::string where = Name(level, object) + " objective " + std::to_string(k + 1) + ": " + stop->Path();
       // Back from the bay's entry (a route that starts closer runs straight from its spawn).
       for (size_t i = entry; i-- > 0 && path.s[entry] - path.s[i] <= kStraightApproach;)
         if (bent(i)) {
@@ -527,20 +517,16 @@ int CheckBayApproaches(const ZRK_GameController& controller, const Report& repor
         }
       at = centre;
     }
-  }
+  });
   return faults;
 }
 
 int CheckClosedAreas(const ZRK_GameController& controller, const Report& report) {
   int faults = 0;
-  for (int level = 1; level <= int(controller.Levels.size()); ++level) {
-    if (!controller.HasLevel(level)) continue;
-    const Level_Data& data = controller.Levels[size_t(level - 1)];
-    const engine::GameObject* object = data.LevelObject.Get();
-    if (!object) continue;
-    const Samples path(WaypointPath(*object, SpawnOf(data)));
-    if (path.points.size() < 2) continue;
-    const Scenery scenery(*object);
+  ForEachBuiltLevel(controller, [&](int level, const Level_Data& data, const engine::GameObject& object) {
+    const Samples path(WaypointPath(object, SpawnOf(data)));
+    if (path.points.size() < 2) return;
+    const Scenery scenery(object);
     // Each obstacle's reach from its centre, so a ray looks only at those near it.
     std::vector<std::pair<glm::vec3, float>> bounds;
     for (const Obstacle& o : scenery.obstacles) {
@@ -574,7 +560,7 @@ int CheckClosedAreas(const ZRK_GameController& controller, const Report& report)
         char line[160];
         std::snprintf(line, sizeof line, ": the area is open %s of the route at (%.1f, %.1f): %s", which, p.x, p.z,
                       why.c_str());
-        report(Name(level, *object) + line);
+        report(Name(level, object) + line);
       }
     };
     float next = 0;
@@ -588,9 +574,9 @@ int CheckClosedAreas(const ZRK_GameController& controller, const Report& report)
     }
     look(path.points.front(), -path.Heading(0), kEndReach, "behind the start");
     look(path.points.back(), path.Heading(path.points.size() - 1), kEndReach, "past the end");
-    if (found > 3) report(Name(level, *object) + ": " + std::to_string(found) + " open rays in all");
+    if (found > 3) report(Name(level, object) + ": " + std::to_string(found) + " open rays in all");
     faults += found;
-  }
+  });
   return faults;
 }
 
