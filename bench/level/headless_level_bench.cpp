@@ -69,17 +69,21 @@ struct Frames {
   }
 };
 
+// The scene scaled as the bench's arguments ask: a traffic cap (room made past the shipped 10), a
+// crowd and extra trigger boxes; -1 keeps the level's own. A failed step leaves its error.
+void ScaleScene(engine::World& world, int traffic, int crowd, int triggers, std::string& error) {
+  if (traffic >= 0 && !busway::SetTrafficCap(world, traffic, error)) return;
+  if (traffic > 10) busway_bench::RoomForTraffic(world);
+  if (crowd >= 0 && !busway::SetCrowdSize(world, crowd, error)) return;
+  AddTriggerBoxes(world, triggers);
+}
+
 void BM_HeadlessCityLevel1Played(benchmark::State& state) {
   const int traffic = int(state.range(0)), crowd = int(state.range(1)), triggers = int(state.range(2));
   busway_bench::WithFreshProcess(state, "busway-bench-headless-level", [&](const std::filesystem::path& dataFolder) {
     busway_bench::PlayedLevel play(dataFolder, 1);
     std::string error;
-    play.setup = [&](engine::World& world) {
-      if (traffic >= 0 && !busway::SetTrafficCap(world, traffic, error)) return;
-      if (traffic > 10) busway_bench::RoomForTraffic(world);
-      if (crowd >= 0 && !busway::SetCrowdSize(world, crowd, error)) return;
-      AddTriggerBoxes(world, triggers);
-    };
+    play.setup = [&](engine::World& world) { ScaleScene(world, traffic, crowd, triggers, error); };
     if (!play.Start(error) || !error.empty()) return state.SkipWithError(error.c_str());
     Frames driving, boarding, deciding;  // deciding: from the win or loss decided to its panel
     driving.us.reserve(size_t(state.max_iterations));
@@ -223,12 +227,7 @@ void BM_HeadlessCityLevel1FrameSplit(benchmark::State& state) {
   busway_bench::WithFreshProcess(state, "busway-bench-frame-split", [&](const std::filesystem::path& dataFolder) {
     busway_bench::PlayedLevel play(dataFolder, 1);
     std::string error;
-    play.setup = [&](engine::World& world) {
-      if (traffic >= 0 && !busway::SetTrafficCap(world, traffic, error)) return;
-      if (traffic > 10) busway_bench::RoomForTraffic(world);
-      if (crowd >= 0 && !busway::SetCrowdSize(world, crowd, error)) return;
-      AddTriggerBoxes(world, triggers);
-    };
+    play.setup = [&](engine::World& world) { ScaleScene(world, traffic, crowd, triggers, error); };
     if (!play.Start(error) || !error.empty()) return state.SkipWithError(error.c_str());
     Split split, sum;
     play.world().SetSystemTimer(&split);
